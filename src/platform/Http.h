@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Engine {
+
+// One HTTP GET fetch. The backend fills it in and completes it on the main thread.
+class HttpRequest {
+public:
+    explicit HttpRequest(std::string url) : url_(std::move(url)) {}
+
+    const std::string& Url() const { return url_; }
+    bool IsDone() const { return done_; }
+    // The bytes received, also for a failed fetch (possibly none).
+    const std::vector<std::uint8_t>& Data() const { return data_; }
+    long ResponseCode() const { return responseCode_; }
+    // Empty when the transfer worked; a failure text otherwise.
+    const std::string& Error() const { return error_; }
+    // A transfer that worked and answered with a 2xx status.
+    bool Succeeded() const { return done_ && error_.empty() && responseCode_ >= 200 && responseCode_ < 300; }
+
+    // Called by the backend once, on the main thread.
+    void Complete(long responseCode, std::vector<std::uint8_t> data, std::string error);
+    // The engine's hook to resume the routine waiting for this fetch.
+    void OnDone(std::function<void()> callback);
+
+private:
+    std::string url_;
+    bool done_ = false;
+    long responseCode_ = 0;
+    std::vector<std::uint8_t> data_;
+    std::string error_;
+    std::vector<std::function<void()>> onDone_;
+};
+
+// The backend seam for HTTP GET.
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+    // Begins the transfer; the request is completed later on the main thread.
+    virtual void Start(std::shared_ptr<HttpRequest> request) = 0;
+};
+
+// Facade: Http::Get(url) starts a fetch with the running engine's client.
+class Http {
+public:
+    static std::shared_ptr<HttpRequest> Get(const std::string& url);
+};
+
+}  // namespace Engine

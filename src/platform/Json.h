@@ -1,0 +1,165 @@
+#pragma once
+
+// JSON for plain records. A record lists its public fields in declaration order with
+// BOOST_DESCRIBE_STRUCT (at namespace scope) or BOOST_DESCRIBE_CLASS (inside the class, which also
+// serves nested records). Writing gives compact JSON with the members in that order. Reading keeps
+// the default of a missing member, ignores extra members and fails on a wrong type.
+
+#include <boost/describe.hpp>
+#include <boost/json.hpp>
+#include <boost/mp11.hpp>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace Engine::Json {
+
+class JsonError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+template <typename T>
+struct IsOptional : std::false_type {};
+template <typename T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <typename T>
+struct IsVector : std::false_type {};
+template <typename T>
+struct IsVector<std::vector<T>> : std::true_type {};
+
+template <typename T>
+constexpr bool IsDescribed = boost::describe::has_describe_members<T>::value;
+
+template <typename T>
+boost::json::value ToValue(const T& v);
+template <typename T>
+T FromValue(const boost::json::value& v, std::string_view where);
+
+template <typename T>
+boost::json::value ToValue(const T& v) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return boost::json::value(v);
+    } else if constexpr (std::is_integral_v<T>) {
+        return boost::json::value(static_cast<std::int64_t>(v));
+    } else if constexpr (std::is_floating_point_v<T>) {
+        return boost::json::value(static_cast<double>(v));
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        return boost::json::value(boost::json::string_view(v.data(), v.size()));
+    } else if constexpr (IsOptional<T>::value) {
+        return v ? ToValue(*v) : boost::json::value(nullptr);
+    } else if constexpr (IsVector<T>::value) {
+        boost::json::array a;
+        a.reserve(v.size());
+        for (const auto& e : v) {
+            a.push_back(ToValue(e));
+        }
+        return a;
+    } else {
+        static_assert(IsDescribed<T>, "a record must be described with BOOST_DESCRIBE_STRUCT or _CLASS");
+        boost::json::object o;
+        boost::mp11::mp_for_each<boost::describe::describe_members<T, boost::describe::mod_public>>(
+            [&](auto member) { o.emplace(member.name, ToValue(v.*member.pointer)); });
+        return o;
+    }
+}
+
+[[noreturn]] inline void Fail(std::string_view where, std::string_view expected) {
+    throw JsonError("JSON value at '" + std::string(where.empty() ? "$" : where) + "' is not " +
+                    std::string(expected));
+}
+
+template <typename T>
+T FromValue(const boost::json::value& v, std::string_view where) {
+    if constexpr (std::is_same_v<T, bool>) {
+        if (!v.is_bool()) {
+            Fail(where, "a boolean");
+        }
+        return v.get_bool();
+    } else if constexpr (std::is_integral_v<T>) {
+        // Integers accept integral doubles such as 12.0, and refuse fractions and out-of-range values.
+        long double n;
+        if (v.is_int64()) {
+            n = static_cast<long double>(v.get_int64());
+        } else if (v.is_uint64()) {
+            n = static_cast<long double>(v.get_uint64());
+        } else if (v.is_double() && std::trunc(v.get_double()) == v.get_double()) {
+            n = v.get_double();
+        } else {
+            Fail(where, "an integer");
+        }
+        if (n < static_cast<long double>(std::numeric_limits<T>::min()) ||
+            n > static_cast<long double>(std::numeric_limits<T>::max())) {
+            Fail(where, "an integer in range");
+        }
+        return static_cast<T>(n);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        if (!v.is_number()) {
+            Fail(where, "a number");
+        }
+        return static_cast<T>(v.to_number<double>());
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        if (!v.is_string()) {
+            Fail(where, "a string");
+        }
+        return std::string(v.get_string());
+    } else if constexpr (IsOptional<T>::value) {
+        if (v.is_null()) {
+            return std::nullopt;
+        }
+        return FromValue<typename T::value_type>(v, where);
+    } else if constexpr (IsVector<T>::value) {
+        if (!v.is_array()) {
+            Fail(where, "an array");
+        }
+        T out;
+        out.reserve(v.get_array().size());
+        std::string item = std::string(where) + "[]";
+        for (const auto& e : v.get_array()) {
+            out.push_back(FromValue<typename T::value_type>(e, item));
+        }
+        return out;
+    } else {
+        static_assert(IsDescribed<T>, "a record must be described with BOOST_DESCRIBE_STRUCT or _CLASS");
+        if (!v.is_object()) {
+            Fail(where, "an object");
+        }
+        const auto& o = v.get_object();
+        T out{};
+        boost::mp11::mp_for_each<boost::describe::describe_members<T, boost::describe::mod_public>>(
+            [&](auto member) {
+                if (auto* found = o.if_contains(member.name)) {
+                    using M = std::remove_cvref_t<decltype(out.*member.pointer)>;
+                    std::string path = where.empty() ? std::string(member.name)
+                                                     : std::string(where) + "." + member.name;
+                    out.*member.pointer = FromValue<M>(*found, path);
+                }
+            });
+        return out;
+    }
+}
+
+// Compact JSON text of a record.
+template <typename T>
+std::string Serialize(const T& record) {
+    return boost::json::serialize(ToValue(record));
+}
+
+// A record read from JSON text; a JsonError when the text is not JSON or a member has a wrong type.
+template <typename T>
+T Deserialize(std::string_view text) {
+    boost::system::error_code ec;
+    boost::json::value v = boost::json::parse(boost::json::string_view(text.data(), text.size()), ec);
+    if (ec) {
+        throw JsonError("invalid JSON: " + ec.message());
+    }
+    return FromValue<T>(v, "");
+}
+
+}  // namespace Engine::Json

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/Culture.h"
+#include "platform/Device.h"
+#include "platform/Http.h"
+#include "platform/Log.h"
+#include "platform/SettingsStore.h"
+
+namespace Engine {
+
+class UiHost;
+
+// The services a backend gives the engine. The sim backend and the desktop backend implement it;
+// the system's code reaches the services through the engine's static facades.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    virtual LogSink& GetLog() = 0;
+    virtual SettingsStore& GetSettings() = 0;
+    virtual HttpClient& GetHttp() = 0;
+    virtual Device& GetDevice() = 0;
+    virtual const Culture& GetCulture() const = 0;
+    // Shows UI labels; a backend without a screen returns none.
+    virtual UiHost* GetUi() { return nullptr; }
+};
+
+}  // namespace Engine

@@ -1,0 +1,28 @@
+#include "platform/sim/SimEngine.h"
+
+namespace Engine::Sim {
+
+SimEngine::SimEngine(std::shared_ptr<SimDisk> disk)
+    : settings(std::move(disk)), runtime_(std::make_unique<Runtime>(*this)) {}
+
+SimEngine::~SimEngine() { runtime_.reset(); }
+
+void SimEngine::Step(double seconds) {
+    http.BeforeFrame(*runtime_);
+    runtime_->StepFrame(seconds);
+}
+
+void SimEngine::StepFrames(int frames, double seconds) {
+    for (int i = 0; i < frames; ++i) {
+        Step(seconds);
+    }
+}
+
+void SimEngine::Advance(double seconds) {
+    double end = runtime_->RealTime() + seconds - 1e-9;
+    while (runtime_->RealTime() < end) {
+        Step(FRAME);
+    }
+}
+
+}  // namespace Engine::Sim

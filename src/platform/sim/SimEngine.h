@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/Platform.h"
+#include "platform/Runtime.h"
+#include "platform/sim/SimDevice.h"
+#include "platform/sim/SimHttp.h"
+#include "platform/sim/SimLog.h"
+#include "platform/sim/SimSettings.h"
+
+namespace Engine::Sim {
+
+// The deterministic backend: frames are stepped by hand and time advances only by the given deltas.
+// Construct one per test; it becomes the running engine until it is destroyed. A second SimEngine over
+// the same SimDisk is a simulated restart.
+class SimEngine : public Platform {
+public:
+    static constexpr double FRAME = 1.0 / 60.0;
+
+    explicit SimEngine(std::shared_ptr<SimDisk> disk = std::make_shared<SimDisk>());
+    ~SimEngine() override;
+
+    LogSink& GetLog() override { return log; }
+    SettingsStore& GetSettings() override { return settings; }
+    HttpClient& GetHttp() override { return http; }
+    Device& GetDevice() override { return device; }
+    const Culture& GetCulture() const override { return culture; }
+
+    // One frame of the given real duration (scaled by the time scale for game time).
+    void Step(double seconds = FRAME);
+    void StepFrames(int frames, double seconds = FRAME);
+    // Steps frames of the default length until the given real time has passed.
+    void Advance(double seconds);
+
+    void SetTimeScale(float scale) { runtime().SetTimeScale(scale); }
+    void Focus(bool focus) { runtime().SendApplicationFocus(focus); }
+    void Pause(bool pause) { runtime().SendApplicationPause(pause); }
+    void DeepLink(const std::string& url) { runtime().SendDeepLink(url); }
+
+    Runtime& runtime() { return *runtime_; }
+
+    SimLog log;
+    SimSettings settings;
+    SimHttp http;
+    SimDevice device;
+    Culture culture;
+
+private:
+    std::unique_ptr<Runtime> runtime_;
+};
+
+}  // namespace Engine::Sim

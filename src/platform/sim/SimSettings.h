@@ -1,0 +1,45 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/SettingsStore.h"
+
+namespace Engine::Sim {
+
+// What survives a simulated restart: the flushed settings.
+struct SimDisk {
+    std::map<std::string, std::string> values;
+    int flushCount = 0;
+};
+
+// In-memory stored settings over a SimDisk, with injectable failures.
+class SimSettings : public SettingsStore {
+public:
+    explicit SimSettings(std::shared_ptr<SimDisk> disk);
+
+    // The next read, write (set or delete) or flush raises a SettingsError.
+    void FailNextRead() { failRead_ = true; }
+    void FailNextWrite() { failWrite_ = true; }
+    void FailNextFlush() { failFlush_ = true; }
+
+    const std::map<std::string, std::string>& Memory() const { return memory_; }
+    SimDisk& Disk() { return *disk_; }
+
+protected:
+    std::optional<std::string> ReadImpl(const std::string& key) override;
+    void WriteImpl(const std::string& key, const std::string& value) override;
+    void DeleteImpl(const std::string& key) override;
+    void FlushImpl() override;
+
+private:
+    std::shared_ptr<SimDisk> disk_;
+    std::map<std::string, std::string> memory_;
+    bool failRead_ = false;
+    bool failWrite_ = false;
+    bool failFlush_ = false;
+};
+
+}  // namespace Engine::Sim

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <mutex>
+#include <type_traits>
+
+#include "platform/Component.h"
+#include "platform/Format.h"
+#include "platform/Log.h"
+#include "platform/Object.h"
+#include "platform/Runtime.h"
+#include "platform/SceneObject.h"
+#include "util/TypeName.h"
+
+namespace Sorvani::MiniGame::Coin {
+
+// Base of scene components of which the scene holds one live instance, reached through I().
+// A derived class that extends Awake calls Singleton<T>::Awake() first.
+template <typename T>
+class Singleton : public Engine::Component {
+public:
+    // The kept instance: none before the first wake-up and after it was destroyed. No search, no lock.
+    static T* I() { return instance_.Get(); }
+    // A kept instance that the engine has not destroyed.
+    static bool IsValid() { return Engine::IsAlive(instance_); }
+
+protected:
+    Singleton() = default;
+
+    void Awake() override {
+        std::lock_guard guard(lock_);
+        if (IsValid()) {
+            Engine::Log::Info(Engine::Format("{0} is already exist.", QualifiedTypeName<T>()));
+            GetRuntime().Destroy(GetSceneObject());
+            return;
+        }
+        T* found = GetRuntime().template FindFirstObjectByType<T>();
+        instance_ = found;
+        if (!found) {
+            Engine::Log::Error(Engine::Format("{0} is not found.", QualifiedTypeName<T>()));
+        }
+    }
+
+    void OnDestroy() override {
+        std::lock_guard guard(lock_);
+        if (instance_.Refers(static_cast<T*>(this))) {
+            instance_.Reset();
+        }
+    }
+
+private:
+    static inline Engine::WeakRef<T> instance_;
+    static inline std::mutex lock_;
+};
+
+}  // namespace Sorvani::MiniGame::Coin
