@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <stdexcept>
+
 #include "platform/Culture.h"
 #include "platform/Device.h"
 #include "platform/Http.h"
@@ -9,6 +12,8 @@
 namespace Engine {
 
 class UiHost;
+class WebViewBackend;
+class WebViewObject;
 
 // The services a backend gives the engine. The sim backend and the desktop backend implement it;
 // the system's code reaches the services through the engine's static facades.
@@ -23,6 +28,10 @@ public:
     virtual const Culture& GetCulture() const = 0;
     // Shows UI labels; a backend without a screen returns none.
     virtual UiHost* GetUi() { return nullptr; }
+    // Creates the backend of a web view; a platform without web views refuses.
+    virtual std::unique_ptr<WebViewBackend> CreateWebView(WebViewObject& /*owner*/) {
+        throw std::logic_error("this platform has no web view");
+    }
 };
 
 }  // namespace Engine
