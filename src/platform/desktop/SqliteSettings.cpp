@@ -145,12 +145,10 @@ void SqliteSettings::Close() {
 }
 
 std::filesystem::path SqliteSettings::MoveAside() {
-    std::filesystem::path base = path_;
-    base += ".damaged-" + Timestamp();
+    std::string base = path_.string() + ".damaged-" + Timestamp();
     std::filesystem::path aside = base;
     for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(aside)); ++n) {
-        aside = base;
-        aside += "-" + std::to_string(n);
+        aside = base + "-" + std::to_string(n);
     }
     std::error_code ec;
     std::filesystem::rename(path_, aside, ec);
