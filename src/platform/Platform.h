@@ -11,6 +11,7 @@
 
 namespace Engine {
 
+class AttributionSdk;
 class UiHost;
 class WebViewBackend;
 class WebViewObject;
@@ -32,6 +33,7 @@ public:
     virtual std::unique_ptr<WebViewBackend> CreateWebView(WebViewObject& /*owner*/) {
         throw std::logic_error("this platform has no web view");
     }
+    virtual AttributionSdk& GetAttribution() { throw std::logic_error("this platform has no attribution SDK"); }
 };
 
 }  // namespace Engine

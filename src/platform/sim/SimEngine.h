@@ -4,6 +4,7 @@
 
 #include "platform/Platform.h"
 #include "platform/Runtime.h"
+#include "platform/sim/SimAttribution.h"
 #include "platform/sim/SimDevice.h"
 #include "platform/sim/SimHttp.h"
 #include "platform/sim/SimLog.h"
@@ -26,6 +27,7 @@ public:
     HttpClient& GetHttp() override { return http; }
     Device& GetDevice() override { return device; }
     const Culture& GetCulture() const override { return culture; }
+    AttributionSdk& GetAttribution() override { return attribution; }
 
     // One frame of the given real duration (scaled by the time scale for game time).
     void Step(double seconds = FRAME);
@@ -45,6 +47,7 @@ public:
     SimHttp http;
     SimDevice device;
     Culture culture;
+    SimAttribution attribution;
 
 private:
     std::unique_ptr<Runtime> runtime_;
