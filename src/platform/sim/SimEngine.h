@@ -9,6 +9,7 @@
 #include "platform/sim/SimHttp.h"
 #include "platform/sim/SimLog.h"
 #include "platform/sim/SimSettings.h"
+#include "platform/sim/SimWebView.h"
 
 namespace Engine::Sim {
 
@@ -28,6 +29,7 @@ public:
     Device& GetDevice() override { return device; }
     const Culture& GetCulture() const override { return culture; }
     AttributionSdk& GetAttribution() override { return attribution; }
+    std::unique_ptr<WebViewBackend> CreateWebView(WebViewObject& owner) override;
 
     // One frame of the given real duration (scaled by the time scale for game time).
     void Step(double seconds = FRAME);
@@ -48,6 +50,7 @@ public:
     SimDevice device;
     Culture culture;
     SimAttribution attribution;
+    SimWebViews webViews;
 
 private:
     std::unique_ptr<Runtime> runtime_;
