@@ -25,9 +25,10 @@ public:
     // The overlay's label; the scene must set it.
     Engine::Text* textDebug = nullptr;
 
-    void SetDebugText(const std::string& message);
-    void SetErrorText(const std::string& message);
-    void SetErrorText(const std::exception& exception);
+    // Overridable so that an overlay that shows its texts can take this one's place in a scene.
+    virtual void SetDebugText(const std::string& message);
+    virtual void SetErrorText(const std::string& message);
+    virtual void SetErrorText(const std::exception& exception);
 
     const Engine::Color& ColorTextOrg() const { return colorTextOrg; }
 
