@@ -5,6 +5,7 @@
 #include "platform/Application.h"
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
+#include "storage/SaveData.h"
 #include "webview/BridgeFailure.h"
 #include "webview/EnvelopeCodec.h"
 
@@ -117,7 +118,7 @@ void GameClient::SendWebViewMessage(const std::string& key, const std::string& v
 }
 
 GameClient::AdjustSaveData GameClient::LoadAdjustSaveData() {
-    return AdjustSaveData{};
+    return SaveData::Get<AdjustSaveData>(SaveData::Key::AdjustSaveData, AdjustSaveData{});
 }
 
 void GameClient::StartAdjust() {}

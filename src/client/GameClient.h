@@ -57,6 +57,7 @@ private:
     void OnDeepLinkActivated(const std::string& url);
     void OnPageLoaded();
     void StartWebView();
+    // The stored attribution flag; not sent when nothing (or nothing readable) is stored.
     AdjustSaveData LoadAdjustSaveData();
 
     // Serves one page message.

@@ -110,7 +110,7 @@ std::string EnvelopeCodec::Encode(std::string_view key, std::span<const std::uin
     return out;
 }
 
-EnvelopeCodec::Envelope EnvelopeCodec::Decode(std::string_view json) {
+Game::BytesKeyValuePair EnvelopeCodec::Decode(std::string_view json) {
     const char* p = json.data();
     const char* end = p + json.size();
     if (json.size() < KEY_HEAD.size() + VALUE_HEAD.size() + TAIL.size() || !json.starts_with(KEY_HEAD)) {
@@ -128,7 +128,7 @@ EnvelopeCodec::Envelope EnvelopeCodec::Decode(std::string_view json) {
     }
     p += VALUE_HEAD.size();
 
-    Envelope envelope;
+    Game::BytesKeyValuePair envelope;
     envelope.key.assign(key);
     // Every number takes at least two characters with its separator.
     envelope.value.resize(static_cast<size_t>(end - p) / 2 + 1);
@@ -181,7 +181,7 @@ EnvelopeCodec::Envelope EnvelopeCodec::Decode(std::string_view json) {
     return envelope;
 }
 
-EnvelopeCodec::Envelope EnvelopeCodec::DecodeGeneric(std::string_view json) {
+Game::BytesKeyValuePair EnvelopeCodec::DecodeGeneric(std::string_view json) {
     boost::system::error_code ec;
     boost::json::value parsed = boost::json::parse(boost::json::string_view(json.data(), json.size()), ec);
     if (ec) {
@@ -191,7 +191,7 @@ EnvelopeCodec::Envelope EnvelopeCodec::DecodeGeneric(std::string_view json) {
         Engine::Json::Fail("", "an object");
     }
     const auto& object = parsed.get_object();
-    Envelope envelope;
+    Game::BytesKeyValuePair envelope;
     if (const auto* key = object.if_contains("key"); key && !key->is_null()) {
         envelope.key = Engine::Json::FromValue<std::string>(*key, "key");
     }

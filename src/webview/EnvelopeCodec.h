@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/Game.h"
+
 namespace Sorvani::MiniGame::Coin {
 
 // The page envelope's JSON text: {"key":"<key>","value":[<one decimal number per byte>]}, compact,
@@ -14,12 +16,10 @@ namespace Sorvani::MiniGame::Coin {
 // the compact form fall back to the generic JSON parser.
 class EnvelopeCodec {
 public:
-    struct Envelope {
-        std::string key;
-        std::vector<std::uint8_t> value;
-    };
-
     static std::string Encode(std::string_view key, std::span<const std::uint8_t> value);
+    static std::string Encode(const Game::BytesKeyValuePair& envelope) {
+        return Encode(envelope.key, envelope.value);
+    }
     static std::string Encode(std::string_view key, std::string_view valueBytes) {
         return Encode(key,
                       std::span(reinterpret_cast<const std::uint8_t*>(valueBytes.data()), valueBytes.size()));
@@ -28,10 +28,10 @@ public:
     // Reads any valid JSON envelope. An absent or null key gives the empty key, an absent or null value
     // no bytes. Throws Engine::Json::JsonError when the text is not JSON, not an object, the key is not
     // a text, or the value is not an array of integers from 0 to 255.
-    static Envelope Decode(std::string_view json);
+    static Game::BytesKeyValuePair Decode(std::string_view json);
 
 private:
-    static Envelope DecodeGeneric(std::string_view json);
+    static Game::BytesKeyValuePair DecodeGeneric(std::string_view json);
 };
 
 }  // namespace Sorvani::MiniGame::Coin

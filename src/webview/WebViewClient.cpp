@@ -173,7 +173,7 @@ Engine::WebViewCallbacks WebViewClient::MakeCallbacks() {
 void WebViewClient::CallFromJs(const std::string& message) {
     Engine::Log::Info(Engine::Format("CallFromJS[{0}]", message));
     try {
-        EnvelopeCodec::Envelope envelope = EnvelopeCodec::Decode(message);
+        Sorvani::MiniGame::Coin::Game::BytesKeyValuePair envelope = EnvelopeCodec::Decode(message);
         std::string value = Engine::Utf8::Sanitize(envelope.value);
         if (onMessage.HasListeners()) {
             onMessage.Invoke(envelope.key, value);

@@ -7,6 +7,7 @@
 #include "platform/Object.h"
 #include "platform/Routine.h"
 #include "platform/WebView.h"
+#include "storage/Game.h"
 
 // The scene component that owns the embedded web view with the game page: it creates and places the
 // view, loads the page (from the web or from packaged copies) and is the page's end of the bridge.
@@ -14,6 +15,8 @@ class WebViewClient : public Engine::Component {
 public:
     // A web address beginning with "http", or the name of the page's .html file among the packaged assets.
     std::string Url;
+    // Kept with the scene; the margins in use come from the screen's safe area.
+    Sorvani::MiniGame::Coin::Game::Margine debugMargine;
 
     // Raised once per envelope the page sends, with its key and text value.
     Engine::Event<const std::string&, const std::string&> onMessage;

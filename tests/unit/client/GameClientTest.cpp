@@ -5,6 +5,7 @@
 
 #include "client/GameClient.h"
 #include "platform/Log.h"
+#include "platform/SettingsStore.h"
 #include "platform/sim/SimEngine.h"
 #include "support/PageDeliveries.h"
 #include "support/RecordingOverlay.h"
@@ -78,6 +79,14 @@ TEST_F(Scene, OfflineStartShowsTheLabelUntilTheNetworkComesAndThenStartsInThatFr
     sim.StepFrames(3);
     EXPECT_FALSE(LabelShown());
     EXPECT_EQ(sim.webViews.Count(), 1u);
+}
+
+TEST_F(Scene, TheStartUpReadsTheStoredAttributionFlag) {
+    Engine::StoredSettings::SetString("AdjustSaveData", "{not json");
+    Build();
+    EXPECT_EQ(sim.log.Count("SaveData.Get failed. Key: AdjustSaveData"), 0u);
+    sim.Step();
+    EXPECT_EQ(sim.log.Count("SaveData.Get failed. Key: AdjustSaveData"), 1u);
 }
 
 TEST_F(Scene, OnlineStartCreatesTheWebViewInTheFirstFrame) {

@@ -12,13 +12,7 @@ namespace {
 
 using Sorvani::MiniGame::Coin::EnvelopeCodec;
 
-// The envelope as a plain record, written by the generic record serializer: the form the codec must
-// match byte for byte.
-struct RecordEnvelope {
-    std::string key;
-    std::vector<std::uint8_t> value;
-};
-BOOST_DESCRIBE_STRUCT(RecordEnvelope, (), (key, value))
+using Sorvani::MiniGame::Coin::Game::BytesKeyValuePair;
 
 std::vector<std::uint8_t> Bytes(std::string_view text) {
     return {text.begin(), text.end()};
@@ -58,8 +52,10 @@ TEST(EnvelopeCodec, EncodesExactlyAsTheRecordSerializer) {
     };
     for (const auto& [key, value] : cases) {
         SCOPED_TRACE(key);
-        EXPECT_EQ(EnvelopeCodec::Encode(key, value),
-                  Engine::Json::Serialize(RecordEnvelope{key, Bytes(value)}));
+        BytesKeyValuePair record{key, Bytes(value)};
+        // The record serializer's output is the form the codec must match byte for byte.
+        EXPECT_EQ(EnvelopeCodec::Encode(record), Engine::Json::Serialize(record));
+        EXPECT_EQ(EnvelopeCodec::Encode(key, value), Engine::Json::Serialize(record));
     }
 }
 
