@@ -14,8 +14,8 @@ namespace {
 using Engine::Sim::SimEngine;
 
 TEST(HandOverQueue, PostedWorkRunsOnTheMainThreadAtTheStartOfTheNextFrame) {
+    std::vector<std::string> calls;  // outlives the engine, whose destruction still records
     SimEngine sim;
-    std::vector<std::string> calls;
     auto& recorder = sim.runtime().CreateObject("o").AddComponent<EngineTest::Recorder>("a", calls);
     sim.Step();
     calls.clear();

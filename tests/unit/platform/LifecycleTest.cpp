@@ -15,8 +15,8 @@ using Engine::Sim::SimEngine;
 using EngineTest::Recorder;
 
 struct Lifecycle : ::testing::Test {
+    Calls calls;  // outlives the engine, whose destruction still records
     SimEngine sim;
-    Calls calls;
 
     Recorder& Add(Engine::SceneObject& object, const std::string& name) {
         return object.AddComponent<Recorder>(name, calls);
