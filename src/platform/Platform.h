@@ -33,9 +33,7 @@ public:
     virtual std::unique_ptr<WebViewBackend> CreateWebView(WebViewObject& /*owner*/) {
         throw std::logic_error("this platform has no web view");
     }
-    virtual AttributionSdk& GetAttribution() {
-        throw std::logic_error("this platform has no attribution SDK");
-    }
+    virtual AttributionSdk& GetAttribution() { throw std::logic_error("this platform has no attribution SDK"); }
 };
 
 }  // namespace Engine

@@ -51,9 +51,7 @@ private:
         double due;
         std::uint64_t seq;
         std::uint64_t id;
-        bool operator>(const Timer& other) const {
-            return due != other.due ? due > other.due : seq > other.seq;
-        }
+        bool operator>(const Timer& other) const { return due != other.due ? due > other.due : seq > other.seq; }
     };
     struct Staged {
         Clocks clock;
