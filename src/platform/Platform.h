@@ -11,6 +11,7 @@
 
 namespace Engine {
 
+class StoreService;
 class UiHost;
 class WebViewBackend;
 class WebViewObject;
@@ -32,6 +33,8 @@ public:
     virtual std::unique_ptr<WebViewBackend> CreateWebView(WebViewObject& /*owner*/) {
         throw std::logic_error("this platform has no web view");
     }
+    // The store in-app purchasing service; a platform without a store refuses.
+    virtual StoreService& GetStore() { throw std::logic_error("this platform has no store"); }
 };
 
 }  // namespace Engine
