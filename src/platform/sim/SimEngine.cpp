@@ -2,10 +2,12 @@
 
 namespace Engine::Sim {
 
-SimEngine::SimEngine(std::shared_ptr<SimDisk> disk)
-    : settings(std::move(disk)), runtime_(std::make_unique<Runtime>(*this)) {}
+SimEngine::SimEngine(std::shared_ptr<SimDisk> disk, std::shared_ptr<SimStoreState> storeState)
+    : settings(std::move(disk)), store(std::move(storeState)), runtime_(std::make_unique<Runtime>(*this)) {}
 
-SimEngine::~SimEngine() { runtime_.reset(); }
+SimEngine::~SimEngine() {
+    runtime_.reset();
+}
 
 void SimEngine::Step(double seconds) {
     http.BeforeFrame(*runtime_);
