@@ -10,6 +10,7 @@
 #include "platform/sim/SimLog.h"
 #include "platform/sim/SimSettings.h"
 #include "platform/sim/SimStore.h"
+#include "platform/sim/SimWebView.h"
 
 namespace Engine::Sim {
 
@@ -31,6 +32,7 @@ public:
     const Culture& GetCulture() const override { return culture; }
     AttributionSdk& GetAttribution() override { return attribution; }
     StoreService& GetStore() override { return store; }
+    std::unique_ptr<WebViewBackend> CreateWebView(WebViewObject& owner) override;
 
     // One frame of the given real duration (scaled by the time scale for game time).
     void Step(double seconds = FRAME);
@@ -52,6 +54,7 @@ public:
     Culture culture;
     SimAttribution attribution;
     SimStore store;
+    SimWebViews webViews;
 
 private:
     std::unique_ptr<Runtime> runtime_;
