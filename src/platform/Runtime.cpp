@@ -195,7 +195,10 @@ void Runtime::EndComponent(Component& component) {
         DisableComponent(component);
         Guarded([&] { component.OnDestroy(); });
     }
-    std::replace(registry_.begin(), registry_.end(), &component, static_cast<Component*>(nullptr));
+    if (auto it = std::find(registry_.begin(), registry_.end(), &component); it != registry_.end()) {
+        *it = nullptr;
+        registryHasHoles_ = true;
+    }
     component.MarkDestroyed();
     // A routine started by a destroy callback ends with its component too.
     scheduler_.StopOwner(&component);
@@ -291,11 +294,12 @@ void Runtime::StepFrame(double realDeltaSeconds) {
         Guarded([&] { c->Start(); });
     }
 
-    // 3. Update, over the components that existed when the phase began.
+    // 3. Update, over the components that existed when the phase began. A registered component is
+    // alive (destruction clears its entry) and a started one is awake, so the test stays short.
     size_t count = registry_.size();
     for (size_t i = 0; i < count; ++i) {
         Component* c = registry_[i];
-        if (c && c->started_ && c->IsActiveAndEnabled()) {
+        if (c && c->started_ && c->enabled_ && c->object_->IsActiveInHierarchy()) {
             Guarded([&] { c->Update(); });
         }
     }
@@ -316,7 +320,9 @@ void Runtime::StepFrame(double realDeltaSeconds) {
             DestroyComponentNow(*component);
         }
     }
-    std::erase(registry_, nullptr);
+    if (std::exchange(registryHasHoles_, false)) {
+        std::erase(registry_, nullptr);
+    }
     graveyard_.clear();
     componentGraveyard_.clear();
 }

@@ -121,6 +121,7 @@ private:
     Platform& platform_;
     std::vector<std::unique_ptr<SceneObject>> roots_;
     std::vector<Component*> registry_;  // creation order; null where a component was destroyed
+    bool registryHasHoles_ = false;
     std::vector<Component*> toStart_;
     std::vector<WeakRef<SceneObject>> destroyObjects_;
     std::vector<WeakRef<Component>> destroyComponents_;

@@ -2,8 +2,8 @@
 
 namespace Engine::Sim {
 
-SimEngine::SimEngine(std::shared_ptr<SimDisk> disk)
-    : settings(std::move(disk)), runtime_(std::make_unique<Runtime>(*this)) {}
+SimEngine::SimEngine(std::shared_ptr<SimDisk> disk, std::shared_ptr<SimStoreState> storeState)
+    : settings(std::move(disk)), store(std::move(storeState)), runtime_(std::make_unique<Runtime>(*this)) {}
 
 SimEngine::~SimEngine() {
     runtime_.reset();
