@@ -91,6 +91,7 @@ public:
     void StopRoutinesOf(const Component& owner);
     bool IsRoutineRunning(RoutineHandle handle) const { return scheduler_.IsLive(handle); }
     size_t LiveRoutineCount() const { return scheduler_.LiveCount(); }
+    size_t QueuedTimerCount() const { return scheduler_.QueuedTimerCount(); }
 
     RandomSource& GetRandom() { return *random_; }
     void SetRandom(std::unique_ptr<RandomSource> random) { random_ = std::move(random); }

@@ -304,6 +304,24 @@ TEST_F(Routines, InactiveObjectRefusesToStartARoutine) {
     EXPECT_TRUE(sim.log.Has("Coroutine couldn't be started because the game object 'host' is inactive!"));
 }
 
+TEST_F(Routines, StoppedLongWaitsDoNotPileUpInTheTimerQueue) {
+    std::vector<RoutineHandle> handles;
+    for (int i = 0; i < 3000; ++i) {
+        handles.push_back(host.StartCoroutine(Delayed(calls, Engine::WaitForSeconds{1.0e6f + i})));
+    }
+    sim.Step();
+    for (int i = 0; i < 2000; ++i) {
+        host.StopCoroutine(handles[i]);
+    }
+    sim.Step();
+    EXPECT_EQ(sim.runtime().QueuedTimerCount(), 1000u);
+    EXPECT_EQ(sim.runtime().LiveRoutineCount(), 1000u);
+    sim.SetTimeScale(1.0e6f);
+    sim.StepFrames(200);
+    EXPECT_EQ(calls.size(), 1000u);
+    EXPECT_EQ(sim.runtime().QueuedTimerCount(), 0u);
+}
+
 TEST(RoutineShutdown, DestroyingTheEngineFreesWaitingRoutines) {
     auto alive = std::make_shared<int>(0);
     std::weak_ptr<int> watch = alive;
