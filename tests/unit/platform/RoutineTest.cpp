@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -294,6 +295,25 @@ TEST_F(Routines, ExceptionInAStepIsLoggedAndEndsOnlyThatRoutine) {
     EXPECT_EQ(sim.log.Count("step failed"), 1u);
     EXPECT_EQ(sim.log.CountLevel(Engine::LogLevel::Exception), 1u);
     EXPECT_EQ(sim.runtime().LiveRoutineCount(), 1u);
+}
+
+TEST_F(Routines, ExceptionInTheFirstStepIsLoggedInsideStart) {
+    auto failing = []() -> Routine {
+        throw std::runtime_error("first step failed");
+        co_return;
+    };
+    auto handle = host.StartCoroutine(failing());
+    EXPECT_EQ(sim.log.Count("first step failed"), 1u);
+    EXPECT_FALSE(sim.runtime().IsRoutineRunning(handle));
+}
+
+TEST_F(Routines, NegativeOrNaNTimeScaleStopsTheClock) {
+    for (float scale : {-1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        sim.SetTimeScale(scale);
+        EXPECT_EQ(sim.runtime().TimeScale(), 0.0f);
+        sim.Step();
+        EXPECT_EQ(sim.runtime().DeltaTime(), 0.0);
+    }
 }
 
 TEST_F(Routines, InactiveObjectRefusesToStartARoutine) {
