@@ -11,6 +11,8 @@
 
 namespace Engine {
 
+class AttributionSdk;
+class StoreService;
 class UiHost;
 class WebViewBackend;
 class WebViewObject;
@@ -32,6 +34,9 @@ public:
     virtual std::unique_ptr<WebViewBackend> CreateWebView(WebViewObject& /*owner*/) {
         throw std::logic_error("this platform has no web view");
     }
+    virtual AttributionSdk& GetAttribution() { throw std::logic_error("this platform has no attribution SDK"); }
+    // The store in-app purchasing service; a platform without a store refuses.
+    virtual StoreService& GetStore() { throw std::logic_error("this platform has no store"); }
 };
 
 }  // namespace Engine

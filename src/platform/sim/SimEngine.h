@@ -4,21 +4,25 @@
 
 #include "platform/Platform.h"
 #include "platform/Runtime.h"
+#include "platform/sim/SimAttribution.h"
 #include "platform/sim/SimDevice.h"
 #include "platform/sim/SimHttp.h"
 #include "platform/sim/SimLog.h"
 #include "platform/sim/SimSettings.h"
+#include "platform/sim/SimStore.h"
+#include "platform/sim/SimWebView.h"
 
 namespace Engine::Sim {
 
 // The deterministic backend: frames are stepped by hand and time advances only by the given deltas.
 // Construct one per test; it becomes the running engine until it is destroyed. A second SimEngine over
-// the same SimDisk is a simulated restart.
+// the same SimDisk (and the same SimStoreState) is a simulated restart.
 class SimEngine : public Platform {
 public:
     static constexpr double FRAME = 1.0 / 60.0;
 
-    explicit SimEngine(std::shared_ptr<SimDisk> disk = std::make_shared<SimDisk>());
+    explicit SimEngine(std::shared_ptr<SimDisk> disk = std::make_shared<SimDisk>(),
+                       std::shared_ptr<SimStoreState> storeState = std::make_shared<SimStoreState>());
     ~SimEngine() override;
 
     LogSink& GetLog() override { return log; }
@@ -26,6 +30,9 @@ public:
     HttpClient& GetHttp() override { return http; }
     Device& GetDevice() override { return device; }
     const Culture& GetCulture() const override { return culture; }
+    AttributionSdk& GetAttribution() override { return attribution; }
+    StoreService& GetStore() override { return store; }
+    std::unique_ptr<WebViewBackend> CreateWebView(WebViewObject& owner) override;
 
     // One frame of the given real duration (scaled by the time scale for game time).
     void Step(double seconds = FRAME);
@@ -45,6 +52,9 @@ public:
     SimHttp http;
     SimDevice device;
     Culture culture;
+    SimAttribution attribution;
+    SimStore store;
+    SimWebViews webViews;
 
 private:
     std::unique_ptr<Runtime> runtime_;
