@@ -18,6 +18,9 @@ class IapManager;
 // the option of a purchase, holds the deliveries the page has not confirmed yet and reports every
 // outcome through its callbacks (an unset callback drops its event).
 class IapHandler : public Singleton<IapHandler> {
+    // Tests read and arrange the purchase state through this peer.
+    friend struct IapHandlerTestPeer;
+
     std::vector<Engine::StoreProduct> products;
     std::optional<Engine::StoreProduct> remainProduct;
     std::optional<Engine::StoreProduct> purchasedProduct;
