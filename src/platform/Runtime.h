@@ -24,11 +24,13 @@ namespace Engine {
 //   1. the hand-over queue (work posted from other threads and backend events);
 //   2. Start of components that have not started;
 //   3. Update of every active, enabled, started component, in creation order;
-//   4. routine resumptions due this frame (next-frame waits, then elapsed scaled and real-time
-//      waits in due order, then completed fetches); a wait yielded in frame N resumes in N+1 at
-//      the earliest;
-//   5. ordinary destroys requested during the frame; destroyed objects are freed at its end.
-// Focus, pause and deep-link events are delivered between frames by the backend.
+//   4. routine resumptions due this frame (next-frame waits, then elapsed scaled waits in due
+//      order, then elapsed real-time waits in due order, then completed fetches); a wait yielded
+//      in frame N resumes in N+1 at the earliest;
+//   5. ordinary destroys requested since the previous frame's end; destroyed objects are freed
+//      at the end of the frame.
+// Focus, pause and deep-link events are delivered between frames by the backend. An exception
+// from a callback or posted work is logged and the frame goes on.
 class Runtime {
 public:
     explicit Runtime(Platform& platform, std::uint32_t randomSeed = 12345);
@@ -91,6 +93,7 @@ public:
     void StopRoutinesOf(const Component& owner);
     bool IsRoutineRunning(RoutineHandle handle) const { return scheduler_.IsLive(handle); }
     size_t LiveRoutineCount() const { return scheduler_.LiveCount(); }
+    size_t QueuedTimerCount() const { return scheduler_.QueuedTimerCount(); }
 
     RandomSource& GetRandom() { return *random_; }
     void SetRandom(std::unique_ptr<RandomSource> random) { random_ = std::move(random); }
@@ -107,14 +110,21 @@ private:
     void OnDeactivated(SceneObject& object);
     void DestroyObjectNow(SceneObject& object);
     void DestroyComponentNow(Component& component);
+    // Stops the component's routines, runs OnDisable and OnDestroy and marks it destroyed.
+    void EndComponent(Component& component);
     void RunDestroyCallbacks(SceneObject& object);
     std::unique_ptr<SceneObject> Detach(SceneObject& object);
     void ForEachActiveComponent(const std::function<bool(Component&)>& visit) const;
-    void Guarded(const char* what, const std::function<void()>& call);
+    // The live, awake, enabled components on active objects, in scene order.
+    std::vector<WeakRef<Component>> ActiveComponents() const;
+    // Runs an engine callback; an exception is logged and the frame goes on.
+    template <typename Call>
+    void Guarded(Call&& call);
 
     Platform& platform_;
     std::vector<std::unique_ptr<SceneObject>> roots_;
     std::vector<Component*> registry_;  // creation order; null where a component was destroyed
+    bool registryHasHoles_ = false;
     std::vector<Component*> toStart_;
     std::vector<WeakRef<SceneObject>> destroyObjects_;
     std::vector<WeakRef<Component>> destroyComponents_;

@@ -9,6 +9,10 @@ SimEngine::~SimEngine() {
     runtime_.reset();
 }
 
+std::unique_ptr<WebViewBackend> SimEngine::CreateWebView(WebViewObject& owner) {
+    return std::make_unique<SimWebView>(webViews, owner);
+}
+
 void SimEngine::Step(double seconds) {
     http.BeforeFrame(*runtime_);
     runtime_->StepFrame(seconds);

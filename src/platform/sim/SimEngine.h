@@ -4,11 +4,13 @@
 
 #include "platform/Platform.h"
 #include "platform/Runtime.h"
+#include "platform/sim/SimAttribution.h"
 #include "platform/sim/SimDevice.h"
 #include "platform/sim/SimHttp.h"
 #include "platform/sim/SimLog.h"
 #include "platform/sim/SimSettings.h"
 #include "platform/sim/SimStore.h"
+#include "platform/sim/SimWebView.h"
 
 namespace Engine::Sim {
 
@@ -28,7 +30,9 @@ public:
     HttpClient& GetHttp() override { return http; }
     Device& GetDevice() override { return device; }
     const Culture& GetCulture() const override { return culture; }
+    AttributionSdk& GetAttribution() override { return attribution; }
     StoreService& GetStore() override { return store; }
+    std::unique_ptr<WebViewBackend> CreateWebView(WebViewObject& owner) override;
 
     // One frame of the given real duration (scaled by the time scale for game time).
     void Step(double seconds = FRAME);
@@ -48,7 +52,9 @@ public:
     SimHttp http;
     SimDevice device;
     Culture culture;
+    SimAttribution attribution;
     SimStore store;
+    SimWebViews webViews;
 
 private:
     std::unique_ptr<Runtime> runtime_;
