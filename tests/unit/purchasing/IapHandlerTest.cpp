@@ -54,5 +54,16 @@ TEST(IapHandler, RemainDeliveredAfterAForwardIsHeldBackUntilTheNextPurchaseStart
     EXPECT_TRUE(scene.sim.store.PurchaseRequests().empty());
 }
 
+TEST(IapHandler, SecondHandlerInTheSceneLeavesTheManagerWiredToTheFirst) {
+    PurchasingScene scene;
+    StockStore(scene.sim.store.State());
+    scene.sim.runtime().CreateObject("IapHandler (2)").AddComponent<Sorvani::MiniGame::Coin::IapHandler>();
+    scene.sim.Step();
+    EXPECT_TRUE(scene.sim.log.Has("Sorvani.MiniGame.Coin.IapHandler is already exist."));
+    EXPECT_EQ(Sorvani::MiniGame::Coin::IapHandler::I(), scene.handler);
+    scene.InitializeStore({GACHA});
+    EXPECT_EQ(scene.TakeCalls(), "finish initialize(" + GACHA + ")");
+}
+
 }  // namespace
 }  // namespace PurchasingTest
