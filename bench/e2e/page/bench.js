@@ -1,0 +1,173 @@
+// Measures the page bridge from the page's side: round trips through window.CoinShell.postMessage
+// and the delivery script, and one-way messages. The results go back to the bench script's server.
+'use strict';
+(function () {
+  const query = new URLSearchParams(location.search);
+  const label = query.get('label') || 'unlabelled';
+  const plan = {
+    sizes: [100, 10240, 1048576],
+    counts: (query.get('counts') || '2000,2000,50').split(',').map(Number),
+    oneWay: Number(query.get('oneway') || 10000),
+  };
+  const encoder = new TextEncoder();
+  const statusLine = document.getElementById('status');
+  const errors = [];
+
+  function envelope(key, text) {
+    return JSON.stringify({ key: key, value: Array.from(encoder.encode(text)) });
+  }
+  function post(text) {
+    window.CoinShell.postMessage(text);
+  }
+
+  // Only "GetSaveData" answers; other notices (focus, pause) are let through.
+  let waiting = null;
+  window.myGameInstance = {
+    SendMessage: function (receiver, method, text) {
+      const arrived = performance.now();
+      if (receiver !== 'NativeMessageMediator' || method !== 'OnWebViewMessage') {
+        return;
+      }
+      if (waiting && text.startsWith('{"key":"GetSaveData"')) {
+        const resolve = waiting;
+        waiting = null;
+        resolve({ arrived: arrived, text: text });
+      }
+    },
+  };
+  function ask(text) {
+    return new Promise(function (resolve) {
+      waiting = resolve;
+      post(text);
+    });
+  }
+
+  // A value of the given size whose first eight characters change every time, so that every store
+  // writes new content.
+  function filler(size) {
+    const letters = 'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789';
+    let text = '';
+    while (text.length < size) {
+      text += letters;
+    }
+    return text.slice(0, size);
+  }
+  function valueFor(base, sequence) {
+    return String(sequence).padStart(8, '0') + base.slice(8);
+  }
+  function check(reply, expected, full, what) {
+    const bytes = JSON.parse(reply.text).value;
+    const want = encoder.encode(expected);
+    let same = bytes.length === want.length && bytes[0] === want[0] && bytes[7] === want[7];
+    if (same && full) {
+      for (let i = 0; i < want.length; i++) {
+        if (bytes[i] !== want[i]) {
+          same = false;
+          break;
+        }
+      }
+    }
+    if (!same && errors.length < 20) {
+      errors.push(what + ': the answer did not carry the stored value');
+    }
+  }
+
+  const GET = envelope('GetSaveData', '');
+  let sequence = 0;
+
+  async function saveThenGet(size, count) {
+    const base = filler(size);
+    const samples = [];
+    for (let i = 0; i < count; i++) {
+      const value = valueFor(base, ++sequence);
+      const set = envelope('SetSaveData', value);
+      const started = performance.now();
+      post(set);
+      const reply = await ask(GET);
+      samples.push(reply.arrived - started);
+      check(reply, value, i === 0, 'save ' + size);
+    }
+    return { samples: samples, last: valueFor(base, sequence) };
+  }
+
+  async function echo(size, count, stored) {
+    const samples = [];
+    for (let i = 0; i < count; i++) {
+      const started = performance.now();
+      const reply = await ask(GET);
+      samples.push(reply.arrived - started);
+      if (i === 0 || i === count - 1) {
+        check(reply, stored, i === 0, 'echo ' + size);
+      }
+    }
+    return samples;
+  }
+
+  async function oneWay(count) {
+    post(envelope('SetSaveData', 'small'));
+    const statuses = [];
+    for (let i = 0; i < 16; i++) {
+      statuses.push(envelope('GameStatus', 'BenchStatus' + i));
+    }
+    const started = performance.now();
+    for (let i = 0; i < count; i++) {
+      post(statuses[i % 16]);
+    }
+    const posted = performance.now();
+    // The answer comes after every earlier message was handled, since both sides keep the order.
+    const reply = await ask(GET);
+    return { count: count, seconds: (reply.arrived - started) / 1000, postSeconds: (posted - started) / 1000 };
+  }
+
+  function timerResolution() {
+    let smallest = Infinity;
+    let last = performance.now();
+    for (let i = 0; i < 100000; i++) {
+      const now = performance.now();
+      if (now > last) {
+        smallest = Math.min(smallest, now - last);
+        last = now;
+      }
+    }
+    return smallest;
+  }
+
+  async function run() {
+    await fetch('/go?label=' + encodeURIComponent(label), { cache: 'no-store' });
+    statusLine.textContent = 'running';
+    const results = {
+      label: label,
+      crossOriginIsolated: window.crossOriginIsolated === true,
+      timerResolutionMs: timerResolution(),
+      userAgent: navigator.userAgent,
+      cases: {},
+    };
+    await echo(100, 20, '(warm-up)').catch(function () {});
+    errors.length = 0;
+    for (let i = 0; i < plan.sizes.length; i++) {
+      const size = plan.sizes[i];
+      const saved = await saveThenGet(size, plan.counts[i]);
+      results.cases['save_' + size] = saved.samples;
+      results.cases['echo_' + size] = await echo(size, plan.counts[i], saved.last);
+      if (i === 0) {
+        results.oneWay = await oneWay(plan.oneWay);
+      }
+    }
+    results.errors = errors;
+    await fetch('/results?label=' + encodeURIComponent(label), {
+      method: 'POST',
+      body: JSON.stringify(results),
+      cache: 'no-store',
+    });
+    statusLine.textContent = 'done';
+  }
+
+  // The first page message: the launch time is measured up to its arrival in the native process.
+  post(envelope('GameStatus', 'BenchLoaded'));
+  run().catch(function (error) {
+    fetch('/results?label=' + encodeURIComponent(label), {
+      method: 'POST',
+      body: JSON.stringify({ label: label, failed: String(error) }),
+    });
+  });
+})();

@@ -1,0 +1,554 @@
+#!/usr/bin/env python3
+"""Side-by-side bench of coin-shell (A) against a bare WebKitGTK view (B) on the same page.
+
+Runs A and B alternately, three times by default, under one virtual display and session bus,
+prints the table of figures (A, B, A/B) and writes it as Markdown and JSON. With --micro it also
+runs the Google Benchmark programs and adds the ratios they are judged by.
+"""
+
+import argparse
+import datetime
+import http.server
+import json
+import os
+import platform
+import re
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+import uuid
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+PAGE = Path(__file__).resolve().parent / "page"
+SESSION_FLAG = "COIN_BENCH_IN_SESSION"
+TICKS = os.sysconf("SC_CLK_TCK")
+PAGE_SIZE = os.sysconf("SC_PAGE_SIZE")
+
+
+# ---------------------------------------------------------------- page server
+
+
+class Rendezvous:
+    """What the page tells the server, per launch label."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.arrived = {}  # label -> Event set when the page asks to start
+        self.release = {}  # label -> Event the server waits on before answering
+        self.results = {}  # label -> Event set when results came
+        self.payload = {}
+
+    def slot(self, table, label):
+        with self.lock:
+            return table.setdefault(label, threading.Event())
+
+
+def make_handler(rendezvous):
+    class Handler(http.server.BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def log_message(self, *args):
+            pass
+
+        def isolation_headers(self):
+            # Cross-origin isolation gives performance.now() its fine resolution.
+            self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+            self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
+            self.send_header("Cross-Origin-Resource-Policy", "same-origin")
+            self.send_header("Cache-Control", "no-store")
+
+        def reply(self, status, body=b"", kind="text/plain"):
+            self.send_response(status)
+            self.isolation_headers()
+            self.send_header("Content-Type", kind)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def do_GET(self):
+            url = urllib.parse.urlsplit(self.path)
+            query = urllib.parse.parse_qs(url.query)
+            label = query.get("label", [""])[0]
+            if url.path == "/go":
+                rendezvous.slot(rendezvous.arrived, label).set()
+                rendezvous.slot(rendezvous.release, label).wait(120)
+                self.reply(200, b"go")
+                return
+            files = {"/bench.html": "text/html", "/bench.js": "text/javascript"}
+            if url.path in files:
+                self.reply(200, (PAGE / url.path[1:]).read_bytes(), files[url.path] + "; charset=utf-8")
+                return
+            self.reply(404, b"not found")
+
+        def do_POST(self):
+            url = urllib.parse.urlsplit(self.path)
+            label = urllib.parse.parse_qs(url.query).get("label", [""])[0]
+            body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+            if url.path != "/results":
+                self.reply(404, b"not found")
+                return
+            with rendezvous.lock:
+                rendezvous.payload[label] = json.loads(body)
+            rendezvous.slot(rendezvous.results, label).set()
+            self.reply(200, b"ok")
+
+    return Handler
+
+
+# ---------------------------------------------------------------- process figures
+
+
+def cpu_ticks(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def descendants(pid):
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                parent = int(stat.read().rsplit(")", 1)[1].split()[1])
+        except OSError:
+            continue
+        children.setdefault(parent, []).append(int(entry))
+    found, todo = [], [pid]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def status_kib(pid, field):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+def family_ticks(pid):
+    total = 0
+    for member in [pid] + descendants(pid):
+        try:
+            total += cpu_ticks(member)
+        except OSError:
+            pass
+    return total
+
+
+class StreamScanner(threading.Thread):
+    """Reads a child's output and keeps only what the bench needs: the first line that matches,
+    the first few KiB for diagnostics, and the byte count. The log of a bridge under load runs to
+    hundreds of MB, which neither memory nor disk should hold."""
+
+    def __init__(self, stream, pattern):
+        super().__init__(daemon=True)
+        self.stream = stream
+        self.pattern = pattern
+        self.first = None
+        self.head = b""
+        self.total = 0
+
+    def run(self):
+        pending = b""
+        while True:
+            chunk = self.stream.read1(1 << 20)
+            if not chunk:
+                break
+            self.total += len(chunk)
+            if len(self.head) < 8192:
+                self.head += chunk[: 8192 - len(self.head)]
+            if self.first is None:
+                pending += chunk
+                at = pending.find(self.pattern)
+                if at >= 0:
+                    start = pending.rfind(b"\n", 0, at) + 1
+                    end = pending.find(b"\n", at)
+                    if end >= 0 or len(pending) - start > 200:
+                        self.first = pending[start : start + 200].decode("utf-8", "replace")
+                        pending = b""
+                else:
+                    pending = pending[pending.rfind(b"\n") + 1 :]
+
+
+def shell_timestamp(line):
+    # "2026-12-23T09:20:00.123Z info: CallFromJS[..."
+    stamp = line.split(" ", 1)[0]
+    moment = datetime.datetime.strptime(stamp, "%Y-%m-%dT%H:%M:%S.%fZ")
+    return moment.replace(tzinfo=datetime.timezone.utc).timestamp()
+
+
+def launch(impl, run, args, server_port, rendezvous):
+    label = f"{impl}{run}-{uuid.uuid4().hex[:8]}"
+    url = f"http://127.0.0.1:{server_port}/bench.html?label={label}"
+    if args.quick:
+        url += "&counts=200,200,5&oneway=2000"
+    data = tempfile.mkdtemp(prefix=f"coin-bench-{impl}{run}-")
+    if impl == "A":
+        command = [args.shell, "--url", url, "--data-dir", data]
+        scanned, pattern = "stderr", b"CallFromJS["
+    else:
+        command = [args.raw, url]
+        scanned, pattern = "stdout", b"first-message "
+    started = time.time()
+    child = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=data)
+    out = StreamScanner(child.stdout, pattern if scanned == "stdout" else b"\0never")
+    err = StreamScanner(child.stderr, pattern if scanned == "stderr" else b"\0never")
+    out.start()
+    err.start()
+    figures = {"label": label, "command": command}
+    try:
+        if not rendezvous.slot(rendezvous.arrived, label).wait(90):
+            raise RuntimeError(f"{impl}: the page never asked to start; stderr: {err.head[-2000:]!r}")
+        time.sleep(1.0)
+        own0, family0 = cpu_ticks(child.pid), family_ticks(child.pid)
+        idle0 = time.monotonic()
+        time.sleep(args.idle_seconds)
+        own1, family1 = cpu_ticks(child.pid), family_ticks(child.pid)
+        idle = time.monotonic() - idle0
+        figures["idle_cpu_percent"] = 100.0 * (own1 - own0) / TICKS / idle
+        figures["idle_cpu_family_percent"] = 100.0 * (family1 - family0) / TICKS / idle
+        rendezvous.slot(rendezvous.release, label).set()
+        if not rendezvous.slot(rendezvous.results, label).wait(args.timeout):
+            raise RuntimeError(f"{impl}: no results within {args.timeout} s")
+        figures["peak_rss_mib"] = status_kib(child.pid, "VmHWM") / 1024.0
+        figures["web_process_peak_rss_mib"] = max(
+            [status_kib(p, "VmHWM") / 1024.0 for p in descendants(child.pid) if _is_web_process(p)] or [0.0]
+        )
+    finally:
+        rendezvous.slot(rendezvous.release, label).set()
+        child.send_signal(signal.SIGTERM)
+        try:
+            child.wait(15)
+        except subprocess.TimeoutExpired:
+            child.kill()
+            child.wait()
+        out.join(30)
+        err.join(30)
+    first = (out if scanned == "stdout" else err).first
+    if first is None:
+        raise RuntimeError(f"{impl}: no page message was seen")
+    arrival = float(first.split()[1]) if impl == "B" else shell_timestamp(first)
+    figures["launch_to_first_message_s"] = arrival - started
+    figures["output_bytes"] = out.total + err.total
+    figures["page"] = rendezvous.payload[label]
+    return figures
+
+
+def _is_web_process(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as comm:
+            return "WebProcess" in comm.read()
+    except OSError:
+        return False
+
+
+# ---------------------------------------------------------------- statistics and table
+
+
+def percentile(samples, fraction):
+    ordered = sorted(samples)
+    rank = fraction * (len(ordered) - 1)
+    low = int(rank)
+    high = min(low + 1, len(ordered) - 1)
+    return ordered[low] + (ordered[high] - ordered[low]) * (rank - low)
+
+
+SIZES = {100: "100 B", 10240: "10 KiB", 1048576: "1 MiB"}
+
+
+def run_figures(figures):
+    """The named figures of one launch."""
+    page = figures["page"]
+    if "failed" in page:
+        raise RuntimeError(f"the page failed: {page['failed']}")
+    named = {}
+    for size, text in SIZES.items():
+        for kind, title in (("echo", "echo (GetSaveData)"), ("save", "SetSaveData + GetSaveData")):
+            samples = page["cases"][f"{kind}_{size}"]
+            named[f"{title}, {text}, median ms"] = statistics.median(samples)
+            named[f"{title}, {text}, p99 ms"] = percentile(samples, 0.99)
+    one = page["oneWay"]
+    named["one-way GameStatus, messages/s"] = one["count"] / one["seconds"]
+    named["launch to first page message, s"] = figures["launch_to_first_message_s"]
+    named["peak RSS of the program's process (VmHWM), MiB"] = figures["peak_rss_mib"]
+    named["peak RSS of the web process, MiB"] = figures["web_process_peak_rss_mib"]
+    named["idle CPU over 10 s, % of one core (program's process)"] = figures["idle_cpu_percent"]
+    named["idle CPU over 10 s, % of one core (with web processes)"] = figures["idle_cpu_family_percent"]
+    return named
+
+
+def goal_for(name):
+    """(kind, limit) of the goal that applies to a figure, or None."""
+    if name.startswith("echo") and name.endswith("median ms"):
+        if "100 B" in name:
+            return ("ratio<=", 1.10)
+        if "1 MiB" in name:
+            return ("ratio<=", 1.25)
+    if name.startswith("echo") and name.endswith("p99 ms"):
+        return ("ratio<=", 1.5)
+    if name.startswith("one-way"):
+        return ("ratio>=", 0.8)
+    if name.startswith("launch"):
+        return ("ratio<=", 1.15)
+    if name.startswith("peak RSS of the program"):
+        return ("diff<=", 20.0)
+    if name.startswith("idle CPU") and "program's" in name:
+        return ("diff<=", 1.0)
+    return None
+
+
+def verdict(name, a, b):
+    goal = goal_for(name)
+    if goal is None:
+        return ""
+    kind, limit = goal
+    if kind == "ratio<=":
+        return ("met" if a / b <= limit else "missed") + f" (A/B <= {limit})"
+    if kind == "ratio>=":
+        return ("met" if a / b >= limit else "missed") + f" (A/B >= {limit})"
+    return ("met" if a - b <= limit else "missed") + f" (A-B <= {limit})"
+
+
+def summarise(runs):
+    names = list(run_figures(runs[0]["A"]).keys())
+    per_run = [{impl: run_figures(run[impl]) for impl in ("A", "B")} for run in runs]
+    rows = []
+    for name in names:
+        a_values = [r["A"][name] for r in per_run]
+        b_values = [r["B"][name] for r in per_run]
+        a, b = statistics.median(a_values), statistics.median(b_values)
+        rows.append(
+            {
+                "figure": name,
+                "A": a,
+                "B": b,
+                "A/B": a / b if b else None,
+                "A-B": a - b,
+                "A runs": a_values,
+                "B runs": b_values,
+                "A/B runs": [x / y if y else None for x, y in zip(a_values, b_values)],
+                "goal": verdict(name, a, b),
+            }
+        )
+    return rows
+
+
+def fmt(value):
+    if value is None:
+        return "–"
+    if abs(value) >= 1000:
+        return f"{value:,.0f}"
+    if abs(value) >= 10:
+        return f"{value:.1f}"
+    return f"{value:.3g}" if abs(value) >= 0.01 else f"{value:.4f}"
+
+
+def e2e_table(rows):
+    lines = [
+        "| figure | A (shell) | B (raw WebKit) | A/B | A−B | A/B per run | goal |",
+        "|---|---|---|---|---|---|---|",
+    ]
+    for row in rows:
+        runs = ", ".join(fmt(x) for x in row["A/B runs"])
+        lines.append(
+            f"| {row['figure']} | {fmt(row['A'])} | {fmt(row['B'])} | {fmt(row['A/B'])} | {fmt(row['A-B'])} "
+            f"| {runs} | {row['goal']} |"
+        )
+    return "\n".join(lines)
+
+
+# ---------------------------------------------------------------- micro-benchmarks
+
+
+def run_micro(bench_dir, repetitions):
+    """Runs the Google Benchmark programs and returns their medians by benchmark name."""
+    medians = {}
+    for program in ("bench_envelope", "bench_crypto", "bench_settings_flush", "bench_engine_frame"):
+        path = Path(bench_dir) / program
+        result = subprocess.run(
+            [
+                str(path),
+                "--benchmark_format=json",
+                f"--benchmark_repetitions={repetitions}",
+                "--benchmark_report_aggregates_only=true",
+            ],
+            check=True,
+            capture_output=True,
+            text=True,
+        )
+        for bench in json.loads(result.stdout)["benchmarks"]:
+            if bench.get("aggregate_name") == "median":
+                medians[bench["run_name"]] = bench
+    return medians
+
+
+def micro_rows(medians):
+    def time_of(name):
+        return medians[name]["real_time"] if name in medians else None
+
+    def rate_of(name):
+        return medians[name].get("bytes_per_second") if name in medians else None
+
+    rows = []
+    for size in (100, 10240, 1048576):
+        for text, label in ((0, "ASCII"), (1, "Japanese")):
+            suffix = f"/{size}/{text}"
+            memcpy = rate_of("BM_MemcpyOfJsonSize" + suffix)
+            for op in ("Encode", "Decode"):
+                ours = rate_of(f"BM_{op}Codec" + suffix)
+                boost = rate_of(f"BM_{op}BoostJson" + suffix)
+                if ours and memcpy and boost:
+                    goal = ""
+                    if size == 1048576:
+                        floor = 20 if op == "Encode" else 30
+                        goal = "met" if ours * floor >= memcpy and ours >= 3 * boost else "missed"
+                        goal += f" (>= 1/{floor} of memcpy, >= 3x Boost.JSON)"
+                    rows.append(
+                        (f"envelope {op.lower()} {label} {SIZES[size]}: ours/memcpy, ours/Boost.JSON",
+                         f"1/{memcpy / ours:.1f}, {ours / boost:.1f}x", goal)
+                    )
+    pairs = [
+        ("EncryptLight vs raw AES-128-CBC", "BM_LightEncrypt", "BM_RawAes128CbcEncrypt"),
+        ("DecryptLight vs raw AES-128-CBC", "BM_LightDecrypt", "BM_RawAes128CbcDecrypt"),
+        ("EncryptStrong vs raw PBKDF2 + AES-256-CBC", "BM_StrongEncrypt", "BM_RawPbkdf2Aes256CbcEncrypt"),
+        ("DecryptStrong vs raw PBKDF2 + AES-256-CBC", "BM_StrongDecrypt", "BM_RawPbkdf2Aes256CbcDecrypt"),
+        ("ToHash vs raw HMAC-SHA256", "BM_ToHash", "BM_RawHmacSha256"),
+    ]
+    for title, ours, raw in pairs:
+        if time_of(ours) and time_of(raw):
+            ratio = time_of(raw) / time_of(ours)
+            rows.append((f"{title}: ours/raw throughput", f"{ratio:.2f}",
+                         ("met" if ratio >= 0.95 else "missed") + " (>= 0.95)"))
+    for size, text in ((1024, "1 KiB"), (1048576, "1 MiB")):
+        ours, raw = time_of(f"BM_SettingsFlush/{size}/real_time"), time_of(f"BM_WriteFsyncRename/{size}/real_time")
+        if ours and raw:
+            ratio = ours / raw
+            rows.append((f"settings flush {text} vs write + fsync + rename: time ratio", f"{ratio:.2f}",
+                         ("met" if ratio <= 1.5 else "missed") + " (<= 1.5)"))
+    empty, busy = time_of("BM_FrameWithWaitingRoutines/0"), time_of("BM_FrameWithWaitingRoutines/100000")
+    if empty and busy:
+        ratio = busy / empty
+        rows.append(("engine frame, 100,000 waiting routines vs none: time ratio", f"{ratio:.2f}",
+                     ("met" if ratio <= 1.2 else "missed") + " (<= 1.2)"))
+    return rows
+
+
+def micro_table(rows):
+    lines = ["| comparison | ratio | goal |", "|---|---|---|"]
+    lines += [f"| {title} | {ratio} | {goal} |" for title, ratio, goal in rows]
+    return "\n".join(lines)
+
+
+# ---------------------------------------------------------------- machine and main
+
+
+def machine():
+    model = "unknown CPU"
+    with open("/proc/cpuinfo") as info:
+        for line in info:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    mem_gib = os.sysconf("SC_PHYS_PAGES") * PAGE_SIZE / (1 << 30)
+    try:
+        webkit = subprocess.run(["pkg-config", "--modversion", "webkitgtk-6.0"], capture_output=True,
+                                text=True).stdout.strip()
+    except OSError:
+        webkit = "unknown"
+    return (f"{model}, {os.cpu_count()} logical CPUs, {mem_gib:.0f} GiB RAM, Linux {platform.release()}, "
+            f"WebKitGTK {webkit}, load average {os.getloadavg()[0]:.1f} at the start")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--shell", default=str(ROOT / "build/release/app/coin-shell"))
+    parser.add_argument("--raw", default=str(ROOT / "build/release/bench/raw-webkit"))
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--idle-seconds", type=float, default=10.0)
+    parser.add_argument("--timeout", type=float, default=900.0)
+    parser.add_argument("--quick", action="store_true", help="fewer round trips, for a trial of the script")
+    parser.add_argument("--micro", action="store_true", help="also run the Google Benchmark programs")
+    parser.add_argument("--micro-only", action="store_true", help="run only the Google Benchmark programs")
+    parser.add_argument("--bench-dir", default=str(ROOT / "build/release/bench"))
+    parser.add_argument("--micro-repetitions", type=int, default=5)
+    parser.add_argument("--markdown", default=str(ROOT / "docs/benchmarks-e2e.md"))
+    parser.add_argument("--json", default=str(ROOT / "docs/benchmarks-e2e.json"))
+    args = parser.parse_args()
+    args.shell, args.raw = os.path.abspath(args.shell), os.path.abspath(args.raw)
+
+    needs_session = not args.micro_only
+    if needs_session and os.environ.get(SESSION_FLAG) != "1":
+        # One virtual display and one session bus for the whole run, so A and B share them.
+        env = dict(os.environ, **{SESSION_FLAG: "1"})
+        command = ["xvfb-run", "-a", "dbus-run-session", "--", sys.executable, __file__] + sys.argv[1:]
+        return subprocess.call(command, env=env)
+
+    report = {
+        "date": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
+        "machine": machine(),
+        "command": "python3 bench/e2e/run.py " + " ".join(sys.argv[1:]),
+    }
+    sections = [
+        f"# End-to-end and micro-benchmark figures\n\nDate: {report['date']}. Machine: {report['machine']}.\n"
+        f"Command: `{report['command']}`."
+    ]
+    if not args.micro_only:
+        rendezvous = Rendezvous()
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), make_handler(rendezvous))
+        server.daemon_threads = True
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        runs = []
+        for run in range(1, args.runs + 1):
+            figures = {}
+            for impl in ("A", "B"):
+                print(f"run {run}: {impl}", file=sys.stderr, flush=True)
+                figures[impl] = launch(impl, run, args, server.server_address[1], rendezvous)
+                page = figures[impl]["page"]
+                if page.get("errors"):
+                    raise RuntimeError(f"{impl}: {page['errors']}")
+                if not page.get("crossOriginIsolated"):
+                    print(f"warning: {impl}'s page is not cross-origin isolated", file=sys.stderr)
+            runs.append(figures)
+        server.shutdown()
+        rows = summarise(runs)
+        report["e2e"] = rows
+        report["e2e_runs"] = [
+            {impl: {k: v for k, v in run[impl].items() if k != "page"} | {
+                "timerResolutionMs": run[impl]["page"]["timerResolutionMs"],
+                "crossOriginIsolated": run[impl]["page"]["crossOriginIsolated"],
+                "oneWay": run[impl]["page"]["oneWay"]}
+             for impl in ("A", "B")}
+            for run in runs
+        ]
+        resolution = max(run[impl]["page"]["timerResolutionMs"] for run in runs for impl in ("A", "B"))
+        sections.append(
+            f"## Shell (A) against raw WebKit (B), {args.runs} runs alternating A and B\n\n"
+            f"Each figure is the median over the runs of that run's figure (round trips: the run's median or "
+            f"p99 over its samples). performance.now() resolution seen by the page: {resolution:.4f} ms.\n\n"
+            + e2e_table(rows)
+        )
+    if args.micro or args.micro_only:
+        rows = micro_rows(run_micro(args.bench_dir, args.micro_repetitions))
+        report["micro"] = [{"comparison": t, "ratio": r, "goal": g} for t, r, g in rows]
+        sections.append("## Micro-benchmarks (medians of their repetitions)\n\n" + micro_table(rows))
+    text = "\n\n".join(sections) + "\n"
+    print(text)
+    Path(args.markdown).write_text(text)
+    Path(args.json).write_text(json.dumps(report, indent=1) + "\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
