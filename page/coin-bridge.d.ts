@@ -105,7 +105,7 @@ export declare class Bridge {
     forwardRemain(options?: RequestOptions): Promise<PurchasedProduct>;
     cancelPurchase(): void;
     isPurchasing(): boolean;
-    /** Defines root.myGameInstance for the shell's delivery script. */
+    /** Defines root.myGameInstance for the shell's delivery script and passes on what a stand-in kept in `pending`. */
     install(root: object): { SendMessage(object: string, method: string, text: string): boolean };
 }
 

@@ -125,7 +125,6 @@ var CoinGame = (function () {
     const bridge = new CoinBridge.Bridge({
         onError: (error, context) => notice('error', 'Bridge: ' + error.message + (context ? ' (' + context.slice(0, 60) + ')' : '')),
     });
-    bridge.install(window);
 
     function notice(kind, text) {
         const list = $('notices');
@@ -198,6 +197,7 @@ var CoinGame = (function () {
             $('coins').textContent = shownCoins.toLocaleString('en-US');
             if (shownCoins !== target) requestAnimationFrame(step);
         };
+        if (window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches) shownCoins = target;
         if (shownCoins === target) $('coins').textContent = target.toLocaleString('en-US');
         else requestAnimationFrame(step);
     }
@@ -323,6 +323,7 @@ var CoinGame = (function () {
             notice(d[0], d[1]);
         });
         bridge.onDeposit(handleDeposit);
+        bridge.install(window);
         $('cancel').addEventListener('click', () => {
             bridge.cancelPurchase();
             render();

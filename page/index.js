@@ -239,11 +239,11 @@ var COIN_GAME_CONFIG = {
             }
             const key = message.key;
             const value = message.value;
-            const listeners = Array.from(this._handlers.get(key) || []).map((h) => () => h(value, key));
-            for (const h of Array.from(this._any)) listeners.push(() => h(value, key));
-            for (const call of listeners) {
+            // Listeners of every message run first, so a log of messages reads in arrival order.
+            const listeners = Array.from(this._any).concat(Array.from(this._handlers.get(key) || []));
+            for (const h of listeners) {
                 try {
-                    call();
+                    h(value, key);
                 } catch (e) {
                     this._onError(e, key);
                 }
@@ -430,15 +430,21 @@ var COIN_GAME_CONFIG = {
         /**
          * Defines root.myGameInstance, the receiver of the shell's delivery script, routing
          * "OnWebViewMessage" of "NativeMessageMediator" to receive(). Other receivers are ignored.
+         * Call it after subscribing. When an earlier stand-in receiver kept deliveries in its
+         * `pending` array (see the inline script of index.html), they are passed on now, in order.
          */
         install(root) {
             const bridge = this;
+            const earlier = root.myGameInstance;
             root.myGameInstance = {
                 SendMessage: function (object, method, text) {
                     if (object !== RECEIVER || method !== METHOD) return false;
                     return bridge.receive(text);
                 },
             };
+            if (earlier && Array.isArray(earlier.pending)) {
+                for (const args of earlier.pending.splice(0)) root.myGameInstance.SendMessage.apply(null, args);
+            }
             return root.myGameInstance;
         }
     }
@@ -636,7 +642,6 @@ var CoinGame = (function () {
     const bridge = new CoinBridge.Bridge({
         onError: (error, context) => notice('error', 'Bridge: ' + error.message + (context ? ' (' + context.slice(0, 60) + ')' : '')),
     });
-    bridge.install(window);
 
     function notice(kind, text) {
         const list = $('notices');
@@ -709,6 +714,7 @@ var CoinGame = (function () {
             $('coins').textContent = shownCoins.toLocaleString('en-US');
             if (shownCoins !== target) requestAnimationFrame(step);
         };
+        if (window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches) shownCoins = target;
         if (shownCoins === target) $('coins').textContent = target.toLocaleString('en-US');
         else requestAnimationFrame(step);
     }
@@ -834,6 +840,7 @@ var CoinGame = (function () {
             notice(d[0], d[1]);
         });
         bridge.onDeposit(handleDeposit);
+        bridge.install(window);
         $('cancel').addEventListener('click', () => {
             bridge.cancelPurchase();
             render();

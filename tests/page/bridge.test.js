@@ -64,9 +64,22 @@ test('the receiver routes only OnWebViewMessage of NativeMessageMediator, and su
     assert.equal(f.root.myGameInstance.SendMessage('Other', 'OnWebViewMessage', '{"key":"OnDeepLink","value":[]}'), false);
     assert.equal(f.root.myGameInstance.SendMessage('NativeMessageMediator', 'Other', '{"key":"OnDeepLink","value":[]}'), false);
     assert.equal(f.root.myGameInstance.SendMessage('NativeMessageMediator', 'OnWebViewMessage', 'ua=WebKit'), false);
-    assert.deepEqual(got, [['link', 'sorv://x?a=1&b=\'2\''], ['any', 'OnDeepLink', 'sorv://x?a=1&b=\'2\'']]);
+    assert.deepEqual(got, [['any', 'OnDeepLink', 'sorv://x?a=1&b=\'2\''], ['link', 'sorv://x?a=1&b=\'2\'']]);
     assert.deepEqual(f.errors.map((e) => e.constructor.name + ' ' + (e instanceof SyntaxError ? '' : e.message)),
                      ['Error listener fault', 'SyntaxError ']);
+});
+
+test('deliveries kept by a stand-in receiver before installation are passed on in order', () => {
+    const bridge = new CoinBridge.Bridge({ post: () => {} });
+    const got = [];
+    bridge.on('*', (v, k) => got.push(k + '=' + v));
+    const root = { myGameInstance: { pending: [
+        ['NativeMessageMediator', 'OnWebViewMessage', CoinBridge.encodeEnvelope('OnApplicationFocus', 'True')],
+        ['Other', 'OnWebViewMessage', CoinBridge.encodeEnvelope('OnDeepLink', 'x')],
+        ['NativeMessageMediator', 'OnWebViewMessage', CoinBridge.encodeEnvelope('OnDeepLink', 'y')],
+    ] } };
+    bridge.install(root);
+    assert.deepEqual(got, ['OnApplicationFocus=True', 'OnDeepLink=y']);
 });
 
 test('typed events read booleans and records', () => {
