@@ -779,7 +779,8 @@ var CoinGame = (function () {
                 $('banner').textContent = 'Your earlier purchase arrived. Tap again to buy.';
             }
         } catch (e) {
-            notice('error', errorText(e));
+            // Failures the shell sent are in the notice panel already; page-side ones are not.
+            if (!(e instanceof CoinBridge.BridgeError)) notice('error', errorText(e));
             $('banner').textContent = errorText(e);
         }
         render();
