@@ -607,8 +607,22 @@ var CoinGame = (function () {
         return { credited: credited, prizes: prizes };
     }
 
+    /**
+     * Serves one "IapDepositItem": credits it once, stores the credit, then confirms it. The save
+     * goes first, so a crash in between makes the store repeat the delivery, and the ledger in the
+     * save text keeps the repeat from being credited twice. A delivery that cannot be credited is
+     * left open in the store (the call throws and sends nothing).
+     */
+    function creditAndConfirm(state, config, product, bridge) {
+        const result = applyDeposit(state, config, product);
+        if (result.credited) bridge.setSaveData(serialize(state));
+        bridge.confirm(product.productId);
+        return result;
+    }
+
     return { newState: newState, parseSave: parseSave, serialize: serialize, drawPrizes: drawPrizes,
-             applyDeposit: applyDeposit, findProduct: findProduct, machineFor: machineFor };
+             applyDeposit: applyDeposit, creditAndConfirm: creditAndConfirm, findProduct: findProduct,
+             machineFor: machineFor };
 })();
 
 (function () {
@@ -746,22 +760,17 @@ var CoinGame = (function () {
         }
         let result;
         try {
-            result = CoinGame.applyDeposit(state, config, product);
+            result = CoinGame.creditAndConfirm(state, config, product, bridge);
         } catch (e) {
-            // Left open in the store, so a page that can credit it may still do so.
             notice('error', 'Not credited: ' + e.message);
             return;
         }
         if (result.credited) {
-            // The credit is stored before the confirmation, so a crash in between repeats the
-            // delivery, and the ledger in the save text keeps it from being credited twice.
-            bridge.setSaveData(CoinGame.serialize(state));
             reveal(result.prizes);
             notice('good', 'Credited ' + product.productId + ' (' + product.transactionID + '), ' + result.prizes.length + ' pulls');
         } else {
             notice('info', 'Already credited ' + product.transactionID + ': confirming again');
         }
-        bridge.confirm(product.productId);
         render();
     }
 

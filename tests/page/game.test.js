@@ -47,6 +47,26 @@ test('a delivery is credited once, across a restart through the save text', () =
     assert.equal(state.pulls, 11);
 });
 
+test('a deposit is saved before it is confirmed, and a repeat after a restart is only confirmed', () => {
+    const sent = [];
+    const bridge = new page.CoinBridge.Bridge({ post: (text) => sent.push(page.CoinBridge.decodeEnvelope(text)) });
+    const keys = () => sent.splice(0).map((m) => m.key + ' ' + (m.key === 'SetSaveData' ? JSON.parse(m.value).coins : m.value));
+    const ten = deposit('com.sorvani.coin.gacha10', 'txn-A', '1');
+    let state = CoinGame.newState();
+    const coins = CoinGame.creditAndConfirm(state, config, ten, bridge).prizes.reduce((s, p) => s + p.coins, 0);
+    assert.deepEqual(keys(), ['SetSaveData ' + coins, 'IapConfirmProduct com.sorvani.coin.gacha10']);
+
+    // Killed before the confirmation reached the store: the next run loads the saved text and
+    // gets the same transaction again as a remain purchase.
+    state = CoinGame.parseSave(CoinGame.serialize(state));
+    assert.equal(CoinGame.creditAndConfirm(state, config, ten, bridge).credited, false);
+    assert.deepEqual(keys(), ['IapConfirmProduct com.sorvani.coin.gacha10']);
+    assert.equal(state.coins, coins);
+
+    assert.throws(() => CoinGame.creditAndConfirm(state, config, deposit('other', 'txn-B', '1'), bridge));
+    assert.deepEqual(keys(), [], 'a delivery the game cannot credit stays open');
+});
+
 test('prizes follow the transaction and the machine named by the option', () => {
     const a = CoinGame.drawPrizes(config, deposit('com.sorvani.coin.campaign.gacha10', 'txn-7', '2'));
     const b = CoinGame.drawPrizes(config, deposit('com.sorvani.coin.campaign.gacha10', 'txn-7', '2'));
