@@ -132,6 +132,7 @@ var CoinGame = (function () {
 
     let state = CoinGame.newState();
     let loaded = false;
+    let storeState = 'waiting';
     let shownCoins = 0;
     const waitingDeposits = [];
     const catalogue = new Map();
@@ -196,7 +197,8 @@ var CoinGame = (function () {
             const button = $('buy-' + item.id);
             const info = catalogue.get(item.id);
             button.querySelector('.title').textContent = info ? info.localizedTitle || item.label : item.label;
-            button.querySelector('.price').textContent = info ? info.localizedPriceString : ready ? 'loading…' : '—';
+            const waiting = storeState === 'waiting' ? 'loading…' : 'unavailable';
+            button.querySelector('.price').textContent = info ? info.localizedPriceString : ready ? waiting : '—';
             button.disabled = !ready || !info || bridge.isPurchasing();
         }
         $('cancel').hidden = !bridge.isPurchasing();
@@ -250,7 +252,7 @@ var CoinGame = (function () {
         }
         if (result.credited) {
             reveal(result.prizes);
-            notice('good', 'Credited ' + product.productId + ' (' + product.transactionID + '), ' + result.prizes.length + ' pulls');
+            notice('good', 'Credited ' + product.productId + ' (' + product.transactionID + '), ' + result.prizes.length + (result.prizes.length === 1 ? ' pull' : ' pulls'));
         } else {
             notice('info', 'Already credited ' + product.transactionID + ': confirming again');
         }
@@ -370,10 +372,12 @@ var CoinGame = (function () {
         try {
             const infos = await bridge.initialize(config.products.map((p) => p.id));
             for (const info of infos) catalogue.set(info.productId, info);
+            storeState = 'ready';
             const missing = config.products.filter((p) => !catalogue.has(p.id));
             if (missing.length) notice('error', 'Not in the store: ' + missing.map((p) => p.id).join(', '));
         } catch (e) {
-            notice('error', errorText(e));
+            storeState = 'failed';
+            if (!(e instanceof CoinBridge.BridgeError)) notice('error', errorText(e));
         }
         render();
     }
