@@ -31,6 +31,16 @@ public:
         BOOST_DESCRIBE_CLASS(AdjustParameter, (), (adid, idfa, tracker_name), (), ())
     };
 
+    // The values that come from the app's configuration rather than the scene.
+    struct Settings {
+        // Identifies the app to the attribution service.
+        std::string adjustAppToken;
+        // The scene name handed to the attribution SDK at its start.
+        std::string adjustSceneName;
+        // The host app's store page, opened when a host-app link finds no app.
+        std::string sorvaniStoreUrl;
+    };
+
     // Set in the scene.
     Engine::WeakRef<WebViewClient> webViewClient;
     Engine::WeakRef<Engine::Text> textNetworkError;
@@ -41,6 +51,9 @@ public:
     // Starts the attribution SDK and schedules the delayed read of its identifiers.
     void StartAdjust();
 
+    // Takes the configured values; the scene calls this before the client's object wakes.
+    void Configure(const Settings& settings);
+
 protected:
     void Awake() override;
     void Start() override;
@@ -50,7 +63,9 @@ protected:
     void OnDestroy() override;
 
 private:
-    static constexpr const char* SorvaniStoreUrl = "";  // NOLINT(readability-identifier-naming)
+    std::string SorvaniStoreUrl;  // NOLINT(readability-identifier-naming): the configured store page.
+    std::string adjustAppToken;
+    std::string adjustSceneName;
 
     Engine::Routine StartUp();
     void SetNetworkErrorShown(bool shown);
@@ -68,6 +83,12 @@ private:
     void UpdateSendAdjustLog();
     // Sends the attribution identifiers to the page.
     void SendAdjustLog();
+    // The page's save text: answer, store or delete it.
+    void GetSaveData();
+    void SetSaveData(const std::string& key, const std::string& value);
+    void DeleteSaveData(const std::string& key, const std::string& value);
+    // Opens a link from the page; host-app links get the store fallback.
+    void OpenLink(std::string value);
     // Starts the timed move to the host app's store page.
     void StartTransitionStore(const std::string& storeUrl);
     // Cancels a pending move to the store page.
