@@ -9,6 +9,11 @@
 #include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/SceneObject.h"
+#include "purchasing/GachaPurchaseProductInfo.h"
+#include "purchasing/IapHandler.h"
+#include "purchasing/ProductIdList.h"
+#include "purchasing/ProductInfoList.h"
+#include "purchasing/PurchasedProduct.h"
 #include "storage/Game.h"
 #include "storage/SaveData.h"
 #include "util/ComponentExtensions.h"
@@ -34,6 +39,15 @@ void Trace(const std::string& text) {
     if (auto* overlay = DebugManager::I()) {
         overlay->SetDebugText(text);
     }
+}
+
+// The scene's purchase handler; a page request without one fails in the bridge's guarded block.
+IapHandler& Purchasing() {
+    auto* handler = IapHandler::I();
+    if (!handler) {
+        throw std::logic_error("the scene holds no live IapHandler");
+    }
+    return *handler;
 }
 
 // Opens the store page once a second of game time has passed, unless stopped first.
@@ -213,6 +227,23 @@ void GameClient::SendAdjustLog() {
 void GameClient::OnWebContentMessage(const std::string& key, const std::string& value) {
     using Row = void (*)(GameClient&, const std::string& key, const std::string& value);
     static const std::unordered_map<std::string_view, Row> ROWS = {
+        {"IapInitialize",
+         [](GameClient&, const std::string&, const std::string& v) {
+             // Parsed before the handler is reached, so a request that is not the record calls nothing.
+             auto request = Engine::Json::Deserialize<ProductIdList>(v);
+             Purchasing().InitializeIap(request.productIds);
+         }},
+        {"IapPurchaseProduct",
+         [](GameClient&, const std::string&, const std::string& v) {
+             auto request = Engine::Json::Deserialize<GachaPurchaseProductInfo>(v);
+             Purchasing().PurchaseProduct(request.productId, std::to_string(request.gachaId));
+         }},
+        {"IapCancelProduct",
+         [](GameClient&, const std::string&, const std::string&) { Purchasing().CancelPurchase(); }},
+        {"IapForwardRemainPurchase",
+         [](GameClient&, const std::string&, const std::string&) { Purchasing().ForwardRemainPurchase(); }},
+        {"IapConfirmProduct", [](GameClient&, const std::string&,
+                                 const std::string& v) { Purchasing().ConfirmPendingPurchase(v); }},
         {"GetSaveData", [](GameClient& c, const std::string&, const std::string&) { c.GetSaveData(); }},
         {"SetSaveData",
          [](GameClient& c, const std::string& k, const std::string& v) { c.SetSaveData(k, v); }},
@@ -272,16 +303,60 @@ void GameClient::StopTransitionStore() {
     }
 }
 
-void GameClient::ConnectPurchaseRelays() {}
+void GameClient::ConnectPurchaseRelays() {
+    auto* handler = IapHandler::I();
+    if (!handler) {
+        // A scene without purchasing has no outcomes to relay.
+        return;
+    }
+    // The handler may outlive this client at the end of a scene, so each relay checks the client.
+    auto relay = [self = Engine::WeakRef<GameClient>(this)](auto member) {
+        return [self, member](const auto&... args) {
+            if (auto* client = self.Get()) {
+                (client->*member)(args...);
+            }
+        };
+    };
+    handler->onFinishInitialize = relay(&GameClient::RelayFinishInitialize);
+    handler->onInitializeFailed = relay(&GameClient::RelayInitializeFailed);
+    handler->onStartPurchaseError = relay(&GameClient::RelayStartPurchaseError);
+    handler->onPurchaseFailed = relay(&GameClient::RelayPurchaseFailed);
+    handler->onFoundRemainProduct = relay(&GameClient::RelayFoundRemainProduct);
+    handler->onForwardRemainPurchaseError = relay(&GameClient::RelayForwardRemainPurchaseError);
+    handler->onDeposit = relay(&GameClient::RelayDeposit);
+}
 
-void GameClient::RelayInitializeFailed(const std::string& /*message*/) {}
+void GameClient::RelayFinishInitialize(const std::vector<Engine::StoreProduct>& products) {
+    ProductInfoList list;
+    list.productInfos.reserve(products.size());
+    for (const auto& product : products) {
+        list.productInfos.emplace_back(product);
+    }
+    SendWebViewMessage("IapInitializeFinished", Engine::Json::Serialize(list));
+}
 
-void GameClient::RelayStartPurchaseError(int /*code*/, const std::string& /*message*/) {}
+void GameClient::RelayInitializeFailed(const std::string& message) {
+    SendWebViewMessage("IapInitializeFailed", message);
+}
 
-void GameClient::RelayPurchaseFailed(const std::string& /*productId*/, int /*code*/) {}
+void GameClient::RelayStartPurchaseError(std::int32_t code, const std::string& /*message*/) {
+    SendWebViewMessage("IapStartPurchseFailed", std::to_string(code));
+}
 
-void GameClient::RelayFoundRemainProduct(const std::string& /*productId*/) {}
+void GameClient::RelayPurchaseFailed(const std::string& /*productId*/, std::int32_t code) {
+    SendWebViewMessage("IapPurchseFailed", std::to_string(code));
+}
 
-void GameClient::RelayForwardRemainPurchaseError(int /*code*/, const std::string& /*message*/) {}
+void GameClient::RelayFoundRemainProduct(const std::string& productId) {
+    SendWebViewMessage("IapFoundRemainProduct", productId);
+}
+
+void GameClient::RelayForwardRemainPurchaseError(std::int32_t code, const std::string& /*message*/) {
+    SendWebViewMessage("IapForwardRemainPurchaseFailed", std::to_string(code));
+}
+
+void GameClient::RelayDeposit(const Engine::StoreProduct& product, const std::optional<std::string>& option) {
+    SendWebViewMessage("IapDepositItem", Engine::Json::Serialize(PurchasedProduct(product, option)));
+}
 
 }  // namespace Sorvani::MiniGame::Coin

@@ -1,14 +1,17 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/Component.h"
 #include "platform/Event.h"
 #include "platform/Json.h"
 #include "platform/Object.h"
 #include "platform/Routine.h"
+#include "platform/StoreProduct.h"
 #include "platform/Text.h"
 #include "webview/WebViewClient.h"
 
@@ -95,13 +98,14 @@ private:
     void StopTransitionStore();
     // Assigns the purchase handler's outcome callbacks to the relays below.
     void ConnectPurchaseRelays();
-    // Relays of the purchase handler's outcomes; each sends one page message. The catalogue and
-    // delivery relays join them with the purchase records.
+    // Relays of the purchase handler's outcomes; each sends one page message.
+    void RelayFinishInitialize(const std::vector<Engine::StoreProduct>& products);
     void RelayInitializeFailed(const std::string& message);
-    void RelayStartPurchaseError(int code, const std::string& message);
-    void RelayPurchaseFailed(const std::string& productId, int code);
+    void RelayStartPurchaseError(std::int32_t code, const std::string& message);
+    void RelayPurchaseFailed(const std::string& productId, std::int32_t code);
     void RelayFoundRemainProduct(const std::string& productId);
-    void RelayForwardRemainPurchaseError(int code, const std::string& message);
+    void RelayForwardRemainPurchaseError(std::int32_t code, const std::string& message);
+    void RelayDeposit(const Engine::StoreProduct& product, const std::optional<std::string>& option);
 
     AdjustSaveData adjustSaveData;
     AdjustParameter adjustParameter;

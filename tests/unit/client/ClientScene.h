@@ -8,6 +8,9 @@
 
 #include "client/GameClient.h"
 #include "platform/sim/SimEngine.h"
+#include "purchasing/IapConfig.h"
+#include "purchasing/IapHandler.h"
+#include "purchasing/IapManager.h"
 #include "support/PageDeliveries.h"
 #include "support/RecordingOverlay.h"
 #include "webview/EnvelopeCodec.h"
@@ -21,6 +24,11 @@ public:
     void SetDebugText(const std::string& message) override { debugTexts.push_back(message); }
 };
 
+inline const std::string GACHA = "com.sorvani.coin.gacha";
+inline const std::string GACHA_10 = "com.sorvani.coin.gacha10";
+inline const std::string CAMPAIGN_GACHA10 = "com.sorvani.coin.campaign.gacha10";
+inline const std::string PACK = "com.sorvani.coin.pack";
+
 inline const Sorvani::MiniGame::Coin::GameClient::Settings SETTINGS = {"abc123def456", "CoinScene",
                                                                        "https://store.example/app/sorvani"};
 
@@ -32,6 +40,9 @@ struct ClientScene : ::testing::Test {
     WebViewClient* webView = nullptr;
     Sorvani::MiniGame::Coin::GameClient* client = nullptr;
     TracingOverlay* overlay = nullptr;
+    Sorvani::MiniGame::Coin::IapHandler* handler = nullptr;
+    // Whether the scene holds the store manager and the purchase handler.
+    bool withPurchasing = true;
 
     // Builds the scene as the scene loader does (fields set before the objects wake) and runs the
     // first frame, which starts the web view.
@@ -40,6 +51,14 @@ struct ClientScene : ::testing::Test {
         webView = &root.AddComponent<WebViewClient>();
         webView->Url = "https://game.example/index.html";
         overlay = &TestSupport::AddOverlay<TracingOverlay>(sim->runtime());
+        if (withPurchasing) {
+            Sorvani::MiniGame::Coin::IapConfig::Configure(GACHA, GACHA_10, CAMPAIGN_GACHA10);
+            sim->runtime().CreateObject("IapManager").AddComponent<Sorvani::MiniGame::Coin::IapManager>();
+            handler = &sim->runtime()
+                           .CreateObject("IapHandler")
+                           .AddComponent<Sorvani::MiniGame::Coin::IapHandler>();
+            BeforeClientStarts();
+        }
         auto& object = sim->runtime().CreateObject("GameClient");
         object.SetActive(false);
         client = &object.AddComponent<Sorvani::MiniGame::Coin::GameClient>();
@@ -50,11 +69,15 @@ struct ClientScene : ::testing::Test {
         ASSERT_NE(View(), nullptr);
     }
 
+    // Runs once the purchase handler exists, before the client's first frame.
+    virtual void BeforeClientStarts() {}
+
     // A new engine over the same disk and store: the application started again.
     void Restart() {
         webView = nullptr;
         client = nullptr;
         overlay = nullptr;
+        handler = nullptr;
         sim.reset();
         sim = std::make_unique<Engine::Sim::SimEngine>(disk, storeState);
         Start();
