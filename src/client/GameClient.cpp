@@ -280,10 +280,16 @@ void GameClient::DeleteSaveData(const std::string& key, const std::string& value
 }
 
 void GameClient::OpenLink(std::string value) {
+    // One pass over the page's text: a wrapper that only appears once others are removed stays.
+    std::string unwrapped;
+    size_t from = 0;
     for (auto at = value.find(WEB_WINDOW_WRAPPER); at != std::string::npos;
-         at = value.find(WEB_WINDOW_WRAPPER, at)) {
-        value.erase(at, WEB_WINDOW_WRAPPER.size());
+         at = value.find(WEB_WINDOW_WRAPPER, from)) {
+        unwrapped.append(value, from, at - from);
+        from = at + WEB_WINDOW_WRAPPER.size();
     }
+    unwrapped.append(value, from);
+    value = std::move(unwrapped);
     // Tested before opening: the fallback is for host-app addresses only.
     const bool isHostAppLink = value.find(HOST_APP_SCHEME) != std::string::npos;
     Engine::Application::OpenURL(value);
