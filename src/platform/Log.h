@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace Engine {
 
+// Ordered by severity: a minimum level keeps that level and every one after it.
 enum class LogLevel { Info, Warning, Error, Exception };
 
 // Where log lines go. The running engine holds one sink; backends print, tests capture.
@@ -19,11 +22,27 @@ public:
 // engine runs go to standard error, so nothing is lost silently.
 class Log {
 public:
+    // Page messages are logged whole and can run to megabytes; writing all of that would cost more
+    // than handling the message. A longer line keeps this many bytes and says how many it left out.
+    static constexpr std::size_t DEFAULT_MAX_LINE_BYTES = 8192;
+
     static void Info(std::string_view text);
     static void Warning(std::string_view text);
     static void Error(std::string_view text);
     static void Exception(const std::exception& error);
     static void Exception(std::exception_ptr error);
+
+    // The filter and the cap are applied before the sink, so every sink benefits. They hold for the
+    // whole process; whoever changes them in a test puts them back.
+    static void SetLevel(LogLevel minimum);
+    static LogLevel GetLevel();
+    static bool IsEnabled(LogLevel level);
+    // No value writes every line whole.
+    static void SetMaxLineBytes(std::optional<std::size_t> bytes);
+    static std::optional<std::size_t> GetMaxLineBytes();
+    // The text as written under a cap: at most maxBytes of its start, cut on a character boundary,
+    // then "… (N more bytes)". A text within the cap is returned as it is; storage holds a cut one.
+    static std::string_view Shorten(std::string_view text, std::size_t maxBytes, std::string& storage);
 
     static std::string_view LevelName(LogLevel level);
     // The text an exception is logged with: its type-independent message.

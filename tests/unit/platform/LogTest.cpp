@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "platform/Log.h"
+#include "platform/sim/SimEngine.h"
+
+namespace {
+
+using Engine::Log;
+using Engine::LogLevel;
+using Engine::Sim::SimEngine;
+
+// The log's filter and cap are process-wide; each test starts from the defaults and leaves them.
+class LogSettings : public ::testing::Test {
+protected:
+    void TearDown() override {
+        Log::SetLevel(LogLevel::Info);
+        Log::SetMaxLineBytes(Log::DEFAULT_MAX_LINE_BYTES);
+    }
+    SimEngine sim;
+};
+
+TEST_F(LogSettings, ShortLinesAreWrittenWholeAndLongOnesSayWhatWasLeftOut) {
+    const std::string shortLine = "CallFromJS[{\"key\":\"GameStatus\",\"value\":[65]}]";
+    const std::string longLine = "CallFromJS[" + std::string(1 << 20, '1') + "]";
+    Log::Info(shortLine);
+    Log::Info(longLine);
+    ASSERT_EQ(sim.log.Entries().size(), 2u);
+    EXPECT_EQ(sim.log.Entries()[0].text, shortLine);
+    const std::size_t omitted = longLine.size() - Log::DEFAULT_MAX_LINE_BYTES;
+    EXPECT_EQ(sim.log.Entries()[1].text, longLine.substr(0, Log::DEFAULT_MAX_LINE_BYTES) + "\xE2\x80\xA6 (" +
+                                             std::to_string(omitted) + " more bytes)");
+}
+
+TEST(LogShorten, CutsOnCharacterBoundariesOnly) {
+    struct Case {
+        std::string text;
+        std::size_t cap;
+        std::string written;
+    };
+    const std::string kana = "\xE3\x81\x82";  // one character, three bytes
+    const Case cases[] = {
+        {"abcdef", 6, "abcdef"},
+        {"abcdef", 4, "abcd\xE2\x80\xA6 (2 more bytes)"},
+        {"ab" + kana + "cd", 3, "ab\xE2\x80\xA6 (5 more bytes)"},
+        {"ab" + kana + "cd", 4, "ab\xE2\x80\xA6 (5 more bytes)"},
+        {"ab" + kana + "cd", 5, "ab" + kana + "\xE2\x80\xA6 (2 more bytes)"},
+        {"abc", 0, "\xE2\x80\xA6 (3 more bytes)"},
+    };
+    for (const auto& c : cases) {
+        std::string storage;
+        EXPECT_EQ(Log::Shorten(c.text, c.cap, storage), c.written) << c.text << " cap " << c.cap;
+    }
+}
+
+TEST_F(LogSettings, TheCapCanBeChangedOrLifted) {
+    const std::string line = "EvaluateJS " + std::string(100000, 'x');
+    Log::SetMaxLineBytes(11);
+    Log::Info(line);
+    Log::SetMaxLineBytes(std::nullopt);
+    EXPECT_EQ(Log::GetMaxLineBytes(), std::nullopt);
+    Log::Info(line);
+    ASSERT_EQ(sim.log.Entries().size(), 2u);
+    EXPECT_EQ(sim.log.Entries()[0].text, "EvaluateJS \xE2\x80\xA6 (100000 more bytes)");
+    EXPECT_EQ(sim.log.Entries()[1].text, line);
+}
+
+TEST_F(LogSettings, LinesBelowTheLevelAreDropped) {
+    Log::SetLevel(LogLevel::Error);
+    EXPECT_FALSE(Log::IsEnabled(LogLevel::Warning));
+    Log::Info("info");
+    Log::Warning("warning");
+    Log::Error("error");
+    Log::Exception(std::runtime_error("failure"));
+    ASSERT_EQ(sim.log.Entries().size(), 2u);
+    EXPECT_EQ(sim.log.Entries()[0].text, "error");
+    EXPECT_EQ(sim.log.Entries()[1].text, "failure");
+    EXPECT_EQ(sim.log.Entries()[1].level, LogLevel::Exception);
+}
+
+}  // namespace
