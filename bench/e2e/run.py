@@ -13,6 +13,7 @@ import json
 import os
 import platform
 import re
+import shutil
 import signal
 import statistics
 import subprocess
@@ -147,39 +148,13 @@ def family_ticks(pid):
     return total
 
 
-class StreamScanner(threading.Thread):
-    """Reads a child's output and keeps only what the bench needs: the first line that matches,
-    the first few KiB for diagnostics, and the byte count. The log of a bridge under load runs to
-    hundreds of MB, which neither memory nor disk should hold."""
-
-    def __init__(self, stream, pattern):
-        super().__init__(daemon=True)
-        self.stream = stream
-        self.pattern = pattern
-        self.first = None
-        self.head = b""
-        self.total = 0
-
-    def run(self):
-        pending = b""
-        while True:
-            chunk = self.stream.read1(1 << 20)
-            if not chunk:
-                break
-            self.total += len(chunk)
-            if len(self.head) < 8192:
-                self.head += chunk[: 8192 - len(self.head)]
-            if self.first is None:
-                pending += chunk
-                at = pending.find(self.pattern)
-                if at >= 0:
-                    start = pending.rfind(b"\n", 0, at) + 1
-                    end = pending.find(b"\n", at)
-                    if end >= 0 or len(pending) - start > 200:
-                        self.first = pending[start : start + 200].decode("utf-8", "replace")
-                        pending = b""
-                else:
-                    pending = pending[pending.rfind(b"\n") + 1 :]
+def first_line_with(path, pattern):
+    """The first line of a file that holds the pattern, read a line at a time."""
+    with open(path, "rb") as stream:
+        for line in stream:
+            if pattern in line:
+                return line[:300].decode("utf-8", "replace")
+    return None
 
 
 def shell_timestamp(line):
@@ -201,16 +176,15 @@ def launch(impl, run, args, server_port, rendezvous):
     else:
         command = [args.raw, url]
         scanned, pattern = "stdout", b"first-message "
-    started = time.time()
-    child = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=data)
-    out = StreamScanner(child.stdout, pattern if scanned == "stdout" else b"\0never")
-    err = StreamScanner(child.stderr, pattern if scanned == "stderr" else b"\0never")
-    out.start()
-    err.start()
+    # The outputs go to files, so that no reader of ours sits on the program's path.
+    out_path, err_path = Path(data) / "stdout.txt", Path(data) / "stderr.txt"
+    with open(out_path, "wb") as out_file, open(err_path, "wb") as err_file:
+        started = time.time()
+        child = subprocess.Popen(command, stdout=out_file, stderr=err_file, cwd=data)
     figures = {"label": label, "command": command}
     try:
         if not rendezvous.slot(rendezvous.arrived, label).wait(90):
-            raise RuntimeError(f"{impl}: the page never asked to start; stderr: {err.head[-2000:]!r}")
+            raise RuntimeError(f"{impl}: the page never asked to start; see {err_path}")
         time.sleep(1.0)
         own0, family0 = cpu_ticks(child.pid), family_ticks(child.pid)
         idle0 = time.monotonic()
@@ -234,14 +208,13 @@ def launch(impl, run, args, server_port, rendezvous):
         except subprocess.TimeoutExpired:
             child.kill()
             child.wait()
-        out.join(30)
-        err.join(30)
-    first = (out if scanned == "stdout" else err).first
+    first = first_line_with(out_path if scanned == "stdout" else err_path, pattern)
     if first is None:
-        raise RuntimeError(f"{impl}: no page message was seen")
+        raise RuntimeError(f"{impl}: no page message was seen; see {err_path}")
     arrival = float(first.split()[1]) if impl == "B" else shell_timestamp(first)
     figures["launch_to_first_message_s"] = arrival - started
-    figures["output_bytes"] = out.total + err.total
+    figures["output_bytes"] = out_path.stat().st_size + err_path.stat().st_size
+    shutil.rmtree(data, ignore_errors=True)
     figures["page"] = rendezvous.payload[label]
     return figures
 
@@ -249,7 +222,7 @@ def launch(impl, run, args, server_port, rendezvous):
 def _is_web_process(pid):
     try:
         with open(f"/proc/{pid}/comm") as comm:
-            return "WebProcess" in comm.read()
+            return comm.read().startswith("WebKitWebProces")
     except OSError:
         return False
 
