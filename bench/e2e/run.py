@@ -348,7 +348,7 @@ def e2e_table(rows):
 def run_micro(bench_dir, repetitions):
     """Runs the Google Benchmark programs and returns their medians by benchmark name."""
     medians = {}
-    for program in ("bench_envelope", "bench_crypto", "bench_settings_flush", "bench_engine_frame"):
+    for program in ("bench_envelope", "bench_crypto", "bench_settings_flush", "bench_engine_frame", "bench_log"):
         path = Path(bench_dir) / program
         result = subprocess.run(
             [
@@ -415,6 +415,19 @@ def micro_rows(medians):
         ratio = busy / empty
         rows.append(("engine frame, 100,000 waiting routines vs none: time ratio", f"{ratio:.2f}",
                      ("met" if ratio <= 1.2 else "missed") + " (<= 1.2)"))
+    decode = time_of("BM_DecodeEnvelope")
+    if decode:
+        for line, bench in (("CallFromJS[{0}]", "BM_LogCallFromJs"), ("OnWebContentMessage: ", "BM_LogOnWebContentMessage"),
+                            ("EvaluateJS ", "BM_LogEvaluateJs")):
+            whole, capped = time_of(bench + "/0"), time_of(bench + "/1")
+            if whole and capped:
+                rows.append((f"log line \"{line}\" of a 1 MiB message vs decoding it: whole line, default cap",
+                             f"{whole / decode:.2f}, {capped / decode:.3f}", ""))
+        lines = [time_of(b + "/1") for b in ("BM_LogCallFromJs", "BM_LogOnWebContentMessage", "BM_LogEvaluateJs")]
+        if all(lines):
+            ratio = sum(lines) / decode
+            rows.append(("all three log lines of a 1 MiB message, default cap, vs decoding it", f"{ratio:.3f}",
+                         ("met" if ratio <= 1.0 else "missed") + " (<= 1)"))
     return rows
 
 
@@ -460,6 +473,8 @@ def main():
     parser.add_argument("--json", default=str(ROOT / "docs/benchmarks-e2e.json"))
     args = parser.parse_args()
     args.shell, args.raw = os.path.abspath(args.shell), os.path.abspath(args.raw)
+    if args.micro_repetitions < 2:
+        parser.error("--micro-repetitions must be at least 2: the figures are medians of repetitions")
 
     needs_session = not args.micro_only
     if needs_session and os.environ.get(SESSION_FLAG) != "1":
