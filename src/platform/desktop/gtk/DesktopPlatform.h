@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/AttributionSdk.h"
 #include "platform/Platform.h"
 #include "platform/desktop/DesktopLog.h"
 #include "platform/desktop/gtk/CurlHttpClient.h"
