@@ -36,9 +36,21 @@ int DesktopShell::Run(int argc, char** argv) {
     application_ = gtk_application_new(options_.applicationId.c_str(), G_APPLICATION_HANDLES_OPEN);
     g_signal_connect(application_, "activate", G_CALLBACK(OnActivate), this);
     g_signal_connect(application_, "open", G_CALLBACK(OnOpen), this);
+    g_signal_connect(application_, "shutdown", G_CALLBACK(OnShutdown), this);
     const int status = g_application_run(G_APPLICATION(application_), argc, argv);
     End();
     return status != 0 ? status : exitStatus_;
+}
+
+void DesktopShell::Quit() {
+    if (application_) {
+        g_application_quit(G_APPLICATION(application_));
+    }
+}
+
+void DesktopShell::OnShutdown(GApplication*, gpointer self) {
+    // The scene goes while its window still exists.
+    static_cast<DesktopShell*>(self)->End();
 }
 
 void DesktopShell::OnActivate(GApplication*, gpointer self) {
@@ -83,7 +95,8 @@ void DesktopShell::Begin(const std::string& launchUrl) {
     lastTick_ = g_get_monotonic_time();
     tick_ = g_timeout_add(FRAME_MILLISECONDS, OnTick, this);
     if (options_.exitAfterSeconds) {
-        g_timeout_add(static_cast<guint>(*options_.exitAfterSeconds * 1000.0), OnExitTimer, this);
+        exitTimer_ =
+            g_timeout_add(static_cast<guint>(*options_.exitAfterSeconds * 1000.0), OnExitTimer, this);
     }
     gtk_window_present(window_);
 }
@@ -101,6 +114,7 @@ gboolean DesktopShell::OnTick(gpointer self) {
 
 gboolean DesktopShell::OnExitTimer(gpointer self) {
     auto* shell = static_cast<DesktopShell*>(self);
+    shell->exitTimer_ = 0;
     if (shell->options_.screenshotFile && shell->window_ &&
         !SaveScreenshot(GTK_WIDGET(shell->window_), *shell->options_.screenshotFile)) {
         shell->exitStatus_ = 1;
@@ -144,6 +158,10 @@ void DesktopShell::End() {
     if (tick_ != 0) {
         g_source_remove(tick_);
         tick_ = 0;
+    }
+    if (exitTimer_ != 0) {
+        g_source_remove(exitTimer_);
+        exitTimer_ = 0;
     }
     if (!runtime_) {
         return;

@@ -49,12 +49,15 @@ public:
 
     // Runs until the window closes; argv holds the program name and at most one address.
     int Run(int argc, char** argv);
+    // Ends the run once the current frame is over.
+    void Quit();
 
     // Writes a PNG of the window's current content; false (and a log line) when it cannot.
     static bool SaveScreenshot(GtkWidget* window, const std::string& file);
 
 private:
     static void OnActivate(GApplication* application, gpointer self);
+    static void OnShutdown(GApplication* application, gpointer self);
     static void OnOpen(GApplication* application, GFile** files, gint count, const gchar* hint,
                        gpointer self);
     static gboolean OnTick(gpointer self);
@@ -75,6 +78,7 @@ private:
     GtkWindow* window_ = nullptr;
     std::unique_ptr<Runtime> runtime_;
     guint tick_ = 0;
+    guint exitTimer_ = 0;
     gint64 lastTick_ = 0;
     bool paused_ = false;
     int exitStatus_ = 0;
