@@ -191,6 +191,10 @@ ShellConfig ParseConfig(std::string_view text, const std::string& fileName) {
 }
 
 ShellConfig LoadConfig(const std::filesystem::path& file) {
+    std::error_code kind;
+    if (std::filesystem::is_directory(file, kind)) {
+        throw ConfigError("configuration file " + file.string() + ": cannot read: " + std::strerror(EISDIR));
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         throw ConfigError("configuration file " + file.string() + ": cannot read: " + std::strerror(errno));
