@@ -8,6 +8,7 @@
 #include <boost/describe.hpp>
 #include <boost/json.hpp>
 #include <boost/mp11.hpp>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -136,8 +137,8 @@ T FromValue(const boost::json::value& v, std::string_view where) {
             [&](auto member) {
                 if (auto* found = o.if_contains(member.name)) {
                     using M = std::remove_cvref_t<decltype(out.*member.pointer)>;
-                    std::string path = where.empty() ? std::string(member.name)
-                                                     : std::string(where) + "." + member.name;
+                    std::string path =
+                        where.empty() ? std::string(member.name) : std::string(where) + "." + member.name;
                     out.*member.pointer = FromValue<M>(*found, path);
                 }
             });
@@ -145,10 +146,48 @@ T FromValue(const boost::json::value& v, std::string_view where) {
     }
 }
 
+// Boost.JSON writes 0.5 as "5E-1"; numbers are written here in the shortest form that reads back
+// the same ("0.5", "1.25"), as pages and people expect. Everything else is Boost.JSON's own output.
+inline void Write(std::string& out, const boost::json::value& v) {
+    if (v.is_object()) {
+        out += '{';
+        bool first = true;
+        for (const auto& member : v.get_object()) {
+            if (!first) {
+                out += ',';
+            }
+            first = false;
+            out += boost::json::serialize(member.key());
+            out += ':';
+            Write(out, member.value());
+        }
+        out += '}';
+    } else if (v.is_array()) {
+        out += '[';
+        bool first = true;
+        for (const auto& e : v.get_array()) {
+            if (!first) {
+                out += ',';
+            }
+            first = false;
+            Write(out, e);
+        }
+        out += ']';
+    } else if (v.is_double() && std::isfinite(v.get_double())) {
+        char buffer[32];
+        auto written = std::to_chars(buffer, buffer + sizeof buffer, v.get_double());
+        out.append(buffer, written.ptr);
+    } else {
+        out += boost::json::serialize(v);
+    }
+}
+
 // Compact JSON text of a record.
 template <typename T>
 std::string Serialize(const T& record) {
-    return boost::json::serialize(ToValue(record));
+    std::string out;
+    Write(out, ToValue(record));
+    return out;
 }
 
 // A record read from JSON text; a JsonError when the text is not JSON or a member has a wrong type.

@@ -12,6 +12,7 @@
 namespace Engine {
 
 class AttributionSdk;
+class StoreService;
 class UiHost;
 class WebViewBackend;
 class WebViewObject;
@@ -34,6 +35,8 @@ public:
         throw std::logic_error("this platform has no web view");
     }
     virtual AttributionSdk& GetAttribution() { throw std::logic_error("this platform has no attribution SDK"); }
+    // The store in-app purchasing service; a platform without a store refuses.
+    virtual StoreService& GetStore() { throw std::logic_error("this platform has no store"); }
 };
 
 }  // namespace Engine

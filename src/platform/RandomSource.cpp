@@ -1,5 +1,6 @@
 #include "platform/RandomSource.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/Runtime.h"
@@ -24,12 +25,21 @@ float Mt19937Random::Range(float min, float max) {
         std::swap(min, max);
     }
     // uniform_real_distribution excludes the upper end; drawing on a 2^24 grid includes both.
-    std::uniform_int_distribution<std::uint32_t> d(0, 1u << 24);
-    float t = static_cast<float>(d(generator_)) / static_cast<float>(1u << 24);
-    return min + (max - min) * t;
+    constexpr std::uint32_t STEPS = 1u << 24;
+    std::uniform_int_distribution<std::uint32_t> d(0, STEPS);
+    std::uint32_t step = d(generator_);
+    if (step == STEPS) {
+        return max;  // exactly, which min + (max - min) * 1 may miss by rounding
+    }
+    float value = min + (max - min) * (static_cast<float>(step) / static_cast<float>(STEPS));
+    return std::clamp(value, min, max);
 }
 
-int Random::Range(int min, int max) { return Runtime::Require().GetRandom().Range(min, max); }
-float Random::Range(float min, float max) { return Runtime::Require().GetRandom().Range(min, max); }
+int Random::Range(int min, int max) {
+    return Runtime::Require().GetRandom().Range(min, max);
+}
+float Random::Range(float min, float max) {
+    return Runtime::Require().GetRandom().Range(min, max);
+}
 
 }  // namespace Engine

@@ -1,5 +1,7 @@
 #include "platform/RoutineScheduler.h"
 
+#include <charconv>
+#include <cmath>
 #include <utility>
 
 #include "platform/Http.h"
@@ -10,6 +12,20 @@ namespace Engine {
 namespace {
 // Sums of frame deltas drift by a few ulps; a wait that is due "now" must not slip a frame.
 constexpr double DUE_TOLERANCE = 1e-9;
+
+// The seconds a float wait stands for: 0.1f is read as 0.1, not as 0.100000001490116, so a wait
+// is due on the frame at which that much time has passed.
+// A NaN would break the timer queue's order, so it waits no time at all.
+double Seconds(float seconds) {
+    if (std::isnan(seconds)) {
+        return 0;
+    }
+    char text[32];
+    auto written = std::to_chars(text, text + sizeof text, seconds);
+    double value = seconds;
+    std::from_chars(text, written.ptr, value);
+    return value;
+}
 }  // namespace
 
 RoutineScheduler::RoutineScheduler() : self_(std::make_shared<RoutineScheduler*>(this)) {}
@@ -113,9 +129,10 @@ void RoutineScheduler::Step(std::uint64_t id, const Clock& clock) {
 
 void RoutineScheduler::Schedule(std::uint64_t id, Wait wait, const Clock& clock) {
     if (auto* seconds = std::get_if<WaitForSeconds>(&wait)) {
-        staged_.push_back({Clocks::Scaled, {clock.time + seconds->seconds, ++seq_, id}, clock.frame});
+        staged_.push_back(
+            {Clocks::Scaled, {clock.time + Seconds(seconds->seconds), ++seq_, id}, clock.frame});
     } else if (auto* real = std::get_if<WaitForSecondsRealtime>(&wait)) {
-        staged_.push_back({Clocks::Real, {clock.realTime + real->seconds, ++seq_, id}, clock.frame});
+        staged_.push_back({Clocks::Real, {clock.realTime + Seconds(real->seconds), ++seq_, id}, clock.frame});
     } else if (auto* fetch = std::get_if<WaitForFetch>(&wait); fetch && *fetch) {
         auto frame = clock.frame;
         std::weak_ptr<RoutineScheduler*> self = self_;

@@ -7,6 +7,16 @@ namespace Engine {
 
 namespace {
 Runtime* current = nullptr;
+
+template <typename T>
+std::vector<WeakRef<T>> Refs(const std::vector<std::unique_ptr<T>>& owned) {
+    std::vector<WeakRef<T>> out;
+    out.reserve(owned.size());
+    for (auto& p : owned) {
+        out.emplace_back(p.get());
+    }
+    return out;
+}
 }  // namespace
 
 Runtime::Runtime(Platform& platform, std::uint32_t randomSeed)
@@ -20,6 +30,8 @@ Runtime::~Runtime() {
     while (!roots_.empty()) {
         DestroyObjectNow(*roots_.back());
     }
+    // Routines that destroy callbacks started must not outlive the components they run on.
+    scheduler_.StopAll();
     graveyard_.clear();
     componentGraveyard_.clear();
     if (current == this) {
@@ -27,7 +39,9 @@ Runtime::~Runtime() {
     }
 }
 
-Runtime* Runtime::Current() { return current; }
+Runtime* Runtime::Current() {
+    return current;
+}
 
 Runtime& Runtime::Require() {
     if (!current) {
@@ -55,12 +69,12 @@ void Runtime::Register(Component& component) {
     }
 }
 
-void Runtime::Guarded(const char* what, const std::function<void()>& call) {
+template <typename Call>
+void Runtime::Guarded(Call&& call) {
     try {
         call();
     } catch (...) {
         // A failing callback must not stop the frame; the engine logs it, as it does for routines.
-        (void)what;
         Log::Exception(std::current_exception());
     }
 }
@@ -71,7 +85,7 @@ void Runtime::AwakeComponent(Component& component) {
     }
     component.awoken_ = true;
     toStart_.push_back(&component);
-    Guarded("Awake", [&] { component.Awake(); });
+    Guarded([&] { component.Awake(); });
     if (component.IsAlive() && component.enabled_ && component.object_->IsActiveInHierarchy()) {
         EnableComponent(component);
     }
@@ -82,7 +96,7 @@ void Runtime::EnableComponent(Component& component) {
         return;
     }
     component.enabledCalled_ = true;
-    Guarded("OnEnable", [&] { component.OnEnable(); });
+    Guarded([&] { component.OnEnable(); });
 }
 
 void Runtime::DisableComponent(Component& component) {
@@ -90,14 +104,16 @@ void Runtime::DisableComponent(Component& component) {
         return;
     }
     component.enabledCalled_ = false;
-    Guarded("OnDisable", [&] { component.OnDisable(); });
+    Guarded([&] { component.OnDisable(); });
 }
 
 void Runtime::OnActivated(SceneObject& object) {
     if (!object.IsActiveInHierarchy()) {
         return;
     }
-    for (size_t i = 0; i < object.components_.size(); ++i) {
+    // Indexes rather than iterators: an Awake or OnEnable may add components or children, and
+    // one that deactivates the object again ends the walk.
+    for (size_t i = 0; i < object.components_.size() && object.IsActiveInHierarchy(); ++i) {
         auto& c = *object.components_[i];
         if (!c.IsAlive()) {
             continue;
@@ -108,7 +124,7 @@ void Runtime::OnActivated(SceneObject& object) {
             EnableComponent(c);
         }
     }
-    for (size_t i = 0; i < object.children_.size(); ++i) {
+    for (size_t i = 0; i < object.children_.size() && object.IsActiveInHierarchy(); ++i) {
         if (object.children_[i]->activeSelf_) {
             OnActivated(*object.children_[i]);
         }
@@ -116,14 +132,17 @@ void Runtime::OnActivated(SceneObject& object) {
 }
 
 void Runtime::OnDeactivated(SceneObject& object) {
-    for (auto& c : object.components_) {
-        if (c->IsAlive()) {
-            scheduler_.StopOwner(c.get());
+    // Snapshots, as in RunDestroyCallbacks: an OnDisable may destroy parts of the tree at once.
+    for (auto& ref : Refs(object.components_)) {
+        if (auto* c = ref.Get()) {
+            scheduler_.StopOwner(c);
             DisableComponent(*c);
         }
     }
-    for (auto& child : object.children_) {
-        OnDeactivated(*child);
+    for (auto& ref : Refs(object.children_)) {
+        if (auto* child = ref.Get()) {
+            OnDeactivated(*child);
+        }
     }
 }
 
@@ -156,24 +175,33 @@ void Runtime::DestroyImmediate(Component& component) {
 }
 
 void Runtime::RunDestroyCallbacks(SceneObject& object) {
-    for (auto& c : object.components_) {
-        if (!c->IsAlive()) {
-            continue;
+    // Snapshots: a destroy callback may destroy or add components and children of this object.
+    for (auto& ref : Refs(object.components_)) {
+        if (auto* c = ref.Get()) {
+            EndComponent(*c);
         }
-        scheduler_.StopOwner(c.get());
-        if (c->awoken_) {
-            DisableComponent(*c);
-            Guarded("OnDestroy", [&] { c->OnDestroy(); });
-        }
-        std::replace(registry_.begin(), registry_.end(), c.get(), static_cast<Component*>(nullptr));
-        c->MarkDestroyed();
     }
-    for (auto& child : object.children_) {
-        if (child->IsAlive()) {
+    for (auto& ref : Refs(object.children_)) {
+        if (auto* child = ref.Get()) {
             RunDestroyCallbacks(*child);
         }
     }
     object.MarkDestroyed();
+}
+
+void Runtime::EndComponent(Component& component) {
+    scheduler_.StopOwner(&component);
+    if (component.awoken_) {
+        DisableComponent(component);
+        Guarded([&] { component.OnDestroy(); });
+    }
+    if (auto it = std::find(registry_.begin(), registry_.end(), &component); it != registry_.end()) {
+        *it = nullptr;
+        registryHasHoles_ = true;
+    }
+    component.MarkDestroyed();
+    // A routine started by a destroy callback ends with its component too.
+    scheduler_.StopOwner(&component);
 }
 
 std::unique_ptr<SceneObject> Runtime::Detach(SceneObject& object) {
@@ -198,13 +226,7 @@ void Runtime::DestroyObjectNow(SceneObject& object) {
 }
 
 void Runtime::DestroyComponentNow(Component& component) {
-    scheduler_.StopOwner(&component);
-    if (component.awoken_) {
-        DisableComponent(component);
-        Guarded("OnDestroy", [&] { component.OnDestroy(); });
-    }
-    std::replace(registry_.begin(), registry_.end(), &component, static_cast<Component*>(nullptr));
-    component.MarkDestroyed();
+    EndComponent(component);
     auto& list = component.object_->components_;
     auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &component; });
     if (it != list.end()) {
@@ -237,7 +259,9 @@ void Runtime::ForEachActiveComponent(const std::function<bool(Component&)>& visi
     }
 }
 
-void Runtime::SetTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }
+void Runtime::SetTimeScale(float scale) {
+    timeScale_ = scale < 0 ? 0 : scale;
+}
 
 void Runtime::StepFrame(double realDeltaSeconds) {
     ++frameCount_;
@@ -253,7 +277,7 @@ void Runtime::StepFrame(double realDeltaSeconds) {
         posted.swap(posted_);
     }
     for (auto& work : posted) {
-        Guarded("posted work", work);
+        Guarded(work);
     }
 
     // 2. Start.
@@ -267,15 +291,16 @@ void Runtime::StepFrame(double realDeltaSeconds) {
             continue;
         }
         c->started_ = true;
-        Guarded("Start", [&] { c->Start(); });
+        Guarded([&] { c->Start(); });
     }
 
-    // 3. Update, over the components that existed when the phase began.
+    // 3. Update, over the components that existed when the phase began. A registered component is
+    // alive (destruction clears its entry) and a started one is awake, so the test stays short.
     size_t count = registry_.size();
     for (size_t i = 0; i < count; ++i) {
         Component* c = registry_[i];
-        if (c && c->started_ && c->IsActiveAndEnabled()) {
-            Guarded("Update", [&] { c->Update(); });
+        if (c && c->started_ && c->enabled_ && c->object_->IsActiveInHierarchy()) {
+            Guarded([&] { c->Update(); });
         }
     }
 
@@ -295,30 +320,45 @@ void Runtime::StepFrame(double realDeltaSeconds) {
             DestroyComponentNow(*component);
         }
     }
-    std::erase(registry_, nullptr);
+    if (std::exchange(registryHasHoles_, false)) {
+        std::erase(registry_, nullptr);
+    }
     graveyard_.clear();
     componentGraveyard_.clear();
 }
 
-void Runtime::SendApplicationFocus(bool focus) {
-    ForEachActiveComponent([focus, this](Component& c) {
+std::vector<WeakRef<Component>> Runtime::ActiveComponents() const {
+    std::vector<WeakRef<Component>> out;
+    ForEachActiveComponent([&out](Component& c) {
         if (c.awoken_ && c.enabled_) {
-            Guarded("OnApplicationFocus", [&] { c.OnApplicationFocus(focus); });
+            out.emplace_back(&c);
         }
         return true;
     });
+    return out;
+}
+
+// The receivers are collected first, so a handler may change the scene; one destroyed or
+// deactivated by an earlier handler is skipped.
+void Runtime::SendApplicationFocus(bool focus) {
+    for (auto& ref : ActiveComponents()) {
+        if (auto* c = ref.Get(); c && c->IsActiveAndEnabled()) {
+            Guarded([&] { c->OnApplicationFocus(focus); });
+        }
+    }
 }
 
 void Runtime::SendApplicationPause(bool pause) {
-    ForEachActiveComponent([pause, this](Component& c) {
-        if (c.awoken_ && c.enabled_) {
-            Guarded("OnApplicationPause", [&] { c.OnApplicationPause(pause); });
+    for (auto& ref : ActiveComponents()) {
+        if (auto* c = ref.Get(); c && c->IsActiveAndEnabled()) {
+            Guarded([&] { c->OnApplicationPause(pause); });
         }
-        return true;
-    });
+    }
 }
 
-void Runtime::SendDeepLink(const std::string& url) { deepLinkActivated_.Invoke(url); }
+void Runtime::SendDeepLink(const std::string& url) {
+    deepLinkActivated_.Invoke(url);
+}
 
 void Runtime::Post(std::function<void()> work) {
     std::lock_guard lock(postMutex_);
@@ -340,8 +380,12 @@ RoutineHandle Runtime::StartRoutine(Component& owner, Routine routine) {
     return scheduler_.Start(&owner, std::move(routine), {frameCount_, time_, realTime_});
 }
 
-void Runtime::StopRoutine(RoutineHandle handle) { scheduler_.Stop(handle); }
+void Runtime::StopRoutine(RoutineHandle handle) {
+    scheduler_.Stop(handle);
+}
 
-void Runtime::StopRoutinesOf(const Component& owner) { scheduler_.StopOwner(&owner); }
+void Runtime::StopRoutinesOf(const Component& owner) {
+    scheduler_.StopOwner(&owner);
+}
 
 }  // namespace Engine

@@ -107,14 +107,21 @@ private:
     void OnDeactivated(SceneObject& object);
     void DestroyObjectNow(SceneObject& object);
     void DestroyComponentNow(Component& component);
+    // Stops the component's routines, runs OnDisable and OnDestroy and marks it destroyed.
+    void EndComponent(Component& component);
     void RunDestroyCallbacks(SceneObject& object);
     std::unique_ptr<SceneObject> Detach(SceneObject& object);
     void ForEachActiveComponent(const std::function<bool(Component&)>& visit) const;
-    void Guarded(const char* what, const std::function<void()>& call);
+    // The live, awake, enabled components on active objects, in scene order.
+    std::vector<WeakRef<Component>> ActiveComponents() const;
+    // Runs an engine callback; an exception is logged and the frame goes on.
+    template <typename Call>
+    void Guarded(Call&& call);
 
     Platform& platform_;
     std::vector<std::unique_ptr<SceneObject>> roots_;
     std::vector<Component*> registry_;  // creation order; null where a component was destroyed
+    bool registryHasHoles_ = false;
     std::vector<Component*> toStart_;
     std::vector<WeakRef<SceneObject>> destroyObjects_;
     std::vector<WeakRef<Component>> destroyComponents_;

@@ -7,15 +7,6 @@
 
 namespace Engine {
 
-bool SceneObject::IsActiveInHierarchy() const {
-    for (const SceneObject* o = this; o; o = o->parent_) {
-        if (!o->activeSelf_) {
-            return false;
-        }
-    }
-    return true;
-}
-
 void SceneObject::SetActive(bool active) {
     if (activeSelf_ == active || !IsAlive()) {
         return;

@@ -26,13 +26,22 @@ public:
 
     bool IsActiveSelf() const { return activeSelf_; }
     // Active itself and every ancestor active.
-    bool IsActiveInHierarchy() const;
+    bool IsActiveInHierarchy() const {
+        for (const SceneObject* o = this; o; o = o->parent_) {
+            if (!o->activeSelf_) {
+                return false;
+            }
+        }
+        return true;
+    }
     // Deactivating ends the routines of every component below; activating wakes what was never woken.
     void SetActive(bool active);
 
     SceneObject* GetParent() const { return parent_; }
     size_t GetChildCount() const { return children_.size(); }
-    SceneObject* GetChild(size_t index) const { return index < children_.size() ? children_[index].get() : nullptr; }
+    SceneObject* GetChild(size_t index) const {
+        return index < children_.size() ? children_[index].get() : nullptr;
+    }
     // Moves this object under another parent (or to the roots when null), at the end of its children.
     void SetParent(SceneObject* parent);
 

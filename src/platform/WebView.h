@@ -45,7 +45,7 @@ struct WebViewMargins {
 class WebViewObject;
 
 // What a backend implements for one web view. The page-side message function of every backend is
-// window.CoinShell.postMessage(text): a text passed to it reaches WebViewObject::Deliver unchanged.
+// window.CoinShell.postMessage(text): a text passed to it reaches Callbacks().onMessage unchanged.
 class WebViewBackend {
 public:
     virtual ~WebViewBackend() = default;

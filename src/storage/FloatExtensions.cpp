@@ -1,27 +1,18 @@
 #include "storage/FloatExtensions.h"
 
 #include <cmath>
-#include <limits>
+
+#include "storage/SaturatingCast.h"
 
 namespace Sorvani::MiniGame::Coin {
 
-namespace {
-int ToInt(float v) {
-    if (std::isnan(v)) {
-        return 0;
-    }
-    if (std::isinf(v) && v > 0) {
-        return std::numeric_limits<int>::min();
-    }
-    if (v >= 2147483648.0f) {
-        return std::numeric_limits<int>::max();
-    }
-    if (v < -2147483648.0f) {
-        return std::numeric_limits<int>::min();
-    }
-    return static_cast<int>(v);
+int FloatExtensions::Ceil(float v) {
+    return SaturatingToInt(std::ceil(v));
 }
-}  // namespace
+
+int FloatExtensions::Floor(float v) {
+    return SaturatingToInt(std::floor(v));
+}
 
 int FloatExtensions::Round(float v) {
     float i;
@@ -32,7 +23,45 @@ int FloatExtensions::Round(float v) {
     } else {
         r = f == -0.5f ? (std::fmod(i, 2.0f) == 0 ? i : i - 1) : std::ceil(v - 0.5f);
     }
-    return ToInt(r);
+    return SaturatingToInt(r);
+}
+
+bool FloatExtensions::IsNotEqual(float v0, float v1) {
+    return v0 < v1 || v0 > v1;
+}
+
+float FloatExtensions::Angle360(float degree) {
+    float r = degree - std::floor(degree / 360.0f) * 360.0f;
+    if (r > 360.0f) {
+        return 360.0f;
+    }
+    if (r < 0.0f) {
+        return 0.0f;
+    }
+    return r;
+}
+
+float FloatExtensions::Angle180(float degree) {
+    float a = Angle360(degree);
+    return a <= 180.0f ? a : a - 360.0f;
+}
+
+float FloatExtensions::Clamp(float v, float min, float max) {
+    if (v < min) {
+        return min;
+    }
+    if (v > max) {
+        return max;
+    }
+    return v;
+}
+
+float FloatExtensions::MinClamp(float v, float min) {
+    return v > min ? v : min;
+}
+
+float FloatExtensions::MaxClamp(float v, float max) {
+    return v < max ? v : max;
 }
 
 }  // namespace Sorvani::MiniGame::Coin

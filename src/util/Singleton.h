@@ -27,6 +27,7 @@ protected:
     Singleton() = default;
 
     void Awake() override {
+        static_assert(std::is_base_of_v<Engine::Component, T>, "a single-instance type is a scene component");
         std::lock_guard guard(lock_);
         if (IsValid()) {
             Engine::Log::Info(Engine::Format("{0} is already exist.", QualifiedTypeName<T>()));
@@ -42,7 +43,9 @@ protected:
 
     void OnDestroy() override {
         std::lock_guard guard(lock_);
-        if (instance_.Refers(static_cast<T*>(this))) {
+        // Compared through the live reference, so a destroyed kept object whose memory now holds this
+        // component never counts as this component.
+        if (static_cast<const Engine::Component*>(instance_.Get()) == this) {
             instance_.Reset();
         }
     }

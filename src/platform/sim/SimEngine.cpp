@@ -2,10 +2,16 @@
 
 namespace Engine::Sim {
 
-SimEngine::SimEngine(std::shared_ptr<SimDisk> disk)
-    : settings(std::move(disk)), runtime_(std::make_unique<Runtime>(*this)) {}
+SimEngine::SimEngine(std::shared_ptr<SimDisk> disk, std::shared_ptr<SimStoreState> storeState)
+    : settings(std::move(disk)), store(std::move(storeState)), runtime_(std::make_unique<Runtime>(*this)) {}
 
-SimEngine::~SimEngine() { runtime_.reset(); }
+SimEngine::~SimEngine() {
+    runtime_.reset();
+}
+
+std::unique_ptr<WebViewBackend> SimEngine::CreateWebView(WebViewObject& owner) {
+    return std::make_unique<SimWebView>(webViews, owner);
+}
 
 void SimEngine::Step(double seconds) {
     http.BeforeFrame(*runtime_);

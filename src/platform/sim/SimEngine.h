@@ -9,17 +9,20 @@
 #include "platform/sim/SimHttp.h"
 #include "platform/sim/SimLog.h"
 #include "platform/sim/SimSettings.h"
+#include "platform/sim/SimStore.h"
+#include "platform/sim/SimWebView.h"
 
 namespace Engine::Sim {
 
 // The deterministic backend: frames are stepped by hand and time advances only by the given deltas.
 // Construct one per test; it becomes the running engine until it is destroyed. A second SimEngine over
-// the same SimDisk is a simulated restart.
+// the same SimDisk (and the same SimStoreState) is a simulated restart.
 class SimEngine : public Platform {
 public:
     static constexpr double FRAME = 1.0 / 60.0;
 
-    explicit SimEngine(std::shared_ptr<SimDisk> disk = std::make_shared<SimDisk>());
+    explicit SimEngine(std::shared_ptr<SimDisk> disk = std::make_shared<SimDisk>(),
+                       std::shared_ptr<SimStoreState> storeState = std::make_shared<SimStoreState>());
     ~SimEngine() override;
 
     LogSink& GetLog() override { return log; }
@@ -28,6 +31,8 @@ public:
     Device& GetDevice() override { return device; }
     const Culture& GetCulture() const override { return culture; }
     AttributionSdk& GetAttribution() override { return attribution; }
+    StoreService& GetStore() override { return store; }
+    std::unique_ptr<WebViewBackend> CreateWebView(WebViewObject& owner) override;
 
     // One frame of the given real duration (scaled by the time scale for game time).
     void Step(double seconds = FRAME);
@@ -48,6 +53,8 @@ public:
     SimDevice device;
     Culture culture;
     SimAttribution attribution;
+    SimStore store;
+    SimWebViews webViews;
 
 private:
     std::unique_ptr<Runtime> runtime_;

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "platform/Component.h"
+#include "platform/Event.h"
+#include "platform/Json.h"
+#include "platform/Object.h"
+#include "platform/Routine.h"
+#include "platform/Text.h"
+#include "webview/WebViewClient.h"
+
+namespace Sorvani::MiniGame::Coin {
+
+// The scene component that drives the shell: it waits for the network, starts the web view and the
+// attribution report, tells the page about focus, pause and deep links, and is the one sender of
+// messages to the page.
+class GameClient : public Engine::Component {
+public:
+    struct AdjustSaveData {
+        bool isSentAdjustLog = false;
+        BOOST_DESCRIBE_CLASS(AdjustSaveData, (), (isSentAdjustLog), (), ())
+    };
+
+    struct AdjustParameter {
+        std::string adid;
+        std::string idfa;
+        std::string tracker_name;  // NOLINT(readability-identifier-naming): the page reads this member name.
+        BOOST_DESCRIBE_CLASS(AdjustParameter, (), (adid, idfa, tracker_name), (), ())
+    };
+
+    // Set in the scene.
+    Engine::WeakRef<WebViewClient> webViewClient;
+    Engine::WeakRef<Engine::Text> textNetworkError;
+
+    // Sends one message to the page. A message that cannot be delivered is logged and dropped.
+    void SendWebViewMessage(const std::string& key, const std::string& value);
+
+    // Starts the attribution SDK and schedules the delayed read of its identifiers.
+    void StartAdjust();
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnApplicationFocus(bool focus) override;
+    void OnApplicationPause(bool pause) override;
+    void OnDestroy() override;
+
+private:
+    static constexpr const char* SorvaniStoreUrl = "";  // NOLINT(readability-identifier-naming)
+
+    Engine::Routine StartUp();
+    void SetNetworkErrorShown(bool shown);
+    void OnDeepLinkActivated(const std::string& url);
+    void OnPageLoaded();
+    void StartWebView();
+    // The stored attribution flag; not sent when nothing (or nothing readable) is stored.
+    AdjustSaveData LoadAdjustSaveData();
+
+    // Serves one page message.
+    void OnWebContentMessage(const std::string& key, const std::string& value);
+    // Reads the attribution identifiers from the SDK.
+    void GetAdjustParameter();
+    // The per-frame gate of the attribution report.
+    void UpdateSendAdjustLog();
+    // Sends the attribution identifiers to the page.
+    void SendAdjustLog();
+    // Starts the timed move to the host app's store page.
+    void StartTransitionStore(const std::string& storeUrl);
+    // Cancels a pending move to the store page.
+    void StopTransitionStore();
+    // Assigns the purchase handler's outcome callbacks to the relays below.
+    void ConnectPurchaseRelays();
+    // Relays of the purchase handler's outcomes; each sends one page message. The catalogue and
+    // delivery relays join them with the purchase records.
+    void RelayInitializeFailed(const std::string& message);
+    void RelayStartPurchaseError(int code, const std::string& message);
+    void RelayPurchaseFailed(const std::string& productId, int code);
+    void RelayFoundRemainProduct(const std::string& productId);
+    void RelayForwardRemainPurchaseError(int code, const std::string& message);
+
+    AdjustSaveData adjustSaveData;
+    AdjustParameter adjustParameter;
+    bool isGotAdjustParameter = false;
+    bool isStartedWebView = false;
+    std::unordered_map<std::string, bool> gameStatuses;
+    std::optional<Engine::RoutineHandle> coroutineTransitionStore;
+
+    // The address the application was launched through, kept until the page has first loaded, since a
+    // notice sent before the web view exists is dropped.
+    std::string launchUrl_;
+    std::optional<Engine::Event<const std::string&>::Token> deepLinkToken_;
+    std::optional<Engine::Event<const std::string&>::Token> pageLoadedToken_;
+};
+
+}  // namespace Sorvani::MiniGame::Coin

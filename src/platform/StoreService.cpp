@@ -1,0 +1,203 @@
+#include "platform/StoreService.h"
+
+#include <algorithm>
+
+#include "platform/Runtime.h"
+
+namespace Engine {
+
+StoreService::StoreService()
+    : controller_(*this),
+      apple_(*this),
+      history_(*this),
+      extensions_(apple_, history_),
+      alive_(std::make_shared<bool>(true)) {}
+
+StoreService::~StoreService() = default;
+
+void StoreService::Initialize(StoreListener& listener, const ConfigurationBuilder& builder) {
+    listener_ = &listener;
+    listenerLiveness_ = listener.Liveness();
+    InitializeImpl({builder.Products(), builder.Module().testStoreMode});
+}
+
+StoreListener* StoreService::LiveListener() const {
+    return listenerLiveness_.expired() ? nullptr : listener_;
+}
+
+std::optional<StoreProduct> StoreService::FindProduct(const std::string& productId) const {
+    auto it = std::find_if(catalogue_.begin(), catalogue_.end(),
+                           [&](const StoreProduct& p) { return p.definition.id == productId; });
+    if (it == catalogue_.end()) {
+        return std::nullopt;
+    }
+    return *it;
+}
+
+StoreProduct StoreService::CatalogueEntry(const std::string& productId) const {
+    if (auto found = FindProduct(productId)) {
+        return *found;
+    }
+    StoreProduct bare;
+    bare.definition = {productId, productId, ProductType::Consumable};
+    return bare;
+}
+
+void StoreService::InitiatePurchase(const std::string& productId) {
+    if (!initialized_) {
+        FailLater(productId, PurchaseFailureReason::PurchasingUnavailable, "the store is not initialised");
+        return;
+    }
+    if (underWay_) {
+        FailLater(productId, PurchaseFailureReason::ExistingPurchasePending, "another purchase is under way");
+        return;
+    }
+    auto product = FindProduct(productId);
+    if (!product || !product->availableToPurchase) {
+        FailLater(productId, PurchaseFailureReason::ProductUnavailable,
+                  "the product is not available for purchase");
+        return;
+    }
+    underWay_ = productId;
+    PurchaseImpl(*product);
+}
+
+void StoreService::FailLater(const std::string& productId, PurchaseFailureReason reason,
+                             std::string message) {
+    Runtime::Require().Post(
+        [this, alive = std::weak_ptr<bool>(alive_), productId, reason, message]() mutable {
+            if (alive.expired()) {
+                return;
+            }
+            ReportPurchaseFailed(CatalogueEntry(productId), reason, std::move(message),
+                                 StoreSpecificPurchaseErrorCode::Unknown);
+        });
+}
+
+void StoreService::ConfirmPendingPurchase(const StoreProduct& product) {
+    if (product.transactionID.empty()) {
+        return;
+    }
+    ConfirmImpl(product);
+}
+
+void StoreService::SetDeferredListener(std::function<void(const StoreProduct&)> listener) {
+    deferredListener_ = std::move(listener);
+}
+
+void StoreService::ReportInitialized(std::vector<StoreProduct> catalogue,
+                                     const std::vector<StoreProduct>& openDeliveries) {
+    bool anyAvailable = std::any_of(catalogue.begin(), catalogue.end(),
+                                    [](const StoreProduct& p) { return p.availableToPurchase; });
+    if (!anyAvailable) {
+        ReportInitializeFailed(InitializationFailureReason::NoProductsAvailable);
+        return;
+    }
+    catalogue_ = std::move(catalogue);
+    initialized_ = true;
+    if (StoreListener* listener = LiveListener()) {
+        listener->OnInitialized(controller_, extensions_);
+    }
+    for (const auto& delivery : openDeliveries) {
+        if (FindProduct(delivery.definition.id)) {
+            ReportPurchased(delivery);
+        }
+    }
+}
+
+void StoreService::ReportInitializeFailed(InitializationFailureReason reason,
+                                          std::optional<std::string> message) {
+    StoreListener* listener = LiveListener();
+    if (!listener) {
+        return;
+    }
+    if (message) {
+        listener->OnInitializeFailed(reason, message);
+    } else {
+        listener->OnInitializeFailed(reason);
+    }
+}
+
+void StoreService::ReportPurchased(const StoreProduct& delivery) {
+    for (auto& entry : catalogue_) {
+        if (entry.definition.id == delivery.definition.id) {
+            entry.transactionID = delivery.transactionID;
+            entry.receipt = delivery.receipt;
+        }
+    }
+    if (underWay_ == delivery.definition.id) {
+        underWay_.reset();
+    }
+    StoreListener* listener = LiveListener();
+    if (!listener) {
+        return;
+    }
+    if (listener->ProcessPurchase({delivery}) == PurchaseProcessingResult::Complete) {
+        ConfirmPendingPurchase(delivery);
+    }
+}
+
+void StoreService::ReportPurchaseFailed(const StoreProduct& product, PurchaseFailureReason reason,
+                                        std::string message, StoreSpecificPurchaseErrorCode code) {
+    if (underWay_ == product.definition.id) {
+        underWay_.reset();
+    }
+    lastErrorCode_ = code;
+    lastFailure_ = PurchaseFailureDescription{product.definition.id, reason, std::move(message)};
+    StoreListener* listener = LiveListener();
+    if (!listener) {
+        return;
+    }
+    if (auto* detailed = dynamic_cast<DetailedStoreListener*>(listener)) {
+        detailed->OnPurchaseFailed(product, *lastFailure_);
+    } else {
+        listener->OnPurchaseFailed(product, reason);
+    }
+}
+
+void StoreService::ReportDeferred(const StoreProduct& product) {
+    if (deferredListener_ && LiveListener()) {
+        deferredListener_(product);
+    }
+}
+
+const std::vector<StoreProduct>& StoreController::AllProducts() const {
+    return service_.Catalogue();
+}
+std::optional<StoreProduct> StoreController::WithId(const std::string& productId) const {
+    return service_.FindProduct(productId);
+}
+void StoreController::InitiatePurchase(const StoreProduct& product) {
+    service_.InitiatePurchase(product.definition.id);
+}
+void StoreController::InitiatePurchase(const std::string& productId) {
+    service_.InitiatePurchase(productId);
+}
+void StoreController::ConfirmPendingPurchase(const StoreProduct& product) {
+    service_.ConfirmPendingPurchase(product);
+}
+
+void AppleStoreExtension::RegisterPurchaseDeferredListener(
+    std::function<void(const StoreProduct&)> listener) {
+    service_.SetDeferredListener(std::move(listener));
+}
+
+StoreSpecificPurchaseErrorCode TransactionHistoryExtension::GetLastStoreSpecificPurchaseErrorCode() const {
+    return service_.LastStoreSpecificErrorCode();
+}
+std::optional<PurchaseFailureDescription> TransactionHistoryExtension::GetLastPurchaseFailureDescription()
+    const {
+    return service_.LastFailureDescription();
+}
+
+StoreService& Purchasing::Store() {
+    return Runtime::Require().GetPlatform().GetStore();
+}
+StandardPurchasingModule& Purchasing::StandardModule() {
+    return Store().StandardModule();
+}
+void Purchasing::Initialize(StoreListener& listener, const ConfigurationBuilder& builder) {
+    Store().Initialize(listener, builder);
+}
+
+}  // namespace Engine

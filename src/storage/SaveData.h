@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "platform/Json.h"
+#include "platform/Log.h"
+#include "platform/SettingsStore.h"
+
+namespace Sorvani::MiniGame::Coin {
+
+// Typed records kept as JSON text in the engine's stored settings, under a fixed set of keys.
+// A failed read or write becomes one error line carrying only the key's name; the caller gets
+// its default (Get) or nothing happens (Set).
+class SaveData {
+public:
+    enum class Key : std::int32_t { Test = 0, Config = 1, UserToken = 2, AdjustSaveData = 3 };
+
+    // Stores the record's JSON text under the key. Does not flush.
+    template <typename T>
+    static void Set(Key key, const T& value) {
+        try {
+            Engine::StoredSettings::SetString(ToHash(key), Engine::Json::Serialize(value));
+        } catch (const std::exception&) {
+            LogFailure("SaveData.Set failed. Key: {0}", key);
+        }
+    }
+
+    // The record stored under the key, or defaultValue when nothing (or an empty text) is stored
+    // or the stored text cannot be read as a T.
+    template <typename T>
+    static T Get(Key key, T defaultValue = T{}) {
+        try {
+            auto text = Engine::StoredSettings::GetString(ToHash(key), std::nullopt);
+            if (!text || text->empty()) {
+                return defaultValue;
+            }
+            return Engine::Json::Deserialize<T>(*text);
+        } catch (const std::exception&) {
+            LogFailure("SaveData.Get failed. Key: {0}", key);
+            return defaultValue;
+        }
+    }
+
+    // Delete, Write and DeleteAll let failures of the stored settings reach the caller.
+    static void Delete(Key key);
+    static void Write();
+    // Removes every member's entry in ascending value order; other keys stay. Does not flush.
+    static void DeleteAll();
+
+    // The member's name, case as written (a value outside the enumeration gives its number).
+    static std::string KeyName(Key key);
+
+private:
+    // The stored-settings key of a member: its name. Nothing is hashed.
+    static std::string ToHash(Key key) { return KeyName(key); }
+    static void LogFailure(std::string_view format, Key key);
+};
+
+}  // namespace Sorvani::MiniGame::Coin

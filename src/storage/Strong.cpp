@@ -1,0 +1,99 @@
+#include "storage/Strong.h"
+
+#include <openssl/crypto.h>
+
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/Format.h"
+#include "platform/Log.h"
+#include "storage/AesCbc.h"
+#include "storage/Pbkdf2.h"
+#include "storage/StringExtension.h"
+
+namespace Sorvani::MiniGame::Coin::Game::Crypto {
+
+namespace {
+
+constexpr size_t RECOMMENDED_SALT = 20;
+// PBKDF2 (RFC 2898) asks for a salt of at least 64 bits; OpenSSL's default provider does not
+// enforce it, so it is checked here.
+constexpr size_t MINIMUM_SALT = 8;
+
+// The derived key (bytes 0-31) and IV (bytes 32-47), wiped when they go out of use.
+struct KeyMaterial {
+    std::vector<std::uint8_t> bytes;
+    KeyMaterial(std::string_view password, std::span<const std::uint8_t> salt) {
+        if (salt.size() < MINIMUM_SALT) {
+            throw std::invalid_argument("The salt must be at least 8 bytes, not " +
+                                        std::to_string(salt.size()) + ".");
+        }
+        auto pass = StringExtension::ToBytesFromString(password);
+        bytes = Pbkdf2::HmacSha1(pass, salt, Strong::IterationCount, Strong::KeySize + Strong::BlockSize);
+        OPENSSL_cleanse(pass.data(), pass.size());
+    }
+    ~KeyMaterial() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+    std::span<const std::uint8_t> Key() const { return std::span(bytes).first(Strong::KeySize); }
+    std::span<const std::uint8_t> Iv() const { return std::span(bytes).subspan(Strong::KeySize); }
+};
+
+void CloseQuietly(Stream& stream) noexcept {
+    try {
+        stream.Close();
+    } catch (...) {
+        // The failure that brought us here is the one the caller needs to see.
+    }
+}
+
+// Moves src through the cipher into dst, one chunk at a time.
+void Pump(AesCbc& cbc, Stream& src, Stream& dst) {
+    std::array<std::uint8_t, Strong::CHUNK> in;
+    std::array<std::uint8_t, Strong::CHUNK + AesCbc::BLOCK> out;
+    for (size_t n = src.Read(in); n > 0; n = src.Read(in)) {
+        size_t produced = cbc.Update(std::span(in).first(n), out.data());
+        if (produced > 0) {
+            dst.Write(std::span(out).first(produced));
+        }
+    }
+    size_t last = cbc.Finish(out.data());
+    if (last > 0) {
+        dst.Write(std::span(out).first(last));
+    }
+}
+
+}  // namespace
+
+void Strong::Encrypt(Stream& src, Stream& dst, std::string_view password,
+                     std::span<const std::uint8_t> salt) {
+    try {
+        if (salt.size() < RECOMMENDED_SALT) {
+            Engine::Log::Warning(
+                Engine::Format("Salt length is not enough. length = {0} byte.", std::to_string(salt.size())) +
+                "\n" + "Recommended salt length be 20 byte or more.");
+        }
+        KeyMaterial material(password, salt);
+        AesCbc cbc(material.Key(), material.Iv(), AesCbc::Direction::Encrypt);
+        Pump(cbc, src, dst);
+    } catch (...) {
+        CloseQuietly(dst);
+        throw;
+    }
+    dst.Close();
+}
+
+void Strong::Decrypt(Stream& src, Stream& dst, std::string_view password,
+                     std::span<const std::uint8_t> salt) {
+    try {
+        KeyMaterial material(password, salt);
+        AesCbc cbc(material.Key(), material.Iv(), AesCbc::Direction::Decrypt);
+        Pump(cbc, src, dst);
+    } catch (...) {
+        CloseQuietly(src);
+        throw;
+    }
+    src.Close();
+}
+
+}  // namespace Sorvani::MiniGame::Coin::Game::Crypto

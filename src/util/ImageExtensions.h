@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/Text.h"
+#include "platform/Types.h"
+
+namespace Sorvani::MiniGame::Coin {
+
+class ImageExtensions {
+public:
+    ImageExtensions() = delete;
+
+    // Shows the sprite, and hides the image when there is none. A null or destroyed image is left alone.
+    static void SetSprite(Engine::Image* image, const Engine::Sprite* sprite);
+};
+
+}  // namespace Sorvani::MiniGame::Coin

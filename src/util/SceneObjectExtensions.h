@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/SceneObject.h"
+
+namespace Sorvani::MiniGame::Coin {
+
+class SceneObjectExtensions {
+public:
+    SceneObjectExtensions() = delete;
+
+    // Sets the layer of self and then of every object below it, in pre-order.
+    static void SetLayerRecursively(Engine::SceneObject& self, int layer);
+};
+
+}  // namespace Sorvani::MiniGame::Coin

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "platform/Text.h"
+#include "platform/Types.h"
+#include "util/Singleton.h"
+
+class WebViewClient;
+
+namespace Sorvani::MiniGame::Coin {
+
+class GameClient;
+
+// The on-screen debug overlay. This build shows nothing: it empties its label at start and drops
+// every text and exception handed to it; callers still log exceptions themselves.
+class DebugManager : public Singleton<DebugManager> {
+public:
+    // Set in the scene; kept for the scene's configuration only.
+    ::WebViewClient* webViewClient = nullptr;
+    GameClient* gameClient = nullptr;
+    std::string js;
+    bool jsEvaluate = false;
+    // The overlay's label; the scene must set it.
+    Engine::Text* textDebug = nullptr;
+
+    // Overridable so that an overlay that shows its texts can take this one's place in a scene.
+    virtual void SetDebugText(const std::string& message);
+    virtual void SetErrorText(const std::string& message);
+    virtual void SetErrorText(const std::exception& exception);
+
+    const Engine::Color& ColorTextOrg() const { return colorTextOrg; }
+
+protected:
+    void Awake() override;
+
+private:
+    Engine::Color colorTextOrg;
+};
+
+}  // namespace Sorvani::MiniGame::Coin

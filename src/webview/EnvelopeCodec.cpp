@@ -1,0 +1,204 @@
+#include "webview/EnvelopeCodec.h"
+
+#include <array>
+#include <cstring>
+
+#include "platform/Json.h"
+#include "platform/Utf8.h"
+
+namespace Sorvani::MiniGame::Coin {
+
+namespace {
+
+constexpr std::string_view KEY_HEAD = R"({"key":")";
+constexpr std::string_view VALUE_HEAD = R"(","value":[)";
+constexpr std::string_view TAIL = "]}";
+
+// Each byte's decimal text followed by a comma, padded to four characters so that one fixed-size
+// copy writes it; the length says how far to advance.
+struct Decimal {
+    char text[4];
+    std::uint8_t length;
+};
+
+constexpr std::array<Decimal, 256> MakeDecimals() {
+    std::array<Decimal, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        Decimal d{{',', ',', ',', ','}, 0};
+        if (b >= 100) {
+            d.text[0] = static_cast<char>('0' + b / 100);
+            d.text[1] = static_cast<char>('0' + b / 10 % 10);
+            d.text[2] = static_cast<char>('0' + b % 10);
+            d.length = 4;
+        } else if (b >= 10) {
+            d.text[0] = static_cast<char>('0' + b / 10);
+            d.text[1] = static_cast<char>('0' + b % 10);
+            d.length = 3;
+        } else {
+            d.text[0] = static_cast<char>('0' + b);
+            d.length = 2;
+        }
+        table[static_cast<size_t>(b)] = d;
+    }
+    return table;
+}
+
+constexpr std::array<Decimal, 256> DECIMALS = MakeDecimals();
+
+// The JSON string escapes the record serializer writes: the two mandatory ones, the short forms of
+// the common control characters and \u00XX with lower-case hex for the rest.
+void AppendEscapedKey(std::string& out, std::string_view key) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    for (char c : key) {
+        auto u = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (u < 0x20) {
+                    out += "\\u00";
+                    out += HEX[u >> 4];
+                    out += HEX[u & 0xF];
+                } else {
+                    out += c;
+                }
+        }
+    }
+}
+
+}  // namespace
+
+std::string EnvelopeCodec::Encode(std::string_view key, std::span<const std::uint8_t> value) {
+    std::string out;
+    // The worst case per byte is four characters; the key's escapes at most six per character.
+    out.reserve(KEY_HEAD.size() + key.size() * 6 + VALUE_HEAD.size() + value.size() * 4 + TAIL.size());
+    out += KEY_HEAD;
+    AppendEscapedKey(out, key);
+    out += VALUE_HEAD;
+    size_t start = out.size();
+    out.resize(start + value.size() * 4 + TAIL.size());
+    char* p = out.data() + start;
+    for (std::uint8_t b : value) {
+        std::memcpy(p, DECIMALS[b].text, 4);
+        p += DECIMALS[b].length;
+    }
+    if (!value.empty()) {
+        --p;  // the last number's comma
+    }
+    std::memcpy(p, TAIL.data(), TAIL.size());
+    p += TAIL.size();
+    out.resize(static_cast<size_t>(p - out.data()));
+    return out;
+}
+
+Game::BytesKeyValuePair EnvelopeCodec::Decode(std::string_view json) {
+    const char* p = json.data();
+    const char* end = p + json.size();
+    if (json.size() < KEY_HEAD.size() + VALUE_HEAD.size() + TAIL.size() || !json.starts_with(KEY_HEAD)) {
+        return DecodeGeneric(json);
+    }
+    p += KEY_HEAD.size();
+    const char* keyStart = p;
+    while (p < end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20) {
+        ++p;
+    }
+    std::string_view key(keyStart, static_cast<size_t>(p - keyStart));
+    if (static_cast<size_t>(end - p) < VALUE_HEAD.size() + TAIL.size() ||
+        std::memcmp(p, VALUE_HEAD.data(), VALUE_HEAD.size()) != 0 || !Engine::Utf8::IsValid(key)) {
+        return DecodeGeneric(json);
+    }
+    p += VALUE_HEAD.size();
+
+    Game::BytesKeyValuePair envelope;
+    envelope.key.assign(key);
+    // Every number takes at least two characters with its separator.
+    envelope.value.resize(static_cast<size_t>(end - p) / 2 + 1);
+    std::uint8_t* w = envelope.value.data();
+    if (*p == ']') {
+        ++p;
+    } else {
+        while (true) {
+            if (p >= end) {
+                return DecodeGeneric(json);
+            }
+            unsigned v = static_cast<unsigned char>(*p) - unsigned{'0'};
+            if (v > 9) {
+                return DecodeGeneric(json);
+            }
+            ++p;
+            // A leading zero stands alone; anything after it is not compact JSON.
+            if (v != 0 && p < end) {
+                unsigned d = static_cast<unsigned char>(*p) - unsigned{'0'};
+                if (d <= 9) {
+                    v = v * 10 + d;
+                    ++p;
+                    if (p < end) {
+                        d = static_cast<unsigned char>(*p) - unsigned{'0'};
+                        if (d <= 9) {
+                            v = v * 10 + d;
+                            ++p;
+                        }
+                    }
+                }
+            }
+            if (v > 255 || p >= end) {
+                return DecodeGeneric(json);
+            }
+            *w++ = static_cast<std::uint8_t>(v);
+            if (*p == ',') {
+                ++p;
+            } else if (*p == ']') {
+                ++p;
+                break;
+            } else {
+                return DecodeGeneric(json);
+            }
+        }
+    }
+    if (end - p != 1 || *p != '}') {
+        return DecodeGeneric(json);
+    }
+    envelope.value.resize(static_cast<size_t>(w - envelope.value.data()));
+    return envelope;
+}
+
+Game::BytesKeyValuePair EnvelopeCodec::DecodeGeneric(std::string_view json) {
+    boost::system::error_code ec;
+    boost::json::value parsed = boost::json::parse(boost::json::string_view(json.data(), json.size()), ec);
+    if (ec) {
+        throw Engine::Json::JsonError("invalid JSON: " + ec.message());
+    }
+    if (!parsed.is_object()) {
+        Engine::Json::Fail("", "an object");
+    }
+    const auto& object = parsed.get_object();
+    Game::BytesKeyValuePair envelope;
+    if (const auto* key = object.if_contains("key"); key && !key->is_null()) {
+        envelope.key = Engine::Json::FromValue<std::string>(*key, "key");
+    }
+    if (const auto* value = object.if_contains("value"); value && !value->is_null()) {
+        envelope.value = Engine::Json::FromValue<std::vector<std::uint8_t>>(*value, "value");
+    }
+    return envelope;
+}
+
+}  // namespace Sorvani::MiniGame::Coin

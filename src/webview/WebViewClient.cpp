@@ -1,0 +1,207 @@
+#include "webview/WebViewClient.h"
+
+#include <ctime>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/Application.h"
+#include "platform/Format.h"
+#include "platform/Http.h"
+#include "platform/Log.h"
+#include "platform/Runtime.h"
+#include "platform/SceneObject.h"
+#include "platform/Utf8.h"
+#include "webview/BridgeFailure.h"
+#include "webview/EnvelopeCodec.h"
+
+using Sorvani::MiniGame::Coin::BridgeFailure;
+using Sorvani::MiniGame::Coin::EnvelopeCodec;
+
+namespace {
+
+const char* const ASSET_EXTENSIONS[] = {".jpg", ".js", ".html"};
+
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+std::string AppendQuery(const std::string& address, std::string_view parameter) {
+    return address + (address.find('?') != std::string::npos ? "&" : "?") + std::string(parameter);
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (name.starts_with('/')) {
+        return name;
+    }
+    if (folder.empty() || folder.ends_with('/')) {
+        return folder + name;
+    }
+    return folder + "/" + name;
+}
+
+std::string LocalGeneralDateTime() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return Engine::Runtime::Require().GetPlatform().GetCulture().FormatGeneralDateTime(local);
+}
+
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("Could not read " + path);
+    }
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        throw std::runtime_error("Could not read " + path);
+    }
+    return bytes;
+}
+
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        throw std::runtime_error("Could not write " + path);
+    }
+}
+
+}  // namespace
+
+Engine::Routine WebViewClient::StartWebView() {
+    return Run();
+}
+
+Engine::Routine WebViewClient::Run() {
+    if (Url.empty()) {
+        throw std::invalid_argument("WebViewClient.Url is not set");
+    }
+    auto& object = GetRuntime().CreateObject("WebViewObject");
+    auto& view = object.AddComponent<Engine::WebViewObject>();
+    webViewObject_ = &view;
+    Engine::WebViewOptions options;
+    options.transparent = false;
+    options.zoom = true;
+    options.userAgent = "";
+    options.radius = 0;
+    options.androidForceDarkMode = 0;
+    options.enableWKWebView = true;
+    options.wkContentMode = 0;
+    options.wkAllowsLinkPreview = true;
+    options.wkAllowsBackForwardNavigationGestures = true;
+    options.separated = false;
+    view.Init(MakeCallbacks(), options);
+    // Later steps run after fetches, when this component may be gone: they use only locals.
+    Engine::WeakRef<Engine::WebViewObject> viewRef = &view;
+
+    // The safe area is in float pixels from the bottom-left corner; margins are whole pixels from
+    // each edge, truncated toward zero.
+    Engine::Rect safe = Engine::Screen::safeArea();
+    auto width = static_cast<float>(Engine::Screen::width());
+    auto height = static_cast<float>(Engine::Screen::height());
+    view.SetMargins(static_cast<int>(safe.xMin()), static_cast<int>(height - safe.yMax()),
+                    static_cast<int>(width - safe.xMax()), static_cast<int>(safe.yMin()), false);
+    view.SetTextZoom(100);
+    view.SetVisibility(true);
+
+    std::string url = AppendQuery(Url, Engine::Format("date={0}", LocalGeneralDateTime()));
+    url = AppendQuery(url, "boot=app");
+    Engine::Log::Info("LoadURL: " + url);
+
+    if (url.starts_with("http")) {
+        view.LoadURL(ReplaceAll(url, " ", "%20"));
+        co_return;
+    }
+
+    // Packaged page: its files are named after the page without the decoration, which carries "/" and
+    // ":" from the date; the decoration goes on the cached page's address instead.
+    std::string page = Url.substr(0, Url.find('?'));
+    std::string assets = Engine::Application::streamingAssetsPath();
+    std::string cache = Engine::Application::temporaryCachePath();
+    std::string query = url.substr(url.find('?'));
+    for (const char* extension : ASSET_EXTENSIONS) {
+        std::string name = ReplaceAll(page, ".html", extension);
+        std::string source = JoinPath(assets, name);
+        std::string destination = JoinPath(cache, name);
+        std::vector<std::uint8_t> bytes;
+        if (source.find("://") != std::string::npos) {
+            auto request = Engine::Http::Get(source);
+            co_await request;
+            // A failed fetch must not replace a good copy with an error page or nothing.
+            if (!request->Succeeded()) {
+                throw std::runtime_error("Could not fetch " + source + ": " +
+                                         (request->Error().empty()
+                                              ? "HTTP " + std::to_string(request->ResponseCode())
+                                              : request->Error()));
+            }
+            bytes = request->Data();
+        } else {
+            bytes = ReadFile(source);
+        }
+        WriteFile(destination, bytes);
+        if (std::string_view(extension) == ".html") {
+            if (auto* live = viewRef.Get()) {
+                live->LoadURL(ReplaceAll("file://" + destination + query, " ", "%20"));
+            }
+            co_return;
+        }
+    }
+}
+
+Engine::WebViewCallbacks WebViewClient::MakeCallbacks() {
+    auto logOnly = [](const char* format) {
+        return [format](const std::string& text) { Engine::Log::Info(Engine::Format(format, text)); };
+    };
+    Engine::WebViewCallbacks callbacks;
+    callbacks.onMessage = [this](const std::string& message) { CallFromJs(message); };
+    callbacks.onError = logOnly("CallOnError[{0}]");
+    callbacks.onHttpError = logOnly("CallOnHttpError[{0}]");
+    callbacks.onStarted = logOnly("CallOnStarted[{0}]");
+    callbacks.onLoaded = [this](const std::string& url) { CallOnLoaded(url); };
+    callbacks.onHooked = logOnly("CallOnHooked[{0}]");
+    callbacks.onCookies = logOnly("CallOnCookies[{0}]");
+    return callbacks;
+}
+
+void WebViewClient::CallFromJs(const std::string& message) {
+    Engine::Log::Info(Engine::Format("CallFromJS[{0}]", message));
+    try {
+        Sorvani::MiniGame::Coin::Game::BytesKeyValuePair envelope = EnvelopeCodec::Decode(message);
+        std::string value = Engine::Utf8::Sanitize(envelope.value);
+        if (onMessage.HasListeners()) {
+            onMessage.Invoke(envelope.key, value);
+        }
+    } catch (...) {
+        BridgeFailure::Report();
+    }
+}
+
+void WebViewClient::CallOnLoaded(const std::string& url) {
+    Engine::Log::Info(Engine::Format("CallOnLoaded[{0}]", url));
+    if (auto* view = webViewObject_.Get()) {
+        view->EvaluateJS(std::string(Engine::WebViewObject::PAGE_MESSAGE_FUNCTION) +
+                         "(\"ua=\" + navigator.userAgent);");
+    }
+    onPageLoaded.Invoke(url);
+}
+
+void WebViewClient::SetVisibilityIfAlive(bool visible) {
+    if (auto* view = webViewObject_.Get(); view && view->IsAlive()) {
+        view->SetVisibility(visible);
+    }
+}
+
+void WebViewClient::OnApplicationFocus(bool focus) {
+    SetVisibilityIfAlive(focus);
+}
+
+void WebViewClient::OnApplicationPause(bool pause) {
+    SetVisibilityIfAlive(!pause);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+
+#include "platform/Component.h"
+#include "platform/Event.h"
+#include "platform/Object.h"
+#include "platform/Routine.h"
+#include "platform/WebView.h"
+#include "storage/Game.h"
+
+// The scene component that owns the embedded web view with the game page: it creates and places the
+// view, loads the page (from the web or from packaged copies) and is the page's end of the bridge.
+class WebViewClient : public Engine::Component {
+public:
+    // A web address beginning with "http", or the name of the page's .html file among the packaged assets.
+    std::string Url;
+    // Kept with the scene; the margins in use come from the screen's safe area.
+    Sorvani::MiniGame::Coin::Game::Margine debugMargine;
+
+    // Raised once per envelope the page sends, with its key and text value.
+    Engine::Event<const std::string&, const std::string&> onMessage;
+
+    // Raised after each page load has been logged and probed, with the page's address.
+    Engine::Event<const std::string&> onPageLoaded;
+
+    // The web view, or none before the start routine has created it.
+    Engine::WebViewObject* webViewObject() const { return webViewObject_.Get(); }
+
+    // The start routine, not started: the caller starts it on a component of its choice.
+    Engine::Routine StartWebView();
+
+protected:
+    void OnApplicationFocus(bool focus) override;
+    void OnApplicationPause(bool pause) override;
+
+private:
+    Engine::Routine Run();
+    Engine::WebViewCallbacks MakeCallbacks();
+    void CallFromJs(const std::string& message);
+    void CallOnLoaded(const std::string& url);
+    void SetVisibilityIfAlive(bool visible);
+
+    Engine::WeakRef<Engine::WebViewObject> webViewObject_;
+};

@@ -1,0 +1,205 @@
+"""Shared pieces of the end-to-end tests: a local test server that steers the driver page and
+collects what the page reports, and a launcher for the real coin-shell program."""
+
+import json
+import os
+import queue
+import shutil
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+PAGES = HERE / "pages"
+SHELL = os.environ.get("COIN_SHELL", "")
+SOURCE = HERE.parent.parent
+
+
+class TestServer:
+    """Serves the test pages on a loopback address, hands the page its commands and keeps its reports."""
+
+    def __init__(self, host="127.0.0.1", port=0, extra_headers=None):
+        self.reports = queue.Queue()
+        self.seen = []
+        self.commands = []
+        self.lock = threading.Lock()
+        self.requests = []
+        server = self
+
+        class Handler(BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def _send(self, code, body, ctype="application/json"):
+                self.send_response(code)
+                self.send_header("Content-Type", ctype)
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Cache-Control", "no-store")
+                for k, v in (extra_headers or {}).items():
+                    self.send_header(k, v)
+                self.end_headers()
+                self.wfile.write(body)
+
+            def do_GET(self):
+                path = self.path.split("?")[0]
+                with server.lock:
+                    server.requests.append(self.path)
+                if path == "/next":
+                    with server.lock:
+                        cmds, server.commands = server.commands, []
+                    self._send(200, json.dumps(cmds).encode())
+                    return
+                file = PAGES / path.lstrip("/")
+                if file.is_file():
+                    ctype = "text/html" if file.suffix == ".html" else "application/octet-stream"
+                    self._send(200, file.read_bytes(), ctype)
+                else:
+                    self._send(404, b"not found", "text/plain")
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length", "0"))
+                body = self.rfile.read(length)
+                if self.path == "/report":
+                    item = json.loads(body)
+                    with server.lock:
+                        server.seen.append(item)
+                    server.reports.put(item)
+                self._send(200, b"{}")
+
+        self.httpd = ThreadingHTTPServer((host, port), Handler)
+        self.host = host
+        self.port = self.httpd.server_address[1]
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def url(self, page="driver.html"):
+        return f"http://{self.host}:{self.port}/{page}"
+
+    def send(self, key, value):
+        with self.lock:
+            self.commands.append({"op": "send", "key": key, "value": value})
+
+    def command(self, **cmd):
+        with self.lock:
+            self.commands.append(cmd)
+
+    def wait_for(self, predicate, timeout=20.0, what="a report"):
+        """Returns the first report (old or new) that satisfies the predicate."""
+        deadline = time.monotonic() + timeout
+        with self.lock:
+            for item in self.seen:
+                if predicate(item):
+                    return item
+        while time.monotonic() < deadline:
+            try:
+                item = self.reports.get(timeout=max(0.01, deadline - time.monotonic()))
+            except queue.Empty:
+                break
+            if predicate(item):
+                return item
+        raise AssertionError(f"timed out waiting for {what}; reports: {self.seen[-20:]}")
+
+    def received(self, key, timeout=20.0):
+        return self.wait_for(lambda r: r["kind"] == "received" and r["key"] == key, timeout, f"'{key}'")
+
+    def all_received(self, key):
+        with self.lock:
+            return [r for r in self.seen if r["kind"] == "received" and r["key"] == key]
+
+    def forget(self):
+        with self.lock:
+            self.seen = []
+        while not self.reports.empty():
+            self.reports.get_nowait()
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class Shell:
+    """One run of coin-shell with its own data folder; killed when the test ends."""
+
+    def __init__(self, home, args, env_extra=None, prefix=None):
+        self.home = Path(home)
+        self.log_path = self.home / f"shell-{time.monotonic_ns()}.log"
+        env = dict(os.environ)
+        env.update({
+            "XDG_DATA_HOME": str(self.home / "data"),
+            "XDG_CACHE_HOME": str(self.home / "cache"),
+            "XDG_CONFIG_HOME": str(self.home / "config"),
+            "NO_AT_BRIDGE": "1",
+        })
+        env.update(env_extra or {})
+        cmd = (prefix or []) + [SHELL, "--data-dir", str(self.home / "shell-data"),
+                                "--log-file", str(self.log_path)] + list(args)
+        self.stderr = open(self.home / "stderr.txt", "ab")
+        self.proc = subprocess.Popen(cmd, env=env, stdout=self.stderr, stderr=self.stderr,
+                                     stdin=subprocess.DEVNULL, start_new_session=True)
+
+    def log(self):
+        try:
+            return self.log_path.read_text(errors="replace")
+        except FileNotFoundError:
+            return ""
+
+    def wait_log(self, text, timeout=20.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if text in self.log():
+                return
+            if self.proc.poll() is not None:
+                break
+            time.sleep(0.05)
+        raise AssertionError(f"'{text}' not in the shell's log; tail: {self.log()[-2000:]}")
+
+    def kill(self, sig=signal.SIGKILL):
+        if self.proc.poll() is None:
+            try:
+                os.killpg(self.proc.pid, sig)
+            except ProcessLookupError:
+                pass
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+                self.proc.wait()
+        self.stderr.close()
+
+
+class ShellTestCase(unittest.TestCase):
+    """A test with a temporary home folder, a test server and cleanup of every shell it started."""
+
+    def setUp(self):
+        if not SHELL or not Path(SHELL).exists():
+            self.fail("COIN_SHELL must name the built coin-shell program")
+        self.home = Path(tempfile.mkdtemp(prefix="coin-e2e-"))
+        self.server = TestServer()
+        self.shells = []
+
+    def tearDown(self):
+        for s in self.shells:
+            s.kill()
+        self.server.close()
+        if os.environ.get("COIN_E2E_KEEP"):
+            print(f"kept {self.home}")
+        else:
+            shutil.rmtree(self.home, ignore_errors=True)
+
+    def start(self, *args, url=None, env_extra=None, prefix=None):
+        args = list(args)
+        if "--url" not in args:
+            args = ["--url", url or self.server.url()] + args
+        shell = Shell(self.home, args, env_extra=env_extra, prefix=prefix)
+        self.shells.append(shell)
+        return shell
+
+    def start_and_load(self, *args, **kw):
+        shell = self.start(*args, **kw)
+        self.server.wait_for(lambda r: r["kind"] == "loaded", 30, "the page to load")
+        return shell

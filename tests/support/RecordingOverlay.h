@@ -1,0 +1,36 @@
+#pragma once
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "platform/Runtime.h"
+#include "platform/SceneObject.h"
+#include "platform/Text.h"
+#include "webview/DebugManager.h"
+
+namespace TestSupport {
+
+// A debug overlay that remembers the failures handed to it.
+class RecordingOverlay : public Sorvani::MiniGame::Coin::DebugManager {
+public:
+    std::vector<std::string> errors;
+    void SetErrorText(const std::exception& exception) override { errors.push_back(exception.what()); }
+    using DebugManager::SetErrorText;
+};
+
+// Builds an overlay with its label the way a scene does: fields set before the object wakes.
+template <typename Overlay = RecordingOverlay>
+Overlay& AddOverlay(Engine::Runtime& runtime, Engine::Color labelColor = {}) {
+    auto& object = runtime.CreateObject("DebugManager");
+    object.SetActive(false);
+    auto& label = object.AddComponent<Engine::Text>();
+    label.SetText("placeholder");
+    label.SetColor(labelColor);
+    auto& overlay = object.AddComponent<Overlay>();
+    overlay.textDebug = &label;
+    object.SetActive(true);
+    return overlay;
+}
+
+}  // namespace TestSupport

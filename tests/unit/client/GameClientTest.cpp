@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/GameClient.h"
+#include "platform/Log.h"
+#include "platform/SettingsStore.h"
+#include "platform/sim/SimEngine.h"
+#include "support/PageDeliveries.h"
+#include "support/RecordingOverlay.h"
+
+namespace {
+
+using Engine::LogLevel;
+using Engine::NetworkReachability;
+using Sorvani::MiniGame::Coin::GameClient;
+using TestSupport::Deliveries;
+using TestSupport::Delivery;
+
+const std::string SEND_FAILURE = "SendWebViewMessage: the web view does not exist";
+
+// The scene: the web view host, the network label, the overlay and the client, whose fields are set
+// before its object wakes, as the scene loader does.
+struct Scene : ::testing::Test {
+    Engine::Sim::SimEngine sim;
+    WebViewClient* webView = nullptr;
+    Engine::Text* label = nullptr;
+    GameClient* client = nullptr;
+    TestSupport::RecordingOverlay* overlay = nullptr;
+
+    void Build() {
+        auto& root = sim.runtime().CreateObject("Scene");
+        webView = &root.AddComponent<WebViewClient>();
+        webView->Url = "https://game.example/index.html";
+        label = &sim.runtime().CreateObject("NetworkError").AddComponent<Engine::Text>();
+        overlay = &TestSupport::AddOverlay(sim.runtime());
+        auto& object = sim.runtime().CreateObject("GameClient");
+        object.SetActive(false);
+        client = &object.AddComponent<GameClient>();
+        client->webViewClient = webView;
+        client->textNetworkError = label;
+        object.SetActive(true);
+    }
+
+    bool LabelShown() const { return label->GetSceneObject().IsActiveSelf(); }
+    Engine::Sim::SimWebView* View() const { return sim.webViews.Last(); }
+    std::vector<Delivery> Sent() const { return Deliveries(View()); }
+};
+
+TEST_F(Scene, CreationHidesTheLabel) {
+    Build();
+    EXPECT_FALSE(LabelShown());
+    EXPECT_EQ(View(), nullptr);
+}
+
+TEST_F(Scene, OfflineStartShowsTheLabelUntilTheNetworkComesAndThenStartsInThatFrame) {
+    sim.device.SetReachability(NetworkReachability::NotReachable);
+    Build();
+    for (int frame = 1; frame <= 3; ++frame) {
+        sim.Step();
+        EXPECT_TRUE(LabelShown()) << frame;
+        EXPECT_EQ(View(), nullptr) << frame;
+    }
+    EXPECT_EQ(sim.device.SleepTimeout(), Engine::SLEEP_TIMEOUT_NEVER_SLEEP);
+
+    sim.Focus(false);
+    EXPECT_EQ(sim.log.Count(SEND_FAILURE), 1u);
+    EXPECT_EQ(overlay->errors, std::vector<std::string>{SEND_FAILURE});
+
+    sim.device.SetReachability(NetworkReachability::ReachableViaCarrierDataNetwork);
+    sim.Step();
+    EXPECT_FALSE(LabelShown());
+    ASSERT_NE(View(), nullptr);
+    EXPECT_EQ(View()->Loads().size(), 1u);
+    EXPECT_TRUE(View()->Scripts().empty());
+
+    sim.device.SetReachability(NetworkReachability::NotReachable);
+    sim.StepFrames(3);
+    EXPECT_FALSE(LabelShown());
+    EXPECT_EQ(sim.webViews.Count(), 1u);
+}
+
+TEST_F(Scene, TheStartUpReadsTheStoredAttributionFlag) {
+    Engine::StoredSettings::SetString("AdjustSaveData", "{not json");
+    Build();
+    EXPECT_EQ(sim.log.Count("SaveData.Get failed. Key: AdjustSaveData"), 0u);
+    sim.Step();
+    EXPECT_EQ(sim.log.Count("SaveData.Get failed. Key: AdjustSaveData"), 1u);
+}
+
+TEST_F(Scene, OnlineStartCreatesTheWebViewInTheFirstFrame) {
+    Build();
+    sim.Step();
+    EXPECT_FALSE(LabelShown());
+    ASSERT_NE(View(), nullptr);
+    EXPECT_EQ(webView->webViewObject(), View()->Owner());
+    EXPECT_EQ(sim.runtime().LiveRoutineCount(), 0u);
+}
+
+TEST_F(Scene, FocusAndPauseAreToldToThePage) {
+    Build();
+    sim.Step();
+    sim.Focus(false);
+    sim.Focus(true);
+    sim.Pause(true);
+    sim.Pause(false);
+    EXPECT_EQ(Sent(), (std::vector<Delivery>{{"OnApplicationFocus", "False"},
+                                             {"OnApplicationFocus", "True"},
+                                             {"OnApplicationPause", "True"},
+                                             {"OnApplicationPause", "False"}}));
+    EXPECT_TRUE(View()->Visible());
+}
+
+TEST_F(Scene, SendWritesTheDeliveryScriptAndLogsIt) {
+    Build();
+    sim.Step();
+    client->SendWebViewMessage("OnDeepLink", "ab");
+    const std::string script =
+        R"(myGameInstance.SendMessage('NativeMessageMediator', 'OnWebViewMessage', '{"key":"OnDeepLink","value":[97,98]}');)";
+    ASSERT_EQ(View()->Scripts().size(), 1u);
+    EXPECT_EQ(View()->Scripts()[0], script);
+    EXPECT_EQ(sim.log.Count("EvaluateJS " + script), 1u);
+}
+
+TEST_F(Scene, AnyTextReachesThePageUnchanged) {
+    Build();
+    sim.Step();
+    const std::vector<std::string> values = {
+        "", "it's \"quoted\"", R"(C:\path\n)", "two\nlines\r\n", "日本語のテキスト 😀", "'); alert(1); ('",
+    };
+    for (const auto& value : values) {
+        client->SendWebViewMessage("Text", value);
+    }
+    auto sent = Sent();
+    ASSERT_EQ(sent.size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(sent[i], (Delivery{"Text", values[i]}));
+    }
+}
+
+TEST_F(Scene, ASendBeforeTheWebViewExistsIsLoggedOnceAndDropped) {
+    sim.device.SetReachability(NetworkReachability::NotReachable);
+    Build();
+    sim.Step();
+    sim.log.Clear();
+    client->SendWebViewMessage("OnDeepLink", "x");
+    EXPECT_EQ(sim.log.CountLevel(LogLevel::Exception), 1u);
+    EXPECT_EQ(sim.log.Count(SEND_FAILURE), 1u);
+    EXPECT_EQ(sim.log.CountContaining("EvaluateJS"), 0u);
+    EXPECT_EQ(overlay->errors.size(), 1u);
+    EXPECT_EQ(sim.webViews.Count(), 0u);
+}
+
+TEST_F(Scene, DeepLinksWhileRunningAreSentUnchangedAndEmptyOnesNot) {
+    Build();
+    sim.Step();
+    sim.DeepLink("sorv://coin/open?x=1&y=two words");
+    sim.DeepLink("");
+    EXPECT_EQ(Sent(), (std::vector<Delivery>{{"OnDeepLink", "sorv://coin/open?x=1&y=two words"}}));
+}
+
+TEST_F(Scene, TheLaunchAddressIsSentOnceAfterTheFirstLoad) {
+    sim.device.SetLaunchUrl("sorv://coin/launch?id=7");
+    Build();
+    sim.Step();
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(sim.log.CountLevel(LogLevel::Exception), 0u);
+    View()->FinishLoad();
+    View()->FinishLoad();
+    EXPECT_EQ(Sent(), (std::vector<Delivery>{{"OnDeepLink", "sorv://coin/launch?id=7"}}));
+}
+
+TEST_F(Scene, AfterEachLoadTheLogShowsTheLoadTheUserAgentAndOneParseFailure) {
+    Build();
+    sim.Step();
+    sim.log.Clear();
+    View()->FinishLoad();
+    sim.Step();
+    EXPECT_EQ(sim.log.Count("CallOnLoaded[" + View()->Loads()[0] + "]"), 1u);
+    EXPECT_EQ(sim.log.Count("CallFromJS[ua=" + sim.webViews.userAgent + "]"), 1u);
+    EXPECT_EQ(sim.log.CountLevel(LogLevel::Exception), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+#include "storage/SaveData.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/sim/SimEngine.h"
+#include "storage/Game.h"
+
+namespace {
+
+using Sorvani::MiniGame::Coin::SaveData;
+namespace Game = Sorvani::MiniGame::Coin::Game;
+using Engine::Sim::SimEngine;
+using Key = SaveData::Key;
+
+// Shaped like the client's attribution flag record.
+struct AdjustFlag {
+    bool isSentAdjustLog = false;
+    BOOST_DESCRIBE_CLASS(AdjustFlag, (), (isSentAdjustLog), (), ())
+};
+
+struct SaveDataTest : ::testing::Test {
+    SimEngine sim;
+    std::optional<std::string> Stored(const std::string& key) { return sim.settings.GetString(key); }
+};
+
+TEST_F(SaveDataTest, ConfigIsStoredInTheFixedFormAndReadBack) {
+    SaveData::Set(Key::Config, Game::SaveData{"abc"});
+    EXPECT_EQ(Stored("Config"), R"({"json":"abc"})");
+    auto read = SaveData::Get<std::optional<Game::SaveData>>(Key::Config, std::nullopt);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->json, "abc");
+    EXPECT_TRUE(sim.log.Entries().empty());
+}
+
+TEST_F(SaveDataTest, ReadsFormsStoredByEarlierVersions) {
+    sim.settings.SetString("Config", R"({"json":"{\"coins\":12}"})");
+    sim.settings.SetString("AdjustSaveData", R"({"isSentAdjustLog":true})");
+    EXPECT_EQ(SaveData::Get<std::optional<Game::SaveData>>(Key::Config, std::nullopt)->json,
+              R"({"coins":12})");
+    EXPECT_TRUE(SaveData::Get(Key::AdjustSaveData, AdjustFlag{false}).isSentAdjustLog);
+}
+
+TEST_F(SaveDataTest, AdjustFlagRoundTripsAndIsStoredCompact) {
+    SaveData::Set(Key::AdjustSaveData, AdjustFlag{true});
+    EXPECT_EQ(Stored("AdjustSaveData"), R"({"isSentAdjustLog":true})");
+    EXPECT_TRUE(SaveData::Get(Key::AdjustSaveData, AdjustFlag{false}).isSentAdjustLog);
+}
+
+TEST_F(SaveDataTest, AbsentOrEmptyTextGivesTheDefaultWithoutALogLine) {
+    EXPECT_FALSE(SaveData::Get<std::optional<Game::SaveData>>(Key::Config, std::nullopt).has_value());
+    sim.settings.SetString("Config", "");
+    EXPECT_FALSE(SaveData::Get<std::optional<Game::SaveData>>(Key::Config, std::nullopt).has_value());
+    EXPECT_EQ(SaveData::Get(Key::Config, Game::SaveData{"dflt"}).json, "dflt");
+    EXPECT_TRUE(sim.log.Entries().empty());
+}
+
+TEST_F(SaveDataTest, AbsentAndEmptySaveTextStayDistinct) {
+    SaveData::Set(Key::Config, Game::SaveData{std::nullopt});
+    EXPECT_EQ(Stored("Config"), R"({"json":null})");
+    EXPECT_FALSE(SaveData::Get(Key::Config, Game::SaveData{"x"}).json.has_value());
+    SaveData::Set(Key::Config, Game::SaveData{""});
+    EXPECT_EQ(SaveData::Get(Key::Config, Game::SaveData{"x"}).json, "");
+}
+
+TEST_F(SaveDataTest, UnreadableTextLogsOnlyTheKeyAndKeepsTheEntry) {
+    for (const char* bad : {"{not json", R"({"json":5})", "[1,2]"}) {
+        sim.log.Clear();
+        sim.settings.SetString("Config", bad);
+        auto read = SaveData::Get(Key::Config, Game::SaveData{"dflt"});
+        EXPECT_EQ(read.json, "dflt") << bad;
+        EXPECT_EQ(sim.log.Texts(), std::vector<std::string>{"SaveData.Get failed. Key: Config"}) << bad;
+        EXPECT_EQ(sim.log.Entries()[0].level, Engine::LogLevel::Error);
+        EXPECT_EQ(Stored("Config"), bad);
+    }
+}
+
+TEST_F(SaveDataTest, StoreFailuresBecomeErrorLines) {
+    sim.settings.SetString("AdjustSaveData", R"({"isSentAdjustLog":false})");
+    sim.settings.FailNextWrite();
+    SaveData::Set(Key::AdjustSaveData, AdjustFlag{true});
+    EXPECT_EQ(sim.log.Texts(), std::vector<std::string>{"SaveData.Set failed. Key: AdjustSaveData"});
+    EXPECT_EQ(Stored("AdjustSaveData"), R"({"isSentAdjustLog":false})");
+
+    sim.log.Clear();
+    sim.settings.FailNextRead();
+    EXPECT_FALSE(SaveData::Get(Key::AdjustSaveData, AdjustFlag{false}).isSentAdjustLog);
+    EXPECT_EQ(sim.log.Texts(), std::vector<std::string>{"SaveData.Get failed. Key: AdjustSaveData"});
+}
+
+TEST_F(SaveDataTest, DeleteWriteAndDeleteAllLetFailuresThrough) {
+    sim.settings.FailNextWrite();
+    EXPECT_THROW(SaveData::Delete(Key::Config), Engine::SettingsError);
+    sim.settings.FailNextFlush();
+    EXPECT_THROW(SaveData::Write(), Engine::SettingsError);
+    sim.settings.FailNextWrite();
+    EXPECT_THROW(SaveData::DeleteAll(), Engine::SettingsError);
+    EXPECT_TRUE(sim.log.Entries().empty());
+}
+
+TEST(SaveDataRestartTest, OnlyWriteMakesChangesSurviveARestart) {
+    auto disk = std::make_shared<Engine::Sim::SimDisk>();
+    {
+        SimEngine first(disk);
+        SaveData::Set(Key::Config, Game::SaveData{"kept"});
+        SaveData::Write();
+        SaveData::Set(Key::Config, Game::SaveData{"lost"});
+        SaveData::Set(Key::AdjustSaveData, AdjustFlag{true});
+    }
+    SimEngine second(disk);
+    EXPECT_EQ(SaveData::Get(Key::Config, Game::SaveData{}).json, "kept");
+    EXPECT_FALSE(second.settings.HasKey("AdjustSaveData"));
+    SaveData::Delete(Key::Config);
+    SaveData::Write();
+    EXPECT_EQ(disk->values.count("Config"), 0u);
+}
+
+TEST_F(SaveDataTest, DeleteAllRemovesOnlyTheMembersKeys) {
+    for (const char* key : {"Test", "Config", "UserToken", "AdjustSaveData", "IapGachaOption", "config"}) {
+        sim.settings.SetString(key, "1");
+    }
+    SaveData::DeleteAll();
+    EXPECT_EQ(sim.settings.Memory(),
+              (std::map<std::string, std::string>{{"IapGachaOption", "1"}, {"config", "1"}}));
+}
+
+TEST(GameRecordsTest, RecordsWriteTheirMembersInDeclarationOrder) {
+    EXPECT_EQ(Engine::Json::Serialize(Game::StringKeyValuePair{"k", "v"}), R"({"key":"k","value":"v"})");
+    EXPECT_EQ(Engine::Json::Serialize(Game::BytesKeyValuePair{"k", {104, 105}}),
+              R"({"key":"k","value":[104,105]})");
+    auto f = Engine::Json::Deserialize<Game::Margine>(Engine::Json::Serialize(Game::Margine{1.5f, 2, 3, 4}));
+    EXPECT_EQ((std::vector<float>{f.left, f.top, f.right, f.bottom}), (std::vector<float>{1.5f, 2, 3, 4}));
+    auto m = Engine::Json::Deserialize<Game::MargineInt>(R"({"left":1,"top":-2,"right":3,"bottom":4})");
+    EXPECT_EQ((std::vector<int>{m.left, m.top, m.right, m.bottom}), (std::vector<int>{1, -2, 3, 4}));
+}
+
+}  // namespace

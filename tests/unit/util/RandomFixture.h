@@ -1,0 +1,25 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ScriptedRandom.h"
+#include "platform/sim/SimEngine.h"
+
+namespace UtilTest {
+
+// A running engine whose shared generator answers with scripted draws.
+struct RandomFixture : ::testing::Test {
+    Engine::Sim::SimEngine sim;
+    ScriptedRandom* random = Install(sim);
+
+    static ScriptedRandom* Install(Engine::Sim::SimEngine& engine) {
+        auto owned = std::make_unique<ScriptedRandom>();
+        ScriptedRandom* raw = owned.get();
+        engine.runtime().SetRandom(std::move(owned));
+        return raw;
+    }
+};
+
+}  // namespace UtilTest

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Json.h"
+#include "platform/Utf8.h"
+#include "webview/EnvelopeCodec.h"
+
+namespace {
+
+using Sorvani::MiniGame::Coin::EnvelopeCodec;
+
+using Sorvani::MiniGame::Coin::Game::BytesKeyValuePair;
+
+std::vector<std::uint8_t> Bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
+std::string AllBytes() {
+    std::string all;
+    for (int b = 0; b < 256; ++b) {
+        all += static_cast<char>(b);
+    }
+    return all;
+}
+
+std::string AllControlCharacters() {
+    std::string all;
+    for (int c = 0; c < 0x20; ++c) {
+        all += static_cast<char>(c);
+    }
+    return all + "\x7f";
+}
+
+TEST(EnvelopeCodec, WritesTheCompactFormOfTheExample) {
+    EXPECT_EQ(EnvelopeCodec::Encode("OnDeepLink", std::string_view("ab")),
+              R"({"key":"OnDeepLink","value":[97,98]})");
+    EXPECT_EQ(EnvelopeCodec::Encode("GetSaveData", std::string_view("")),
+              R"({"key":"GetSaveData","value":[]})");
+}
+
+TEST(EnvelopeCodec, EncodesExactlyAsTheRecordSerializer) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {"IapDepositItem", R"({"productId":"coin_100","option":"7"})"},
+        {"a\"b\\c/d", "x"},
+        {AllControlCharacters(), "\n\r\t"},
+        {"キー", "日本語のテキスト、絵文字😀"},
+        {"Bytes", AllBytes()},
+    };
+    for (const auto& [key, value] : cases) {
+        SCOPED_TRACE(key);
+        BytesKeyValuePair record{key, Bytes(value)};
+        // The record serializer's output is the form the codec must match byte for byte.
+        EXPECT_EQ(EnvelopeCodec::Encode(record), Engine::Json::Serialize(record));
+        EXPECT_EQ(EnvelopeCodec::Encode(key, value), Engine::Json::Serialize(record));
+    }
+}
+
+TEST(EnvelopeCodec, RoundTripsEveryKindOfText) {
+    const std::vector<std::string> values = {
+        "",
+        "plain",
+        "it's \"quoted\"",
+        R"(back\slash \\ \n not a break)",
+        "line\nbreak\r\nand\ttab",
+        "日本語のテキスト",
+        "emoji 😀 and Ω",
+        AllBytes(),
+    };
+    for (const auto& value : values) {
+        auto decoded = EnvelopeCodec::Decode(EnvelopeCodec::Encode("Key", value));
+        EXPECT_EQ(decoded.key, "Key");
+        EXPECT_EQ(decoded.value, Bytes(value));
+    }
+}
+
+struct Accepted {
+    std::string json;
+    std::string key;
+    std::vector<std::uint8_t> value;
+};
+
+TEST(EnvelopeCodec, ReadsEveryValidEnvelope) {
+    const std::vector<Accepted> cases = {
+        {R"({"key":"K","value":[0,9,10,99,100,255]})", "K", {0, 9, 10, 99, 100, 255}},
+        {R"({ "key" : "K" , "value" : [ 1 , 2 ] })", "K", {1, 2}},
+        {R"({"value":[3],"key":"K"})", "K", {3}},
+        {R"({"key":"\u004B\"\\","value":[]})", "K\"\\", {}},
+        {R"({"key":"K"})", "K", {}},
+        {R"({"key":"K","value":null})", "K", {}},
+        {R"({"value":[65]})", "", {65}},
+        {R"({"key":null,"value":[65]})", "", {65}},
+        {R"({"key":"K","value":[7],"extra":{"a":1}})", "K", {7}},
+        {R"({"key":"K","value":[12.0]})", "K", {12}},
+        {"{}", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        auto decoded = EnvelopeCodec::Decode(c.json);
+        EXPECT_EQ(decoded.key, c.key);
+        EXPECT_EQ(decoded.value, c.value);
+    }
+}
+
+TEST(EnvelopeCodec, RefusesWhatIsNotAnEnvelope) {
+    const std::vector<std::string> cases = {
+        "",
+        "ua=Mozilla/5.0",
+        "[1,2]",
+        R"({"key":"K","value":[256]})",
+        R"({"key":"K","value":[1000]})",
+        R"({"key":"K","value":[-1]})",
+        R"({"key":"K","value":[1.5]})",
+        R"({"key":"K","value":["1"]})",
+        R"({"key":"K","value":[01]})",
+        R"({"key":"K","value":"ab"})",
+        R"({"key":7,"value":[]})",
+        R"({"key":"K","value":[1,]})",
+        R"({"key":"K","value":[1,2)",
+        R"({"key":"K","value":[1]}x)",
+        "{\"key\":\"K\xff\",\"value\":[]}",
+    };
+    for (const auto& json : cases) {
+        SCOPED_TRACE(json);
+        EXPECT_THROW(EnvelopeCodec::Decode(json), Engine::Json::JsonError);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Log.h"
+#include "support/RecordingOverlay.h"
+#include "unit/webview/WebViewFixture.h"
+#include "webview/EnvelopeCodec.h"
+
+namespace {
+
+using Engine::LogLevel;
+using Sorvani::MiniGame::Coin::EnvelopeCodec;
+
+struct BridgeFixture : WebViewTest::Fixture {
+    TestSupport::RecordingOverlay& overlay = TestSupport::AddOverlay(sim.runtime());
+    std::vector<std::pair<std::string, std::string>> received;
+    Engine::Sim::SimWebView* view = nullptr;
+
+    void SetUp() override {
+        client.onMessage.Subscribe(
+            [this](const std::string& key, const std::string& value) { received.emplace_back(key, value); });
+        view = Start("https://game.example/index.html");
+        sim.log.Clear();
+    }
+};
+
+TEST_F(BridgeFixture, APageMessageIsLoggedDecodedAndRaised) {
+    struct Case {
+        std::string text;
+        std::string key;
+        std::string value;
+    };
+    const std::vector<Case> cases = {
+        {EnvelopeCodec::Encode("GameStatus", std::string_view("Ready")), "GameStatus", "Ready"},
+        {R"({"key":"OnlyKey"})", "OnlyKey", ""},
+        {R"({"key":"NullValue","value":null})", "NullValue", ""},
+        {R"({"value":[104,105]})", "", "hi"},
+        {R"({"key":"Broken","value":[97,255,98,226,130]})", "Broken",
+         "a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD"},
+        {EnvelopeCodec::Encode("Text", std::string_view("日本語 \"q\" \\ \n")), "Text", "日本語 \"q\" \\ \n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        received.clear();
+        sim.log.Clear();
+        view->DeliverMessage(c.text);
+        EXPECT_EQ(sim.log.Count("CallFromJS[" + c.text + "]"), 1u);
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(received[0], std::make_pair(c.key, c.value));
+        EXPECT_EQ(sim.log.CountLevel(LogLevel::Exception), 0u);
+    }
+}
+
+TEST_F(BridgeFixture, ListenersRunInSubscriptionOrderAndCanLeave) {
+    std::vector<std::string> order;
+    auto second = client.onMessage.Subscribe(
+        [&](const std::string&, const std::string&) { order.push_back("second"); });
+    client.onMessage.Subscribe([&](const std::string&, const std::string&) { order.push_back("third"); });
+    view->DeliverMessage(R"({"key":"K","value":[]})");
+    client.onMessage.Unsubscribe(second);
+    view->DeliverMessage(R"({"key":"K","value":[]})");
+    EXPECT_EQ(received.size(), 2u);
+    EXPECT_EQ(order, (std::vector<std::string>{"second", "third", "third"}));
+}
+
+TEST_F(BridgeFixture, ATextThatIsNotAnEnvelopeIsReportedAndNotRaised) {
+    view->DeliverMessage("not json");
+    EXPECT_TRUE(sim.log.Has("CallFromJS[not json]"));
+    EXPECT_EQ(sim.log.CountLevel(LogLevel::Exception), 1u);
+    EXPECT_EQ(overlay.errors.size(), 1u);
+    EXPECT_TRUE(received.empty());
+}
+
+TEST_F(BridgeFixture, AFailingListenerIsCaughtAfterWhatItDidAndTheOverlayGetsTheFailure) {
+    std::vector<std::string> done;
+    client.onMessage.Subscribe([&](const std::string& key, const std::string&) {
+        done.push_back(key);
+        throw std::invalid_argument("listener failed");
+    });
+    view->DeliverMessage(R"({"key":"K","value":[]})");
+    EXPECT_EQ(done, std::vector<std::string>{"K"});
+    EXPECT_EQ(received.size(), 1u);
+    ASSERT_EQ(sim.log.CountLevel(LogLevel::Exception), 1u);
+    EXPECT_TRUE(sim.log.Has("listener failed"));
+    EXPECT_EQ(overlay.errors, std::vector<std::string>{"listener failed"});
+}
+
+TEST_F(BridgeFixture, WithoutAnOverlayAFailureIsOnlyLogged) {
+    sim.runtime().DestroyImmediate(overlay.GetSceneObject());
+    view->DeliverMessage("[]");
+    EXPECT_EQ(sim.log.CountLevel(LogLevel::Exception), 1u);
+}
+
+TEST_F(BridgeFixture, TheOtherCallbacksOnlyLog) {
+    const auto& callbacks = view->Owner()->Callbacks();
+    callbacks.onError("net::ERR_FAILED");
+    callbacks.onHttpError("404");
+    callbacks.onStarted("https://a/");
+    callbacks.onHooked("sorv://x");
+    callbacks.onCookies("a=1");
+    EXPECT_EQ(sim.log.Texts(), (std::vector<std::string>{"CallOnError[net::ERR_FAILED]",
+                                                         "CallOnHttpError[404]", "CallOnStarted[https://a/]",
+                                                         "CallOnHooked[sorv://x]", "CallOnCookies[a=1]"}));
+    EXPECT_TRUE(received.empty());
+    EXPECT_TRUE(view->Scripts().empty());
+}
+
+TEST_F(BridgeFixture, EachLoadIsFollowedByTheUserAgentProbe) {
+    const std::string ua = "ua=" + sim.webViews.userAgent;
+    for (int load = 1; load <= 2; ++load) {
+        SCOPED_TRACE(load);
+        sim.log.Clear();
+        view->FinishLoad();
+        EXPECT_EQ(sim.log.Count("CallOnLoaded[" + view->Loads().back() + "]"), 1u);
+        sim.Step();
+        EXPECT_EQ(sim.log.Count("CallFromJS[" + ua + "]"), 1u);
+        EXPECT_EQ(sim.log.CountLevel(LogLevel::Exception), 1u);
+        EXPECT_EQ(overlay.errors.size(), static_cast<size_t>(load));
+    }
+    EXPECT_TRUE(received.empty());
+}
+
+TEST_F(BridgeFixture, VisibilityFollowsFocusAndPause) {
+    const std::vector<std::pair<std::function<void()>, bool>> steps = {
+        {[&] { sim.Focus(false); }, false},
+        {[&] { sim.Focus(true); }, true},
+        {[&] { sim.Pause(true); }, false},
+        {[&] { sim.Pause(false); }, true},
+    };
+    for (const auto& [event, visible] : steps) {
+        event();
+        EXPECT_EQ(view->Visible(), visible);
+        EXPECT_EQ(view->Calls().back(), visible ? "visible true" : "visible false");
+    }
+}
+
+TEST(PageBridgeBeforeStart, FocusAndPauseDoNothing) {
+    Engine::Sim::SimEngine sim;
+    auto& client = sim.runtime().CreateObject("host").AddComponent<WebViewClient>();
+    sim.Focus(false);
+    sim.Pause(true);
+    EXPECT_EQ(client.webViewObject(), nullptr);
+    EXPECT_EQ(sim.webViews.Count(), 0u);
+    EXPECT_EQ(sim.log.CountLevel(LogLevel::Exception), 0u);
+}
+
+}  // namespace
