@@ -19,11 +19,17 @@ DesktopPlatform::~DesktopPlatform() {
 void DesktopPlatform::AttachWindow(GtkApplication* application, GtkWindow* window, GtkOverlay* overlay) {
     overlay_ = overlay;
     device_.AttachWindow(application, window);
+    if (store_) {
+        store_->SetParentWindow(window);
+    }
     ui_.SetOverlay(overlay);
 }
 
 void DesktopPlatform::DetachWindow() {
     device_.DetachWindow();
+    if (store_) {
+        store_->SetParentWindow(nullptr);
+    }
     ui_.SetOverlay(nullptr);
     overlay_ = nullptr;
 }
@@ -40,6 +46,17 @@ AttributionSdk& DesktopPlatform::GetAttribution() {
         throw std::logic_error("no attribution SDK is set");
     }
     return *attribution_;
+}
+
+}  // namespace Engine::Desktop
+
+namespace Engine::Desktop {
+
+StoreService& DesktopPlatform::GetStore() {
+    if (!store_) {
+        throw std::logic_error("no store is set");
+    }
+    return *store_;
 }
 
 }  // namespace Engine::Desktop

@@ -11,6 +11,7 @@
 #include "platform/desktop/DesktopLog.h"
 #include "platform/desktop/gtk/CurlHttpClient.h"
 #include "platform/desktop/gtk/DesktopDevice.h"
+#include "platform/desktop/gtk/DesktopTestStore.h"
 #include "platform/desktop/gtk/GtkUiHost.h"
 #include "platform/desktop/gtk/WebKitWebViewBackend.h"
 
@@ -42,8 +43,10 @@ public:
     UiHost* GetUi() override { return &ui_; }
     std::unique_ptr<WebViewBackend> CreateWebView(WebViewObject& owner) override;
     AttributionSdk& GetAttribution() override;
+    StoreService& GetStore() override;
 
     void SetAttribution(std::unique_ptr<AttributionSdk> sdk) { attribution_ = std::move(sdk); }
+    void SetStore(std::unique_ptr<DesktopTestStore> store) { store_ = std::move(store); }
     void AttachWindow(GtkApplication* application, GtkWindow* window, GtkOverlay* overlay);
     void DetachWindow();
 
@@ -59,6 +62,7 @@ private:
     GtkUiHost ui_;
     Culture culture_;
     std::unique_ptr<AttributionSdk> attribution_;
+    std::unique_ptr<DesktopTestStore> store_;
     WebViewSettings webViewSettings_;
     GtkOverlay* overlay_ = nullptr;
 };
