@@ -83,6 +83,11 @@ int main(int argc, char** argv) {
     if (a.screenshot && !a.exitAfter) {
         return Fail("--screenshot needs --exit-after", 2);
     }
+    if (a.storeAnswer && !StoreAnswer::Parse(*a.storeAnswer)) {
+        return Fail("unknown --store-answer " + *a.storeAnswer +
+                        " (approve, cancel, defer or a failure reason such as PaymentDeclined)",
+                    2);
+    }
     SafeAreaInsets insets;
     ShellOptions shellOptions;
     if (a.device) {
