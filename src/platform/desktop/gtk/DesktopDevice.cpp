@@ -51,7 +51,8 @@ int DesktopDevice::ScreenWidth() const {
     }
     int width = gtk_widget_get_width(GTK_WIDGET(window_));
     if (width <= 0) {
-        gtk_window_get_default_size(window_, &width, nullptr);
+        int height = 0;
+        gtk_window_get_default_size(window_, &width, &height);
     }
     return width * ScaleFactor();
 }
@@ -62,7 +63,8 @@ int DesktopDevice::ScreenHeight() const {
     }
     int height = gtk_widget_get_height(GTK_WIDGET(window_));
     if (height <= 0) {
-        gtk_window_get_default_size(window_, nullptr, &height);
+        int width = 0;
+        gtk_window_get_default_size(window_, &width, &height);
     }
     return height * ScaleFactor();
 }
