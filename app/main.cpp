@@ -37,15 +37,18 @@ struct Arguments {
 };
 
 // The bundled page: the one beside the sources when the program runs from its build folder, the
-// installed one otherwise.
+// installed one (found from the program's own place, so that any install prefix works) otherwise.
 std::string DefaultAssetFolder() {
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return (fs::path("/usr/local") / COIN_INSTALLED_PAGE_DIR).string();
+    }
     const std::string build = COIN_BUILD_DIR;
-    if (!error && self.string().starts_with(build + "/")) {
+    if (self.string().starts_with(build + "/")) {
         return COIN_SOURCE_PAGE_DIR;
     }
-    return COIN_INSTALLED_PAGE_DIR;
+    return (self.parent_path().parent_path() / COIN_INSTALLED_PAGE_DIR).lexically_normal().string();
 }
 
 int Fail(const std::string& message, int status) {

@@ -196,4 +196,19 @@ TEST_F(WebKitBackendTest, AddressesOfOtherSchemesAreHookedAndNotOpened) {
     EXPECT_EQ(record.messages, std::vector<std::string>{"still here"});
 }
 
+TEST_F(WebKitBackendTest, AnEndedContentProcessIsLoggedAndThePageReloaded) {
+    const std::string url = Page(root / "cache", "index.html", "window.CoinShell.postMessage('up');");
+    bool ended = false;
+    Run(url, [&](Record& r) {
+        if (!ended && r.messages.size() == 1) {
+            ended = true;
+            webkit_web_view_terminate_web_process(
+                WEBKIT_WEB_VIEW(gtk_overlay_get_child(platform->Overlay())));
+        }
+        return r.messages.size() >= 2;
+    });
+    EXPECT_EQ(record.messages, (std::vector<std::string>{"up", "up"}));
+    EXPECT_TRUE(platform->log.Has("WebView: the web content process was terminated; reloading the page"));
+}
+
 }  // namespace

@@ -53,6 +53,8 @@ public:
     DesktopDevice& Desktop() { return device_; }
     GtkUiHost& Ui() { return ui_; }
     CurlHttpClient& Curl() { return http_; }
+    // The overlay that holds the web view and the labels while the window is open.
+    GtkOverlay* Overlay() const { return overlay_; }
 
 private:
     DesktopLog log_;
