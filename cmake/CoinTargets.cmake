@@ -4,6 +4,10 @@ function(coin_target_defaults target)
   if(COIN_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  # g++ 12 reports false overlaps in inlined std::string copies at -O2 (GCC bug 105329).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(COIN_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=${COIN_SANITIZE} -fno-omit-frame-pointer
                                              -fno-sanitize-recover=all)

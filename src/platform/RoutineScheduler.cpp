@@ -95,8 +95,11 @@ void RoutineScheduler::Destroy(std::uint64_t id) {
             byOwner_.erase(owned);
         }
     }
+    if (it->second.timed) {
+        ++staleTimers_;
+    }
     entries_.erase(it);
-    // Waits still queued for this id are skipped when they come up.
+    // Waits still queued for this id are skipped when they come up, or dropped in a rebuild.
     handle.destroy();
 }
 
@@ -107,6 +110,7 @@ void RoutineScheduler::Step(std::uint64_t id, const Clock& clock) {
     }
     auto handle = it->second.handle;
     it->second.running = true;
+    it->second.timed = false;
     handle.resume();
     // The step may have started other routines, so the map may have moved.
     it = entries_.find(id);
@@ -128,6 +132,9 @@ void RoutineScheduler::Step(std::uint64_t id, const Clock& clock) {
 }
 
 void RoutineScheduler::Schedule(std::uint64_t id, Wait wait, const Clock& clock) {
+    bool timed =
+        std::holds_alternative<WaitForSeconds>(wait) || std::holds_alternative<WaitForSecondsRealtime>(wait);
+    entries_.at(id).timed = timed;
     if (auto* seconds = std::get_if<WaitForSeconds>(&wait)) {
         staged_.push_back(
             {Clocks::Scaled, {clock.time + Seconds(seconds->seconds), ++seq_, id}, clock.frame});
@@ -150,11 +157,36 @@ void RoutineScheduler::PopDue(Heap& heap, double now, const Clock& clock) {
     while (!heap.empty() && heap.top().due <= now + DUE_TOLERANCE) {
         auto id = heap.top().id;
         heap.pop();
+        if (entries_.count(id) == 0) {
+            --staleTimers_;
+            continue;
+        }
         Step(id, clock);
     }
 }
 
+void RoutineScheduler::DropStaleTimers() {
+    // Many long waits that were stopped would otherwise stay queued until they fall due.
+    if (staleTimers_ < 1024 || staleTimers_ * 2 < QueuedTimerCount()) {
+        return;
+    }
+    auto live = [this](std::uint64_t id) { return entries_.count(id) != 0; };
+    std::erase_if(staged_, [&](const Staged& s) { return !live(s.timer.id); });
+    for (Heap* heap : {&scaled_, &real_}) {
+        std::vector<Timer> kept;
+        while (!heap->empty()) {
+            if (live(heap->top().id)) {
+                kept.push_back(heap->top());
+            }
+            heap->pop();
+        }
+        *heap = Heap(std::greater<Timer>(), std::move(kept));
+    }
+    staleTimers_ = 0;
+}
+
 void RoutineScheduler::RunDue(const Clock& clock) {
+    DropStaleTimers();
     // Waits yielded during this frame wait for a later one.
     auto frameWaits = std::exchange(nextFrame_, {});
     for (auto& wait : frameWaits) {

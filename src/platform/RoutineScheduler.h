@@ -38,6 +38,8 @@ public:
 
     bool IsLive(RoutineHandle handle) const { return entries_.count(handle.id) != 0; }
     size_t LiveCount() const { return entries_.size(); }
+    // Timed waits held in the queues, including those of stopped routines not yet dropped.
+    size_t QueuedTimerCount() const { return staged_.size() + scaled_.size() + real_.size(); }
 
 private:
     struct Entry {
@@ -45,13 +47,16 @@ private:
         const Component* owner;
         bool running = false;
         bool stopRequested = false;
+        bool timed = false;  // its current wait sits in a timer queue
     };
     enum class Clocks { Scaled, Real };
     struct Timer {
         double due;
         std::uint64_t seq;
         std::uint64_t id;
-        bool operator>(const Timer& other) const { return due != other.due ? due > other.due : seq > other.seq; }
+        bool operator>(const Timer& other) const {
+            return due != other.due ? due > other.due : seq > other.seq;
+        }
     };
     struct Staged {
         Clocks clock;
@@ -68,6 +73,7 @@ private:
     void Schedule(std::uint64_t id, Wait wait, const Clock& clock);
     void Destroy(std::uint64_t id);
     void PopDue(Heap& heap, double now, const Clock& clock);
+    void DropStaleTimers();
 
     std::unordered_map<std::uint64_t, Entry> entries_;
     std::unordered_map<const Component*, std::unordered_set<std::uint64_t>> byOwner_;
@@ -76,6 +82,8 @@ private:
     Heap scaled_;
     Heap real_;
     std::vector<FrameWait> fetched_;
+    // Timers left behind by stopped routines; the queues are rebuilt when they outnumber the live ones.
+    size_t staleTimers_ = 0;
     std::uint64_t lastId_ = 0;
     std::uint64_t seq_ = 0;
     // Fetch completions may arrive after the scheduler is gone; they test this first.

@@ -259,8 +259,9 @@ void Runtime::ForEachActiveComponent(const std::function<bool(Component&)>& visi
     }
 }
 
+// Negative and NaN scales stop the clock; a NaN game time would never let a scaled wait end.
 void Runtime::SetTimeScale(float scale) {
-    timeScale_ = scale < 0 ? 0 : scale;
+    timeScale_ = scale > 0 ? scale : 0;
 }
 
 void Runtime::StepFrame(double realDeltaSeconds) {

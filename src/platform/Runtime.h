@@ -24,11 +24,13 @@ namespace Engine {
 //   1. the hand-over queue (work posted from other threads and backend events);
 //   2. Start of components that have not started;
 //   3. Update of every active, enabled, started component, in creation order;
-//   4. routine resumptions due this frame (next-frame waits, then elapsed scaled and real-time
-//      waits in due order, then completed fetches); a wait yielded in frame N resumes in N+1 at
-//      the earliest;
-//   5. ordinary destroys requested during the frame; destroyed objects are freed at its end.
-// Focus, pause and deep-link events are delivered between frames by the backend.
+//   4. routine resumptions due this frame (next-frame waits, then elapsed scaled waits in due
+//      order, then elapsed real-time waits in due order, then completed fetches); a wait yielded
+//      in frame N resumes in N+1 at the earliest;
+//   5. ordinary destroys requested since the previous frame's end; destroyed objects are freed
+//      at the end of the frame.
+// Focus, pause and deep-link events are delivered between frames by the backend. An exception
+// from a callback or posted work is logged and the frame goes on.
 class Runtime {
 public:
     explicit Runtime(Platform& platform, std::uint32_t randomSeed = 12345);
@@ -91,6 +93,7 @@ public:
     void StopRoutinesOf(const Component& owner);
     bool IsRoutineRunning(RoutineHandle handle) const { return scheduler_.IsLive(handle); }
     size_t LiveRoutineCount() const { return scheduler_.LiveCount(); }
+    size_t QueuedTimerCount() const { return scheduler_.QueuedTimerCount(); }
 
     RandomSource& GetRandom() { return *random_; }
     void SetRandom(std::unique_ptr<RandomSource> random) { random_ = std::move(random); }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 
 namespace Sorvani::MiniGame::Coin {
@@ -18,9 +19,16 @@ const std::string& QualifiedTypeName() {
         int status = 0;
         std::unique_ptr<char, decltype(&std::free)> demangled(
             abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status), &std::free);
-        std::string text = status == 0 && demangled ? demangled.get() : typeid(T).name();
-        for (size_t pos; (pos = text.find("::")) != std::string::npos;) {
-            text.replace(pos, 2, ".");
+        std::string_view source = status == 0 && demangled ? demangled.get() : typeid(T).name();
+        std::string text;
+        text.reserve(source.size());
+        for (size_t i = 0; i < source.size(); ++i) {
+            if (source[i] == ':' && i + 1 < source.size() && source[i + 1] == ':') {
+                text += '.';
+                ++i;
+            } else {
+                text += source[i];
+            }
         }
         return text;
     }();

@@ -80,9 +80,6 @@ Engine::Routine WebViewClient::StartWebView() {
 }
 
 Engine::Routine WebViewClient::Run() {
-    if (Url.empty()) {
-        throw std::invalid_argument("WebViewClient.Url is not set");
-    }
     auto& object = GetRuntime().CreateObject("WebViewObject");
     auto& view = object.AddComponent<Engine::WebViewObject>();
     webViewObject_ = &view;
@@ -111,6 +108,9 @@ Engine::Routine WebViewClient::Run() {
     view.SetTextZoom(100);
     view.SetVisibility(true);
 
+    if (Url.empty()) {
+        throw std::invalid_argument("WebViewClient.Url is not set");
+    }
     std::string url = AppendQuery(Url, Engine::Format("date={0}", LocalGeneralDateTime()));
     url = AppendQuery(url, "boot=app");
     Engine::Log::Info("LoadURL: " + url);

@@ -42,8 +42,10 @@ void SimWebView::EvaluateJs(const std::string& script) {
     calls_.push_back("eval " + script);
     static const std::regex probe(
         R"(^\s*window\.CoinShell\.postMessage\(\s*(['"])([^'"\\]*)\1\s*\+\s*navigator\.userAgent\s*\)\s*;?\s*$)");
+    // Only short scripts that name the user agent can be the probe; the regex stays off long deliveries.
     std::smatch match;
-    if (!std::regex_match(script, match, probe)) {
+    if (script.size() > 1024 || script.find("navigator.userAgent") == std::string::npos ||
+        !std::regex_match(script, match, probe)) {
         return;
     }
     std::string text = match[2].str() + host_.userAgent;

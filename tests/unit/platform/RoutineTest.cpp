@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -296,12 +297,49 @@ TEST_F(Routines, ExceptionInAStepIsLoggedAndEndsOnlyThatRoutine) {
     EXPECT_EQ(sim.runtime().LiveRoutineCount(), 1u);
 }
 
+TEST_F(Routines, ExceptionInTheFirstStepIsLoggedInsideStart) {
+    auto failing = []() -> Routine {
+        throw std::runtime_error("first step failed");
+        co_return;
+    };
+    auto handle = host.StartCoroutine(failing());
+    EXPECT_EQ(sim.log.Count("first step failed"), 1u);
+    EXPECT_FALSE(sim.runtime().IsRoutineRunning(handle));
+}
+
+TEST_F(Routines, NegativeOrNaNTimeScaleStopsTheClock) {
+    for (float scale : {-1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        sim.SetTimeScale(scale);
+        EXPECT_EQ(sim.runtime().TimeScale(), 0.0f);
+        sim.Step();
+        EXPECT_EQ(sim.runtime().DeltaTime(), 0.0);
+    }
+}
+
 TEST_F(Routines, InactiveObjectRefusesToStartARoutine) {
     object.SetActive(false);
     auto handle = host.StartCoroutine(Ticks(calls));
     EXPECT_FALSE(handle);
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(sim.log.Has("Coroutine couldn't be started because the game object 'host' is inactive!"));
+}
+
+TEST_F(Routines, StoppedLongWaitsDoNotPileUpInTheTimerQueue) {
+    std::vector<RoutineHandle> handles;
+    for (int i = 0; i < 3000; ++i) {
+        handles.push_back(host.StartCoroutine(Delayed(calls, Engine::WaitForSeconds{1.0e6f + i})));
+    }
+    sim.Step();
+    for (int i = 0; i < 2000; ++i) {
+        host.StopCoroutine(handles[i]);
+    }
+    sim.Step();
+    EXPECT_EQ(sim.runtime().QueuedTimerCount(), 1000u);
+    EXPECT_EQ(sim.runtime().LiveRoutineCount(), 1000u);
+    sim.SetTimeScale(1.0e6f);
+    sim.StepFrames(200);
+    EXPECT_EQ(calls.size(), 1000u);
+    EXPECT_EQ(sim.runtime().QueuedTimerCount(), 0u);
 }
 
 TEST(RoutineShutdown, DestroyingTheEngineFreesWaitingRoutines) {

@@ -62,6 +62,14 @@ TEST_F(DelayFixture, ThirtySecondsRunOnTheFirstFrameTheyHavePassed) {
     }
 }
 
+TEST_F(DelayFixture, ThirtySecondsAtSixtyFramesRunOnFrameEighteenHundred) {
+    ComponentExtensions::DelayCall(host, 30.0f, count);
+    sim.StepFrames(1799);
+    EXPECT_EQ(runs, 0);
+    sim.Step();
+    EXPECT_EQ(runs, 1);
+}
+
 TEST_F(DelayFixture, StoppedScaledTimeHoldsTheActionUntilItRunsAgain) {
     ComponentExtensions::DelayCall(host, 30.0f, count);
     sim.Step(1.0);

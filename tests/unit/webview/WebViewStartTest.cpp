@@ -101,6 +101,14 @@ TEST_F(WebViewStart, WebAddressesAreDecoratedAndLoadedWithEscapedSpaces) {
     }
 }
 
+TEST_F(WebViewStart, AnUnsetAddressEndsTheStartAfterTheViewIsPlacedAndBeforeAnyLoad) {
+    auto* view = Start("");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Calls(), (std::vector<std::string>{"margins 0,0,0,0", "zoom 100", "visible true"}));
+    EXPECT_EQ(sim.log.Count("WebViewClient.Url is not set"), 1u);
+    EXPECT_EQ(sim.log.CountContaining("LoadURL: "), 0u);
+}
+
 // A folder pair of packaged assets and cache, removed after the test.
 struct PackagedFixture : Fixture {
     fs::path root =

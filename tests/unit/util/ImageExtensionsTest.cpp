@@ -1,0 +1,32 @@
+#include "util/ImageExtensions.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Runtime.h"
+#include "platform/sim/SimEngine.h"
+
+namespace {
+
+using Sorvani::MiniGame::Coin::ImageExtensions;
+
+TEST(ImageExtensions, SpriteDecidesWhetherTheImageShows) {
+    Engine::Sim::SimEngine sim;
+    Engine::Image& image = sim.runtime().CreateObject("image").AddComponent<Engine::Image>();
+    const Engine::Sprite coin{"coin"};
+
+    image.SetEnabled(false);
+    ImageExtensions::SetSprite(&image, &coin);
+    EXPECT_EQ(image.GetSprite(), &coin);
+    EXPECT_TRUE(image.IsEnabled());
+
+    ImageExtensions::SetSprite(&image, nullptr);
+    EXPECT_EQ(image.GetSprite(), nullptr);
+    EXPECT_FALSE(image.IsEnabled());
+
+    ImageExtensions::SetSprite(nullptr, &coin);
+    sim.runtime().DestroyImmediate(image);
+    ImageExtensions::SetSprite(&image, &coin);
+    EXPECT_EQ(image.GetSprite(), nullptr) << "a destroyed image is left alone";
+}
+
+}  // namespace
