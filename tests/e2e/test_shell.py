@@ -88,6 +88,19 @@ class ShellProgramTest(ShellTestCase):
         self.assertGreater(centre[0], 200, centre)
         self.assertLess(centre[1], 60, centre)
 
+    def test_a_phone_preset_keeps_the_page_inside_its_safe_area(self):
+        assets = self.packaged_page("")
+        (assets / "smoke.html").write_text(RED_PAGE)
+        shot = self.home / "phone.png"
+        shell = self.start("--url", "smoke.html", "--assets-dir", str(assets), "--device", "iphone-15",
+                           "--screenshot", str(shot), "--exit-after", "3")
+        self.assertEqual(shell.proc.wait(timeout=60), 0, shell.log()[-2000:])
+        width, height, rows = png_pixels(shot)
+        self.assertEqual((width, height), (393, 852))
+        column = [rows[y][width // 2] for y in range(height)]
+        red = [y for y, p in enumerate(column) if p[0] > 200 and p[1] < 60]
+        self.assertEqual((red[0], height - 1 - red[-1]), (59, 34))
+
     def test_broken_configuration_stops_with_file_and_key(self):
         config = self.home / "broken.json"
         config.write_text('{"attribution": {"reportDelaySeconds": "soon"}}')
