@@ -13,16 +13,22 @@ namespace Engine::Desktop {
 
 namespace {
 
-constexpr int BUSY_TIMEOUT_MS = 5000;
-
 // A failed SQLite call, carrying SQLite's own message.
 struct SqliteFailure {
     std::string what;
+    bool transient = false;
 };
+
+bool IsTransient(int rc) {
+    int primary = rc & 0xFF;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_NOMEM ||
+           primary == SQLITE_INTERRUPT;
+}
 
 void Check(sqlite3* db, int rc, const char* doing) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        throw SqliteFailure{std::string(doing) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))};
+        throw SqliteFailure{std::string(doing) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)),
+                            IsTransient(rc)};
     }
 }
 
@@ -60,21 +66,26 @@ std::string Timestamp() {
 
 }  // namespace
 
-SqliteSettings::SqliteSettings(const std::filesystem::path& folder) : path_(folder / FILE_NAME) {
+SqliteSettings::SqliteSettings(const std::filesystem::path& folder, std::chrono::milliseconds busyTimeout)
+    : path_(folder / FILE_NAME), busyTimeout_(busyTimeout) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     auto failure = TryOpen();
     if (!failure) {
         return;
     }
+    if (failure->transient) {
+        throw SettingsError("The settings database " + path_.string() +
+                            " is not available: " + failure->what);
+    }
     if (!std::filesystem::exists(std::filesystem::symlink_status(path_))) {
-        throw SettingsError("Cannot create the settings database " + path_.string() + ": " + *failure);
+        throw SettingsError("Cannot create the settings database " + path_.string() + ": " + failure->what);
     }
     movedAside_ = MoveAside();
-    Log::Error("Stored settings could not be read (" + *failure + "); the damaged file was kept as " +
+    Log::Error("Stored settings could not be read (" + failure->what + "); the damaged file was kept as " +
                movedAside_->string() + " and empty settings were started.");
     if (auto again = TryOpen()) {
-        throw SettingsError("Cannot create the settings database " + path_.string() + ": " + *again);
+        throw SettingsError("Cannot create the settings database " + path_.string() + ": " + again->what);
     }
 }
 
@@ -82,12 +93,12 @@ SqliteSettings::~SqliteSettings() {
     Close();
 }
 
-std::optional<std::string> SqliteSettings::TryOpen() {
+std::optional<SqliteSettings::OpenFailure> SqliteSettings::TryOpen() {
     try {
         int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         Check(db_, rc, "open");
         sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, BUSY_TIMEOUT_MS);
+        sqlite3_busy_timeout(db_, static_cast<int>(busyTimeout_.count()));
         // Everything is read and checked before anything is written, so a file that turns out to
         // be damaged or foreign is moved aside exactly as it was found.
         if (auto verdict = QueryText(db_, "PRAGMA quick_check"); verdict != "ok") {
@@ -130,7 +141,7 @@ std::optional<std::string> SqliteSettings::TryOpen() {
     } catch (const SqliteFailure& failure) {
         Close();
         values_.clear();
-        return failure.what;
+        return OpenFailure{failure.what, failure.transient};
     }
 }
 
@@ -145,12 +156,10 @@ void SqliteSettings::Close() {
 }
 
 std::filesystem::path SqliteSettings::MoveAside() {
-    std::filesystem::path base = path_;
-    base += ".damaged-" + Timestamp();
+    std::string base = path_.string() + ".damaged-" + Timestamp();
     std::filesystem::path aside = base;
     for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(aside)); ++n) {
-        aside = base;
-        aside += "-" + std::to_string(n);
+        aside = base + "-" + std::to_string(n);
     }
     std::error_code ec;
     std::filesystem::rename(path_, aside, ec);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -20,13 +21,15 @@ namespace Engine::Desktop {
 //
 // A database that cannot be opened or read (corrupt, not a database, another format) is not fatal:
 // one error line is logged, the damaged file is moved aside next to it (kept for inspection) and a
-// fresh, empty database is started. Only a folder that cannot hold a database at all raises
-// SettingsError from the constructor.
+// fresh, empty database is started. A database that is only busy (locked by another process for
+// longer than busyTimeout) or a folder that cannot hold a database at all raises SettingsError from
+// the constructor instead: neither says anything about the file's content.
 class SqliteSettings : public SettingsStore {
 public:
     static constexpr const char* FILE_NAME = "settings.sqlite3";
 
-    explicit SqliteSettings(const std::filesystem::path& folder);
+    explicit SqliteSettings(const std::filesystem::path& folder,
+                            std::chrono::milliseconds busyTimeout = std::chrono::seconds(5));
     ~SqliteSettings() override;
     SqliteSettings(const SqliteSettings&) = delete;
     SqliteSettings& operator=(const SqliteSettings&) = delete;
@@ -42,12 +45,18 @@ protected:
     void FlushImpl() override;
 
 private:
+    struct OpenFailure {
+        std::string what;
+        // Busy or out of memory: the file may well be sound.
+        bool transient;
+    };
     // Opens the file and loads it; on failure closes everything and returns the reason.
-    std::optional<std::string> TryOpen();
+    std::optional<OpenFailure> TryOpen();
     void Close();
     std::filesystem::path MoveAside();
 
     std::filesystem::path path_;
+    std::chrono::milliseconds busyTimeout_;
     std::optional<std::filesystem::path> movedAside_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;

@@ -177,6 +177,27 @@ TEST_F(SqliteSettingsTest, ADamagedDatabaseIsKeptAsideAndEmptySettingsStart) {
     }
 }
 
+TEST_F(SqliteSettingsTest, ALockedDatabaseIsAnErrorAndIsNotMovedAside) {
+    {
+        SqliteSettings store(folder.Path());
+        store.SetString("Config", "kept");
+        store.Flush();
+    }
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(File().c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    EXPECT_THROW(SqliteSettings(folder.Path(), std::chrono::milliseconds(50)), Engine::SettingsError);
+    sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_TRUE(sim.log.Entries().empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1)
+        << "only the database itself";
+    SqliteSettings reopened(folder.Path());
+    EXPECT_EQ(reopened.GetString("Config"), "kept");
+}
+
 TEST_F(SqliteSettingsTest, AnEmptyFileIsANewDatabaseNotADamagedOne) {
     WriteFile(File(), "");
     SqliteSettings store(folder.Path());

@@ -49,7 +49,7 @@ TEST_F(Conversation, PurchaseIsDepositedWithItsOptionAndClosedByTheConfirmation)
     ASSERT_TRUE(run->sim.store.Answer(SimPurchaseOutcome::Delivered()));
     run->sim.Step();
     EXPECT_EQ(run->TakeCalls(), "deposit(" + GACHA_10 + ",42)");
-    const auto& delivery = run->deposits.at(0);
+    const Engine::StoreProduct delivery = run->deposits.at(0);
     ASSERT_EQ(store->open.size(), 1u);
     EXPECT_EQ(delivery.transactionID, store->open[0].transactionID);
     EXPECT_EQ(delivery.receipt, store->open[0].receipt);

@@ -37,7 +37,8 @@ inline const std::string SOLD_OUT = "com.sorvani.coin.soldout";
 inline void StockStore(Engine::Sim::SimStoreState& store) {
     store.catalogue.push_back({GACHA, "Gacha", "One draw", "$1.50", "USD", 1.5, true});
     store.catalogue.push_back({GACHA_10, "Gacha x10", "Ten draws", "$12.00", "USD", 12, true});
-    store.catalogue.push_back({CAMPAIGN_GACHA10, "Campaign x10", "Ten draws, campaign", "$9.99", "USD", 9.99, true});
+    store.catalogue.push_back(
+        {CAMPAIGN_GACHA10, "Campaign x10", "Ten draws, campaign", "$9.99", "USD", 9.99, true});
     store.catalogue.push_back({PACK, "Coin pack", "100 coins", "$0.99", "USD", 0.99, true});
     store.catalogue.push_back({SOLD_OUT, "Sold out", "Not on sale", "$5.00", "USD", 5, false});
 }
