@@ -87,6 +87,8 @@ public:
         });
     }
 
+    bool Has(const char* name) const { return object_->contains(name); }
+
     // Refuses the members that no reader asked for.
     void Finish() const {
         for (const auto& member : *object_) {
@@ -169,6 +171,9 @@ ShellConfig ParseConfig(std::string_view text, const std::string& fileName) {
     CheckKeyExtension(top, config.lightKeyExtension);
     top.Text("networkNotice", config.networkNotice);
     top.Object("store", [&](Members& m) {
+        if (m.Has("catalogue")) {
+            config.catalogue.clear();
+        }
         m.Array("catalogue", [&](const boost::json::value& item, const std::string& key) {
             CatalogueEntry entry;
             Members e(item, key, fileName);

@@ -32,9 +32,9 @@ struct ShellConfig {
     float debugMargineTop = 0;
     float debugMargineRight = 0;
     float debugMargineBottom = 0;
-    std::string productIdGacha = "com.sorvani.minigame.coin.gacha";
-    std::string productIdGacha10 = "com.sorvani.minigame.coin.gacha10";
-    std::string productIdCampaignGacha10 = "com.sorvani.minigame.coin.campaigngacha10";
+    std::string productIdGacha = "com.sorvani.coin.gacha";
+    std::string productIdGacha10 = "com.sorvani.coin.gacha10";
+    std::string productIdCampaignGacha10 = "com.sorvani.coin.campaign.gacha10";
     std::string sorvaniStoreUrl = "https://sorvani.example/app";
     std::string attributionAppToken = "coinshell000";
     std::string attributionSceneName = "CoinGame";
@@ -43,7 +43,15 @@ struct ShellConfig {
     // Absent: a key extension is created once per installation and kept in the data folder.
     std::optional<std::string> lightKeyExtension;
     std::string networkNotice = "No network connection.\nThe game starts as soon as the network is back.";
-    std::vector<CatalogueEntry> catalogue;
+    // The bundled page's products; a configured catalogue replaces the whole list.
+    std::vector<CatalogueEntry> catalogue = {
+        {"com.sorvani.coin.gacha", "1 pull", "One pull of the Lucky Coin machine", 0.99, "$0.99", "USD",
+         true},
+        {"com.sorvani.coin.gacha10", "10 pulls", "Ten pulls of the Lucky Coin machine", 8.99, "$8.99", "USD",
+         true},
+        {"com.sorvani.coin.campaign.gacha10", "Festival 10", "Ten pulls of the Festival machine", 7.99,
+         "$7.99", "USD", true},
+    };
 };
 
 // Reads a configuration file. Members that are left out keep their defaults; an unreadable file,

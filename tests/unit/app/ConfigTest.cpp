@@ -61,7 +61,9 @@ TEST(ConfigTest, ReadsEverySettingAndKeepsDefaultsForTheRest) {
     EXPECT_EQ(defaults.url, "index.html");
     EXPECT_EQ(defaults.attributionTrackerName, "Organic");
     EXPECT_EQ(defaults.lightKeyExtension, std::nullopt);
-    EXPECT_TRUE(defaults.catalogue.empty());
+    ASSERT_EQ(defaults.catalogue.size(), 3u);
+    EXPECT_EQ(defaults.catalogue[2].id, defaults.productIdCampaignGacha10);
+    EXPECT_TRUE(ParseConfig(R"({"store": {"catalogue": []}})", "c.json").catalogue.empty());
 }
 
 TEST(ConfigTest, ABrokenFileIsNamedWithTheKeyAtFault) {
