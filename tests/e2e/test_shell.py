@@ -57,7 +57,15 @@ def png_pixels(path):
     return width, height, rows
 
 
+def without_display():
+    """The environment of a machine with no display and no session bus."""
+    return {k: v for k, v in os.environ.items()
+            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
+
+
 class ShellProgramTest(ShellTestCase):
+    # The screenshots run on displays of their own: on a shared display without a window manager the
+    # newest window takes the input focus, and the web view is hidden while its window has none.
     def packaged_page(self, script):
         assets = self.home / "assets"
         assets.mkdir()
@@ -79,9 +87,10 @@ class ShellProgramTest(ShellTestCase):
         assets = self.packaged_page("")
         (assets / "smoke.html").write_text(RED_PAGE)
         shot = self.home / "shot.png"
-        shell = self.start("--url", "smoke.html", "--assets-dir", str(assets), "--screenshot", str(shot),
-                           "--exit-after", "3")
-        self.assertEqual(shell.proc.wait(timeout=60), 0, shell.log()[-2000:])
+        run = subprocess.run([SHELL, "--headless", "--data-dir", str(self.home / "s"), "--url", "smoke.html",
+                              "--assets-dir", str(assets), "--screenshot", str(shot), "--exit-after", "3"],
+                             env=without_display(), capture_output=True, timeout=90)
+        self.assertEqual(run.returncode, 0, run.stderr.decode(errors="replace")[-2000:])
         width, height, rows = png_pixels(shot)
         self.assertGreater(width, 100)
         centre = rows[height // 2][width // 2]
@@ -92,9 +101,10 @@ class ShellProgramTest(ShellTestCase):
         assets = self.packaged_page("")
         (assets / "smoke.html").write_text(RED_PAGE)
         shot = self.home / "phone.png"
-        shell = self.start("--url", "smoke.html", "--assets-dir", str(assets), "--device", "iphone-15",
-                           "--screenshot", str(shot), "--exit-after", "3")
-        self.assertEqual(shell.proc.wait(timeout=60), 0, shell.log()[-2000:])
+        run = subprocess.run([SHELL, "--headless", "--data-dir", str(self.home / "p"), "--url", "smoke.html",
+                              "--assets-dir", str(assets), "--device", "iphone-15", "--screenshot", str(shot),
+                              "--exit-after", "3"], env=without_display(), capture_output=True, timeout=90)
+        self.assertEqual(run.returncode, 0, run.stderr.decode(errors="replace")[-2000:])
         width, height, rows = png_pixels(shot)
         self.assertEqual((width, height), (393, 852))
         column = [rows[y][width // 2] for y in range(height)]
@@ -122,11 +132,9 @@ class ShellProgramTest(ShellTestCase):
         assets = self.packaged_page("")
         (assets / "smoke.html").write_text(RED_PAGE)
         shot = self.home / "headless.png"
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY",
-                                                                 "DBUS_SESSION_BUS_ADDRESS")}
         run = subprocess.run([SHELL, "--headless", "--data-dir", str(self.home / "h"), "--url", "smoke.html",
                               "--assets-dir", str(assets), "--screenshot", str(shot), "--exit-after", "3"],
-                             env=env, capture_output=True, timeout=90)
+                             env=without_display(), capture_output=True, timeout=90)
         self.assertEqual(run.returncode, 0, run.stderr.decode(errors="replace")[-2000:])
         width, height, rows = png_pixels(shot)
         self.assertGreater(rows[height // 2][width // 2][0], 200)

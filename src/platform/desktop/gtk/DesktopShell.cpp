@@ -7,6 +7,10 @@ namespace Engine::Desktop {
 
 namespace {
 constexpr guint FRAME_MILLISECONDS = 16;
+// A screenshot waits this long past the exit time for a page that is still loading, as on a busy
+// machine the page may need longer than the run was given.
+constexpr gint64 SCREENSHOT_GRACE_US = 20 * G_USEC_PER_SEC;
+constexpr guint SCREENSHOT_POLL_MS = 250;
 }  // namespace
 
 void PostGate::Open(Runtime* runtime) {
@@ -26,6 +30,7 @@ DesktopShell::DesktopShell(DesktopPlatform& platform, PostGate& gate, ShellOptio
     : platform_(platform), gate_(gate), options_(std::move(options)), builder_(std::move(builder)) {}
 
 DesktopShell::~DesktopShell() {
+    *self_ = nullptr;
     End();
     if (application_) {
         g_object_unref(application_);
@@ -115,6 +120,24 @@ gboolean DesktopShell::OnTick(gpointer self) {
 gboolean DesktopShell::OnExitTimer(gpointer self) {
     auto* shell = static_cast<DesktopShell*>(self);
     shell->exitTimer_ = 0;
+    if (shell->options_.screenshotFile && shell->capture_ != Capture::Ready &&
+        g_get_monotonic_time() < shell->exitDue_ + SCREENSHOT_GRACE_US) {
+        if (shell->capture_ == Capture::Waiting && shell->PageShown()) {
+            // Two animation frames of the page mean its content has been drawn; the shell's own
+            // script runs in a world of its own, apart from the page's scripts.
+            shell->capture_ = Capture::Painting;
+            GtkWidget* view = gtk_overlay_get_child(shell->platform_.Overlay());
+            webkit_web_view_call_async_javascript_function(
+                WEBKIT_WEB_VIEW(view),
+                "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));", -1, nullptr,
+                "coin-shell-screenshot", nullptr, nullptr, OnPainted,
+                new std::shared_ptr<DesktopShell*>(shell->self_));
+        }
+        if (shell->capture_ == Capture::Waiting) {
+            shell->exitTimer_ = g_timeout_add(SCREENSHOT_POLL_MS, OnExitTimer, self);
+        }
+        return G_SOURCE_REMOVE;
+    }
     if (shell->options_.screenshotFile && shell->window_ &&
         !SaveScreenshot(GTK_WIDGET(shell->window_), *shell->options_.screenshotFile)) {
         shell->exitStatus_ = 1;
@@ -122,6 +145,32 @@ gboolean DesktopShell::OnExitTimer(gpointer self) {
     shell->End();
     g_application_quit(G_APPLICATION(shell->application_));
     return G_SOURCE_REMOVE;
+}
+
+void DesktopShell::OnPainted(GObject* view, GAsyncResult* result, gpointer kept) {
+    std::unique_ptr<std::shared_ptr<DesktopShell*>> token(static_cast<std::shared_ptr<DesktopShell*>*>(kept));
+    GError* error = nullptr;
+    if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
+        g_object_unref(value);
+    }
+    g_clear_error(&error);
+    DesktopShell* shell = **token;
+    if (!shell || shell->capture_ != Capture::Painting || !shell->runtime_) {
+        return;
+    }
+    // The frame the page drew still has to pass through the window's own frame.
+    shell->capture_ = Capture::Ready;
+    shell->exitTimer_ = g_timeout_add(SCREENSHOT_POLL_MS, OnExitTimer, shell);
+}
+
+bool DesktopShell::PageShown() const {
+    GtkOverlay* overlay = platform_.Overlay();
+    GtkWidget* child = overlay ? gtk_overlay_get_child(overlay) : nullptr;
+    if (!child || !WEBKIT_IS_WEB_VIEW(child) || !gtk_widget_get_visible(child)) {
+        return false;
+    }
+    WebKitWebView* view = WEBKIT_WEB_VIEW(child);
+    return webkit_web_view_get_uri(view) && !webkit_web_view_is_loading(view);
 }
 
 gboolean DesktopShell::OnCloseRequest(GtkWindow*, gpointer self) {

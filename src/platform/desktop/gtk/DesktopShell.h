@@ -62,11 +62,14 @@ private:
                        gpointer self);
     static gboolean OnTick(gpointer self);
     static gboolean OnExitTimer(gpointer self);
+    static void OnPainted(GObject* view, GAsyncResult* result, gpointer kept);
     static gboolean OnCloseRequest(GtkWindow* window, gpointer self);
     static void OnActiveChanged(GObject* window, GParamSpec*, gpointer self);
     static void OnSurfaceState(GObject* surface, GParamSpec*, gpointer self);
     static void OnRealize(GtkWidget* window, gpointer self);
 
+    // The web view has shown a page to its end, so a screenshot shows it.
+    bool PageShown() const;
     void Begin(const std::string& launchUrl);
     void End();
 
@@ -79,6 +82,11 @@ private:
     std::unique_ptr<Runtime> runtime_;
     guint tick_ = 0;
     guint exitTimer_ = 0;
+    gint64 exitDue_ = 0;
+    enum class Capture { Waiting, Painting, Ready };
+    Capture capture_ = Capture::Waiting;
+    // Cleared when the shell goes, for answers that WebKit delivers later.
+    std::shared_ptr<DesktopShell*> self_ = std::make_shared<DesktopShell*>(this);
     gint64 lastTick_ = 0;
     bool paused_ = false;
     int exitStatus_ = 0;
