@@ -76,6 +76,7 @@ void DesktopShell::OnOpen(GApplication*, GFile** files, gint count, const gchar*
         if (!shell->runtime_) {
             shell->Begin(address);
         } else {
+            gtk_window_present(shell->window_);
             shell->runtime_->SendDeepLink(address);
         }
     }

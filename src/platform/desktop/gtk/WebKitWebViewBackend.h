@@ -21,7 +21,7 @@ struct WebViewSettings {
 // it shows the origin of the page the shell loaded: the page-side function is injected into the top
 // frame alone and signs each text with a secret of this view, so frames of other origins cannot reach
 // the shell, and a top frame that navigated elsewhere is refused by its address. Options without a
-// meaning on a desktop (corner radius, the phone-only ones, a separate window) are ignored.
+// meaning on a desktop (pinch zoom, corner radius, the phone-only ones, a separate window) are ignored.
 class WebKitWebViewBackend : public WebViewBackend {
 public:
     static constexpr const char* HANDLER_NAME = "coinShell";
