@@ -101,6 +101,7 @@ void DesktopShell::Begin(const std::string& launchUrl) {
     lastTick_ = g_get_monotonic_time();
     tick_ = g_timeout_add(FRAME_MILLISECONDS, OnTick, this);
     if (options_.exitAfterSeconds) {
+        exitDue_ = g_get_monotonic_time() + static_cast<gint64>(*options_.exitAfterSeconds * G_USEC_PER_SEC);
         exitTimer_ =
             g_timeout_add(static_cast<guint>(*options_.exitAfterSeconds * 1000.0), OnExitTimer, this);
     }
@@ -123,6 +124,11 @@ gboolean DesktopShell::OnExitTimer(gpointer self) {
     shell->exitTimer_ = 0;
     if (shell->options_.screenshotFile && shell->capture_ != Capture::Ready &&
         g_get_monotonic_time() < shell->exitDue_ + SCREENSHOT_GRACE_US) {
+        if (shell->capture_ == Capture::Waiting && !shell->presented_) {
+            // The web view is hidden while its window lacks the input focus, so the window asks for it.
+            shell->presented_ = true;
+            gtk_window_present(shell->window_);
+        }
         if (shell->capture_ == Capture::Waiting && shell->PageShown()) {
             // Two animation frames of the page mean its content has been drawn; the shell's own
             // script runs in a world of its own, apart from the page's scripts.
@@ -139,9 +145,19 @@ gboolean DesktopShell::OnExitTimer(gpointer self) {
         }
         return G_SOURCE_REMOVE;
     }
-    if (shell->options_.screenshotFile && shell->window_ &&
-        !SaveScreenshot(GTK_WIDGET(shell->window_), *shell->options_.screenshotFile)) {
-        shell->exitStatus_ = 1;
+    if (shell->options_.screenshotFile && shell->window_) {
+        std::string problem;
+        if (!WriteScreenshot(GTK_WIDGET(shell->window_), *shell->options_.screenshotFile, problem)) {
+            // A window in the middle of a redraw has nothing to show yet; the next frame will.
+            if (g_get_monotonic_time() < shell->exitDue_ + SCREENSHOT_GRACE_US) {
+                shell->exitTimer_ = g_timeout_add(SCREENSHOT_POLL_MS, OnExitTimer, self);
+                return G_SOURCE_REMOVE;
+            }
+            Log::Error("Screenshot failed: " + problem);
+            shell->exitStatus_ = 1;
+        } else {
+            Log::Info("Screenshot written to " + *shell->options_.screenshotFile);
+        }
     }
     shell->End();
     g_application_quit(G_APPLICATION(shell->application_));
@@ -229,33 +245,42 @@ void DesktopShell::End() {
 }
 
 bool DesktopShell::SaveScreenshot(GtkWidget* window, const std::string& file) {
+    std::string problem;
+    if (!WriteScreenshot(window, file, problem)) {
+        Log::Error("Screenshot failed: " + problem);
+        return false;
+    }
+    return true;
+}
+
+bool DesktopShell::WriteScreenshot(GtkWidget* window, const std::string& file, std::string& problem) {
     const int width = gtk_widget_get_width(window);
     const int height = gtk_widget_get_height(window);
     GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window));
     if (width <= 0 || height <= 0 || !renderer) {
-        Log::Error("Screenshot failed: the window is not shown");
+        problem = "the window is not shown";
         return false;
     }
     GdkPaintable* paintable = gtk_widget_paintable_new(window);
     GtkSnapshot* snapshot = gtk_snapshot_new();
     gdk_paintable_snapshot(paintable, snapshot, width, height);
     GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    bool saved = false;
-    if (node) {
-        graphene_rect_t bounds =
-            GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
-        GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
-        saved = texture && gdk_texture_save_to_png(texture, file.c_str());
-        if (texture) {
-            g_object_unref(texture);
-        }
-        gsk_render_node_unref(node);
-    }
     g_object_unref(paintable);
-    if (saved) {
-        Log::Info("Screenshot written to " + file);
-    } else {
-        Log::Error("Screenshot failed: cannot write " + file);
+    if (!node) {
+        problem = "the window has drawn nothing";
+        return false;
+    }
+    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
+    gsk_render_node_unref(node);
+    if (!texture) {
+        problem = "the window could not be rendered";
+        return false;
+    }
+    const bool saved = gdk_texture_save_to_png(texture, file.c_str());
+    g_object_unref(texture);
+    if (!saved) {
+        problem = "cannot write " + file;
     }
     return saved;
 }

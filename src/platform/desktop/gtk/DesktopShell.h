@@ -54,6 +54,8 @@ public:
 
     // Writes a PNG of the window's current content; false (and a log line) when it cannot.
     static bool SaveScreenshot(GtkWidget* window, const std::string& file);
+    // The same without logging; problem says what went wrong.
+    static bool WriteScreenshot(GtkWidget* window, const std::string& file, std::string& problem);
 
 private:
     static void OnActivate(GApplication* application, gpointer self);
@@ -85,6 +87,7 @@ private:
     gint64 exitDue_ = 0;
     enum class Capture { Waiting, Painting, Ready };
     Capture capture_ = Capture::Waiting;
+    bool presented_ = false;
     // Cleared when the shell goes, for answers that WebKit delivers later.
     std::shared_ptr<DesktopShell*> self_ = std::make_shared<DesktopShell*>(this);
     gint64 lastTick_ = 0;
