@@ -121,6 +121,8 @@ void AssembleScene(Runtime& runtime, DesktopPlatform& platform, const SceneSetti
     client.Configure({config.attributionAppToken, config.attributionSceneName, config.sorvaniStoreUrl});
     client.webViewClient = &webView;
     client.textNetworkError = &notice;
+    client.Configure(GameClient::Settings{config.attributionAppToken, config.attributionSceneName,
+                                          config.sorvaniStoreUrl});
 
     auto& debugLabel = runtime.CreateObject("DebugText").AddComponent<Text>();
     debugLabel.SetColor({0.8f, 0.1f, 0.1f, 1});
