@@ -118,7 +118,6 @@ void AssembleScene(Runtime& runtime, DesktopPlatform& platform, const SceneSetti
     auto& clientObject = runtime.CreateObject("GameClient");
     clientObject.SetActive(false);
     auto& client = clientObject.AddComponent<GameClient>();
-    client.Configure({config.attributionAppToken, config.attributionSceneName, config.sorvaniStoreUrl});
     client.webViewClient = &webView;
     client.textNetworkError = &notice;
     client.Configure(GameClient::Settings{config.attributionAppToken, config.attributionSceneName,
