@@ -48,14 +48,14 @@ void StoreService::InitiatePurchase(const std::string& productId) {
         FailLater(productId, PurchaseFailureReason::PurchasingUnavailable, "the store is not initialised");
         return;
     }
-    if (underWay_) {
-        FailLater(productId, PurchaseFailureReason::ExistingPurchasePending, "another purchase is under way");
-        return;
-    }
     auto product = FindProduct(productId);
     if (!product || !product->availableToPurchase) {
         FailLater(productId, PurchaseFailureReason::ProductUnavailable,
                   "the product is not available for purchase");
+        return;
+    }
+    if (underWay_) {
+        FailLater(productId, PurchaseFailureReason::ExistingPurchasePending, "another purchase is under way");
         return;
     }
     underWay_ = productId;
@@ -69,8 +69,9 @@ void StoreService::FailLater(const std::string& productId, PurchaseFailureReason
             if (alive.expired()) {
                 return;
             }
-            ReportPurchaseFailed(CatalogueEntry(productId), reason, std::move(message),
-                                 StoreSpecificPurchaseErrorCode::Unknown);
+            // A purchase that never started must not end the one under way.
+            NotifyFailure(CatalogueEntry(productId), reason, std::move(message),
+                          StoreSpecificPurchaseErrorCode::Unknown);
         });
 }
 
@@ -142,6 +143,11 @@ void StoreService::ReportPurchaseFailed(const StoreProduct& product, PurchaseFai
     if (underWay_ == product.definition.id) {
         underWay_.reset();
     }
+    NotifyFailure(product, reason, std::move(message), code);
+}
+
+void StoreService::NotifyFailure(const StoreProduct& product, PurchaseFailureReason reason,
+                                 std::string message, StoreSpecificPurchaseErrorCode code) {
     lastErrorCode_ = code;
     lastFailure_ = PurchaseFailureDescription{product.definition.id, reason, std::move(message)};
     StoreListener* listener = LiveListener();

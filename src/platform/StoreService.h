@@ -83,6 +83,8 @@ protected:
 private:
     StoreListener* LiveListener() const;
     void FailLater(const std::string& productId, PurchaseFailureReason reason, std::string message);
+    void NotifyFailure(const StoreProduct& product, PurchaseFailureReason reason, std::string message,
+                       StoreSpecificPurchaseErrorCode code);
 
     StandardPurchasingModule module_;
     StoreController controller_;

@@ -15,6 +15,7 @@ public:
     size_t Read(std::span<std::uint8_t> buffer) override;
     void Write(std::span<const std::uint8_t> data) override;
     void Close() override { closed_ = true; }
+    std::optional<std::span<const std::uint8_t>> ReadInPlace(size_t max) override;
     bool IsClosed() const { return closed_; }
 
 private:

@@ -36,7 +36,7 @@ int Precision(std::string_view digits, std::string_view format) {
     }
     bool allDigits = std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (!allDigits || digits.size() > 2) {
-        throw FormatError("Format specifier was invalid: " + std::string(format));
+        throw FormatError("The number format is not valid: " + std::string(format));
     }
     int value = 0;
     for (char c : digits) {
@@ -69,7 +69,7 @@ std::string Formatted(int n, std::optional<std::string_view> format) {
             }
         }
     } else {
-        throw FormatError("Format specifier was invalid: " + std::string(*format));
+        throw FormatError("The number format is not valid: " + std::string(*format));
     }
     if (static_cast<int>(digits.size()) < precision) {
         digits.insert(0, static_cast<size_t>(precision) - digits.size(), '0');

@@ -13,6 +13,11 @@ size_t MemoryStream::Read(std::span<std::uint8_t> buffer) {
     return CopyOut(content_, position_, buffer);
 }
 
+std::optional<std::span<const std::uint8_t>> MemoryStream::ReadInPlace(size_t max) {
+    CheckOpen();
+    return TakeOut(content_, position_, max);
+}
+
 void MemoryStream::Write(std::span<const std::uint8_t> data) {
     CheckOpen();
     content_.insert(content_.end(), data.begin(), data.end());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <stdexcept>
 
@@ -24,6 +25,9 @@ public:
     virtual void Write(std::span<const std::uint8_t> data) = 0;
     // Ends the stream's use; closing again does nothing.
     virtual void Close() = 0;
+    // A stream over memory may hand out its next bytes (up to max) in place instead of copying
+    // them, advancing past them; an empty view means the end. nullopt: this stream cannot.
+    virtual std::optional<std::span<const std::uint8_t>> ReadInPlace(size_t /*max*/) { return std::nullopt; }
 
 protected:
     // Copies what is left of from after position into buffer and advances position.
@@ -35,6 +39,12 @@ protected:
             position += n;
         }
         return n;
+    }
+    static std::span<const std::uint8_t> TakeOut(std::span<const std::uint8_t> from, size_t& position,
+                                                 size_t max) {
+        auto view = from.subspan(position, std::min(max, from.size() - position));
+        position += view.size();
+        return view;
     }
 };
 

@@ -47,12 +47,21 @@ void CloseQuietly(Stream& stream) noexcept {
     }
 }
 
+// The next chunk of src: in place when src is in memory (saving a copy of all the data), else
+// read into the buffer.
+std::span<const std::uint8_t> NextChunk(Stream& src, std::span<std::uint8_t> buffer) {
+    if (auto view = src.ReadInPlace(buffer.size())) {
+        return *view;
+    }
+    return buffer.first(src.Read(buffer));
+}
+
 // Moves src through the cipher into dst, one chunk at a time.
 void Pump(AesCbc& cbc, Stream& src, Stream& dst) {
     std::array<std::uint8_t, Strong::CHUNK> in;
     std::array<std::uint8_t, Strong::CHUNK + AesCbc::BLOCK> out;
-    for (size_t n = src.Read(in); n > 0; n = src.Read(in)) {
-        size_t produced = cbc.Update(std::span(in).first(n), out.data());
+    for (auto chunk = NextChunk(src, in); !chunk.empty(); chunk = NextChunk(src, in)) {
+        size_t produced = cbc.Update(chunk, out.data());
         if (produced > 0) {
             dst.Write(std::span(out).first(produced));
         }

@@ -41,6 +41,13 @@ void SimStore::InitializeImpl(const InitializeRequest& request) {
             product.metadata = {item->title, item->description, item->priceString, item->isoCurrencyCode,
                                 item->price};
         }
+        // Like a real store, an entry shows the transaction that is still open for it.
+        auto open = std::find_if(state_->open.begin(), state_->open.end(),
+                                 [&](const SimTransaction& t) { return t.productId == definition.id; });
+        if (open != state_->open.end()) {
+            product.transactionID = open->transactionID;
+            product.receipt = open->receipt;
+        }
         catalogue.push_back(std::move(product));
     }
     Later([this, catalogue = std::move(catalogue)]() mutable {

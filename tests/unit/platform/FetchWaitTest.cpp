@@ -66,6 +66,9 @@ struct FailureCase {
     const char* error;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class FetchFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(FetchFailure, FailedFetchStillResumesAndKeepsItsBytes) {

@@ -1,0 +1,46 @@
+#include "purchasing/IapConfig.h"
+
+#include "platform/SettingsStore.h"
+
+namespace Sorvani::MiniGame::Coin {
+
+namespace {
+constexpr const char* NO_OPTION = "0";
+}  // namespace
+
+void IapConfig::Configure(std::string gacha, std::string gacha10, std::string campaignGacha10) {
+    productIds_ = {std::move(gacha), std::move(gacha10), std::move(campaignGacha10)};
+}
+
+bool IapConfig::IsGachaProduct(const std::optional<std::string>& productId) {
+    if (!productId || productId->empty()) {
+        return false;
+    }
+    return *productId == PRODUCT_ID_GACHA || *productId == PRODUCT_ID_GACHA_10 ||
+           *productId == PRODUCT_ID_CAMPAIGN_GACHA10;
+}
+
+std::optional<std::string> IapConfig::GetPurchaseOption(const std::optional<std::string>& productId) {
+    if (!IsGachaProduct(productId)) {
+        return std::nullopt;
+    }
+    return Engine::StoredSettings::GetString(GACHA_OPTION_KEY, NO_OPTION);
+}
+
+void IapConfig::SetGachaPurchaseOption(const std::optional<std::string>& productId,
+                                       const std::string& gachaId) {
+    if (!IsGachaProduct(productId)) {
+        return;
+    }
+    Engine::StoredSettings::SetString(GACHA_OPTION_KEY, gachaId);
+    Engine::StoredSettings::Save();
+}
+
+void IapConfig::FinishPurchase(const std::optional<std::string>& productId) {
+    if (!IsGachaProduct(productId)) {
+        return;
+    }
+    Engine::StoredSettings::SetString(GACHA_OPTION_KEY, NO_OPTION);
+}
+
+}  // namespace Sorvani::MiniGame::Coin

@@ -1,0 +1,168 @@
+#include "purchasing/IapManager.h"
+
+#include "platform/Format.h"
+#include "platform/Log.h"
+#include "purchasing/ProductInfo.h"
+
+namespace Sorvani::MiniGame::Coin {
+
+namespace {
+constexpr const char* NOT_INITIALIZED = "IapManager is not initialized.";
+constexpr const char* NOW_PURCHASING = "now purchasing...";
+constexpr const char* PRODUCT_ID_INVALID = "productId is invalid ...";
+
+std::string PurchaseFailureLine(const Engine::StoreProduct& product, Engine::PurchaseFailureReason reason) {
+    return "[IapManager] Purchase failed. Product: '" + product.definition.id +
+           "' Reason: " + std::string(Engine::ToString(reason));
+}
+}  // namespace
+
+void IapManager::Initialize(const std::vector<std::string>& productIds) {
+    if (isInitialized) {
+        if (onCompleteInitialize) {
+            onCompleteInitialize(storeController->AllProducts());
+        }
+        return;
+    }
+    Engine::StandardPurchasingModule& module = Engine::Purchasing::StandardModule();
+    module.testStoreMode = Engine::TestStoreMode::StandardUser;
+    Engine::ConfigurationBuilder builder(module, {});
+    for (const auto& productId : productIds) {
+        Engine::Log::Info("[IAP] productId: " + productId +
+                          " productType: " + std::string(Engine::ToString(Engine::ProductType::Consumable)));
+        builder.AddProduct(productId, Engine::ProductType::Consumable);
+    }
+    Engine::Purchasing::Initialize(*this, builder);
+}
+
+std::optional<std::string> IapManager::CanExecPurchaseProcess() {
+    if (!isInitialized) {
+        Engine::Log::Info(NOT_INITIALIZED);
+        return NOT_INITIALIZED;
+    }
+    if (isPurchaseInProgress) {
+        Engine::Log::Info(NOW_PURCHASING);
+        return NOW_PURCHASING;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> IapManager::PurchaseItem(const std::string& productId,
+                                                    const std::string& /*option*/) {
+    if (auto refusal = CanExecPurchaseProcess()) {
+        Engine::Log::Info(*refusal);
+        return refusal;
+    }
+    auto product = storeController->WithId(productId);
+    if (!product || !product->availableToPurchase) {
+        Engine::Log::Info(PRODUCT_ID_INVALID);
+        return PRODUCT_ID_INVALID;
+    }
+    isPurchaseInProgress = true;
+    storeController->InitiatePurchase(*product);
+    return std::nullopt;
+}
+
+bool IapManager::ConfirmPendingPurchase(const std::optional<Engine::StoreProduct>& product) {
+    if (!product) {
+        return false;
+    }
+    storeController->ConfirmPendingPurchase(*product);
+    isPurchaseInProgress = false;
+    return true;
+}
+
+void IapManager::OnPurchaseFailed(const Engine::StoreProduct& product,
+                                  const Engine::PurchaseFailureDescription& failureDescription) {
+    Engine::Log::Info(PurchaseFailureLine(product, failureDescription.reason) +
+                      " Message: " + failureDescription.message);
+    OnPurchaseFailed(product, failureDescription.reason);
+}
+
+void IapManager::OnInitializeFailed(Engine::InitializationFailureReason error,
+                                    const std::optional<std::string>& message) {
+    Engine::Log::Info("[IapManager] Billing failed to initialize!");
+    std::string text =
+        Engine::Format("[IapManager] Billing failed to initialize. Reason: {0}.", Engine::ToString(error));
+    if (message) {
+        text += " More details: " + *message;
+    }
+    Engine::Log::Info(text);
+    onInitializeFailed(text);
+}
+
+Engine::PurchaseProcessingResult IapManager::ProcessPurchase(const Engine::PurchaseEventArgs& e) {
+    const Engine::StoreProduct& product = e.purchasedProduct;
+    Engine::Log::Info("Purchase OK: " + product.definition.id);
+    Engine::Log::Info("Receipt: " + product.receipt.value_or(""));
+    if (isPurchaseInProgress) {
+        if (onPurchasedProduct) {
+            onPurchasedProduct(product);
+        }
+    } else if (onRemainProduct) {
+        onRemainProduct(product);
+    }
+    return Engine::PurchaseProcessingResult::Pending;
+}
+
+void IapManager::OnPurchaseFailed(const Engine::StoreProduct& product, Engine::PurchaseFailureReason reason) {
+    Engine::Log::Info(PurchaseFailureLine(product, reason));
+    // The store reports failures only after it answered the initialisation, which gave the extension.
+    if (transactionHistoryExtensions) {
+        Engine::Log::Info("Store specific error code: " +
+                          std::string(Engine::ToString(
+                              transactionHistoryExtensions->GetLastStoreSpecificPurchaseErrorCode())));
+        if (auto description = transactionHistoryExtensions->GetLastPurchaseFailureDescription()) {
+            Engine::Log::Info("Purchase failure description message: " + description->message);
+        }
+    }
+    if (onPurchaseFailed) {
+        onPurchaseFailed(product, reason);
+    }
+    isPurchaseInProgress = false;
+}
+
+void IapManager::OnInitialized(Engine::StoreController& controller, Engine::ExtensionProvider& extensions) {
+    storeController = &controller;
+    isInitialized = true;
+    appleExtensions = &extensions.GetExtension<Engine::AppleStoreExtension>();
+    transactionHistoryExtensions = &extensions.GetExtension<Engine::TransactionHistoryExtension>();
+    appleExtensions->RegisterPurchaseDeferredListener(
+        [self = Engine::WeakRef<IapManager>(this)](const Engine::StoreProduct& item) {
+            if (IapManager* manager = self.Get()) {
+                manager->OnDeferred(item);
+            }
+        });
+    Engine::Log::Info("Available items:");
+    for (const auto& item : controller.AllProducts()) {
+        if (!item.availableToPurchase) {
+            continue;
+        }
+        Engine::Log::Info(item.definition.id + " - " + item.definition.storeSpecificId + " - " +
+                          item.metadata.localizedTitle + " - " + item.metadata.localizedDescription + " - " +
+                          item.metadata.isoCurrencyCode + " - " +
+                          ProductInfo::PriceText(item.metadata.localizedPrice) + " - " +
+                          item.metadata.localizedPriceString + " - " + item.transactionID + " - " +
+                          item.receipt.value_or(""));
+        if (!item.hasReceipt()) {
+            Engine::Log::Info("the product should have a valid receipt");
+        } else if (item.definition.type == Engine::ProductType::Subscription) {
+            Engine::Log::Info("subscription product is not supported.");
+        } else {
+            Engine::Log::Info("the product is not a subscription product");
+        }
+    }
+    if (onCompleteInitialize) {
+        onCompleteInitialize(controller.AllProducts());
+    }
+}
+
+void IapManager::OnInitializeFailed(Engine::InitializationFailureReason error) {
+    OnInitializeFailed(error, std::nullopt);
+}
+
+void IapManager::OnDeferred(const Engine::StoreProduct& item) {
+    Engine::Log::Info("Purchase deferred: " + item.definition.id);
+}
+
+}  // namespace Sorvani::MiniGame::Coin

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/StoreService.h"
+#include "util/Singleton.h"
+
+namespace Sorvani::MiniGame::Coin {
+
+// The only object that talks to the store: registers the catalogue, listens to the store, starts
+// and confirms purchases, and logs what the store reports. Its one client is IapHandler.
+class IapManager : public Singleton<IapManager>, public Engine::DetailedStoreListener {
+    Engine::StoreController* storeController = nullptr;
+    Engine::AppleStoreExtension* appleExtensions = nullptr;
+    Engine::TransactionHistoryExtension* transactionHistoryExtensions = nullptr;
+
+public:
+    // A purchase (or a forwarded remain purchase) is under way; decides where a delivery goes.
+    bool isPurchaseInProgress = false;
+
+private:
+    bool isInitialized = false;
+
+public:
+    std::function<void(const std::vector<Engine::StoreProduct>&)> onCompleteInitialize;
+    // Required: it is invoked without a presence check.
+    std::function<void(const std::string&)> onInitializeFailed;
+    std::function<void(const Engine::StoreProduct&, Engine::PurchaseFailureReason)> onPurchaseFailed;
+    std::function<void(const Engine::StoreProduct&)> onRemainProduct;
+    std::function<void(const Engine::StoreProduct&)> onPurchasedProduct;
+
+    void Initialize(const std::vector<std::string>& productIds);
+    // A refusal text, or nothing when a purchase may start.
+    std::optional<std::string> CanExecPurchaseProcess();
+    // A refusal text, or nothing when the purchase was started. The option is not used here.
+    std::optional<std::string> PurchaseItem(const std::string& productId, const std::string& option);
+    // False when called without a product.
+    bool ConfirmPendingPurchase(const std::optional<Engine::StoreProduct>& product);
+    void StartPurchase() { isPurchaseInProgress = true; }
+    void CancelPurchase() { isPurchaseInProgress = false; }
+
+    // The store's listener entries.
+    void OnPurchaseFailed(const Engine::StoreProduct& product,
+                          const Engine::PurchaseFailureDescription& failureDescription) override;
+    void OnInitializeFailed(Engine::InitializationFailureReason error,
+                            const std::optional<std::string>& message) override;
+    Engine::PurchaseProcessingResult ProcessPurchase(const Engine::PurchaseEventArgs& e) override;
+    void OnPurchaseFailed(const Engine::StoreProduct& product, Engine::PurchaseFailureReason reason) override;
+    void OnInitialized(Engine::StoreController& controller, Engine::ExtensionProvider& extensions) override;
+    void OnInitializeFailed(Engine::InitializationFailureReason error) override;
+    // Registered with the Apple-store extension.
+    void OnDeferred(const Engine::StoreProduct& item);
+};
+
+}  // namespace Sorvani::MiniGame::Coin

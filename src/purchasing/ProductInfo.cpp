@@ -1,0 +1,19 @@
+#include "purchasing/ProductInfo.h"
+
+#include "platform/Runtime.h"
+
+namespace Sorvani::MiniGame::Coin {
+
+ProductInfo::ProductInfo(const Engine::StoreProduct& product)
+    : productId(product.definition.id),
+      localizedTitle(product.metadata.localizedTitle),
+      localizedDescription(product.metadata.localizedDescription),
+      localizedPriceString(product.metadata.localizedPriceString),
+      isoCurrencyCode(product.metadata.isoCurrencyCode),
+      localizedPrice(PriceText(product.metadata.localizedPrice)) {}
+
+std::string ProductInfo::PriceText(double amount) {
+    return Engine::Runtime::Require().GetPlatform().GetCulture().FormatNumber(amount);
+}
+
+}  // namespace Sorvani::MiniGame::Coin

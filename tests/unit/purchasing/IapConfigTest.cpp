@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "PurchasingScene.h"
+#include "platform/sim/SimEngine.h"
+#include "purchasing/IapConfig.h"
+
+namespace PurchasingTest {
+namespace {
+
+using Sorvani::MiniGame::Coin::IapConfig;
+
+struct OptionStore : ::testing::Test {
+    std::shared_ptr<Engine::Sim::SimDisk> disk = std::make_shared<Engine::Sim::SimDisk>();
+    std::unique_ptr<Engine::Sim::SimEngine> sim = std::make_unique<Engine::Sim::SimEngine>(disk);
+    void SetUp() override { IapConfig::Configure(GACHA, GACHA_10, CAMPAIGN_GACHA10); }
+};
+
+TEST_F(OptionStore, OnlyTheThreeGachaProductsCarryAnOption) {
+    for (const auto& id : {GACHA, GACHA_10, CAMPAIGN_GACHA10}) {
+        EXPECT_EQ(IapConfig::GetPurchaseOption(id), "0") << id;
+    }
+    sim->settings.SetString("IapGachaOption", "12");
+    const std::optional<std::string> others[] = {PACK, std::string(""), std::nullopt,
+                                                 "COM.SORVANI.COIN.GACHA", GACHA + " "};
+    for (const auto& id : others) {
+        EXPECT_EQ(IapConfig::GetPurchaseOption(id), std::nullopt) << id.value_or("<none>");
+        IapConfig::SetGachaPurchaseOption(id, "99");
+        IapConfig::FinishPurchase(id);
+    }
+    EXPECT_EQ(sim->settings.Memory().at("IapGachaOption"), "12");
+    EXPECT_EQ(disk->flushCount, 0);
+}
+
+TEST_F(OptionStore, OneSlotIsWrittenToDiskAtOnceAndSurvivesARestart) {
+    IapConfig::SetGachaPurchaseOption(GACHA, "5");
+    EXPECT_EQ(disk->values.at("IapGachaOption"), "5");
+    IapConfig::SetGachaPurchaseOption(CAMPAIGN_GACHA10, "6");
+    EXPECT_EQ(disk->values.at("IapGachaOption"), "6");
+    EXPECT_EQ(disk->flushCount, 2);
+    for (const auto& id : {GACHA, GACHA_10, CAMPAIGN_GACHA10}) {
+        EXPECT_EQ(IapConfig::GetPurchaseOption(id), "6") << id;
+    }
+    sim.reset();
+    sim = std::make_unique<Engine::Sim::SimEngine>(disk);
+    EXPECT_EQ(IapConfig::GetPurchaseOption(GACHA_10), "6");
+}
+
+TEST_F(OptionStore, FinishPurchaseResetsAtOnceWithoutWritingToDisk) {
+    IapConfig::SetGachaPurchaseOption(GACHA_10, "8");
+    IapConfig::FinishPurchase(GACHA);
+    EXPECT_EQ(IapConfig::GetPurchaseOption(GACHA_10), "0");
+    EXPECT_EQ(disk->values.at("IapGachaOption"), "8");
+    EXPECT_EQ(disk->flushCount, 1);
+    Engine::StoredSettings::Save();
+    EXPECT_EQ(disk->values.at("IapGachaOption"), "0");
+}
+
+TEST_F(OptionStore, IdentifiersThatWereNeverConfiguredMatchNoProduct) {
+    IapConfig::Configure(GACHA, "", "");
+    EXPECT_EQ(IapConfig::GetPurchaseOption(std::string("")), std::nullopt);
+    EXPECT_EQ(IapConfig::GetPurchaseOption(GACHA_10), std::nullopt);
+    EXPECT_EQ(IapConfig::GetPurchaseOption(GACHA), "0");
+    EXPECT_EQ(IapConfig::PRODUCT_ID_GACHA, GACHA);
+}
+
+}  // namespace
+}  // namespace PurchasingTest
