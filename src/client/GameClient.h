@@ -1,14 +1,17 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/Component.h"
 #include "platform/Event.h"
 #include "platform/Json.h"
 #include "platform/Object.h"
 #include "platform/Routine.h"
+#include "platform/StoreProduct.h"
 #include "platform/Text.h"
 #include "webview/WebViewClient.h"
 
@@ -31,6 +34,16 @@ public:
         BOOST_DESCRIBE_CLASS(AdjustParameter, (), (adid, idfa, tracker_name), (), ())
     };
 
+    // The values that come from the app's configuration rather than the scene.
+    struct Settings {
+        // Identifies the app to the attribution service.
+        std::string adjustAppToken;
+        // The scene name handed to the attribution SDK at its start.
+        std::string adjustSceneName;
+        // The host app's store page, opened when a host-app link finds no app.
+        std::string sorvaniStoreUrl;
+    };
+
     // Set in the scene.
     Engine::WeakRef<WebViewClient> webViewClient;
     Engine::WeakRef<Engine::Text> textNetworkError;
@@ -41,6 +54,9 @@ public:
     // Starts the attribution SDK and schedules the delayed read of its identifiers.
     void StartAdjust();
 
+    // Takes the configured values; the scene calls this before the client's object wakes.
+    void Configure(const Settings& settings);
+
 protected:
     void Awake() override;
     void Start() override;
@@ -50,7 +66,9 @@ protected:
     void OnDestroy() override;
 
 private:
-    static constexpr const char* SorvaniStoreUrl = "";  // NOLINT(readability-identifier-naming)
+    std::string SorvaniStoreUrl;  // NOLINT(readability-identifier-naming): the configured store page.
+    std::string adjustAppToken;
+    std::string adjustSceneName;
 
     Engine::Routine StartUp();
     void SetNetworkErrorShown(bool shown);
@@ -68,19 +86,26 @@ private:
     void UpdateSendAdjustLog();
     // Sends the attribution identifiers to the page.
     void SendAdjustLog();
+    // The page's save text: answer, store or delete it.
+    void GetSaveData();
+    void SetSaveData(const std::string& key, const std::string& value);
+    void DeleteSaveData(const std::string& key, const std::string& value);
+    // Opens a link from the page; host-app links get the store fallback.
+    void OpenLink(std::string value);
     // Starts the timed move to the host app's store page.
     void StartTransitionStore(const std::string& storeUrl);
     // Cancels a pending move to the store page.
     void StopTransitionStore();
     // Assigns the purchase handler's outcome callbacks to the relays below.
     void ConnectPurchaseRelays();
-    // Relays of the purchase handler's outcomes; each sends one page message. The catalogue and
-    // delivery relays join them with the purchase records.
+    // Relays of the purchase handler's outcomes; each sends one page message.
+    void RelayFinishInitialize(const std::vector<Engine::StoreProduct>& products);
     void RelayInitializeFailed(const std::string& message);
-    void RelayStartPurchaseError(int code, const std::string& message);
-    void RelayPurchaseFailed(const std::string& productId, int code);
+    void RelayStartPurchaseError(std::int32_t code, const std::string& message);
+    void RelayPurchaseFailed(const std::string& productId, std::int32_t code);
     void RelayFoundRemainProduct(const std::string& productId);
-    void RelayForwardRemainPurchaseError(int code, const std::string& message);
+    void RelayForwardRemainPurchaseError(std::int32_t code, const std::string& message);
+    void RelayDeposit(const Engine::StoreProduct& product, const std::optional<std::string>& option);
 
     AdjustSaveData adjustSaveData;
     AdjustParameter adjustParameter;

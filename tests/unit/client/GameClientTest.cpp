@@ -95,7 +95,8 @@ TEST_F(Scene, OnlineStartCreatesTheWebViewInTheFirstFrame) {
     EXPECT_FALSE(LabelShown());
     ASSERT_NE(View(), nullptr);
     EXPECT_EQ(webView->webViewObject(), View()->Owner());
-    EXPECT_EQ(sim.runtime().LiveRoutineCount(), 0u);
+    // Only the delayed attribution read still waits.
+    EXPECT_EQ(sim.runtime().LiveRoutineCount(), 1u);
 }
 
 TEST_F(Scene, FocusAndPauseAreToldToThePage) {

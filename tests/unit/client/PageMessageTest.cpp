@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ClientScene.h"
+#include "platform/SettingsStore.h"
+
+namespace {
+
+using ClientTest::ClientScene;
+using TestSupport::Delivery;
+
+using PageMessages = ClientScene;
+
+std::vector<std::string> LogTexts(const Engine::Sim::SimLog& log) {
+    return log.Texts();
+}
+
+TEST_F(PageMessages, KeysOutsideTheTableOnlyWriteTheLogLine) {
+    Start();
+    const std::vector<std::pair<std::string, std::string>> messages = {
+        {"NoSuchKey", "x"},         {"getsavedata", ""},
+        {"GETSAVEDATA", ""},        {"jumpurl", "https://a.example/"},
+        {"", "https://a.example/"}, {"GetSaveData ", ""},
+        {"SetSaveData\n", "t"},     {"sorvaniconnect", "sorv://x"},
+    };
+    for (const auto& [key, value] : messages) {
+        sim->log.Clear();
+        const std::string envelope = Sorvani::MiniGame::Coin::EnvelopeCodec::Encode(key, value);
+        View()->DeliverMessage(envelope);
+        EXPECT_EQ(LogTexts(sim->log), (std::vector<std::string>{"CallFromJS[" + envelope + "]",
+                                                                "OnWebContentMessage: " + key + " " + value}))
+            << key;
+    }
+    sim->Advance(2);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(Opened().empty());
+    EXPECT_TRUE(overlay->debugTexts.empty());
+    EXPECT_TRUE(sim->settings.Memory().empty());
+}
+
+TEST_F(PageMessages, GetSaveDataOnAFreshInstallationAnswersNull) {
+    Start();
+    Page("GetSaveData", "ignored");
+    EXPECT_TRUE(sim->log.Has("OnWebContentMessage: GetSaveData ignored"));
+    const std::string script =
+        R"(myGameInstance.SendMessage('NativeMessageMediator', 'OnWebViewMessage', '{"key":"GetSaveData","value":[40,110,117,108,108,41]}');)";
+    EXPECT_EQ(View()->Scripts(), std::vector<std::string>{script});
+    EXPECT_EQ(overlay->debugTexts, std::vector<std::string>{"GetSaveData (null)"});
+}
+
+TEST_F(PageMessages, SetSaveDataIsReadBackUnchangedAfterARestart) {
+    const std::string text = R"({"coins":12,"name":"ü \"q\" ' \\ 😀"})";
+    Start();
+    Page("SetSaveData", text);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(overlay->debugTexts, std::vector<std::string>{"SetSaveData " + text});
+    EXPECT_EQ(disk->values.at("Config"),
+              Engine::Json::Serialize(Sorvani::MiniGame::Coin::Game::SaveData{text}));
+
+    Restart();
+    Page("GetSaveData", "");
+    EXPECT_EQ(Sent(), (std::vector<Delivery>{{"GetSaveData", text}}));
+    EXPECT_EQ(overlay->debugTexts, std::vector<std::string>{"GetSaveData " + text});
+}
+
+TEST_F(PageMessages, DeleteSaveDataRemovesTheTextForGood) {
+    Start();
+    Page("SetSaveData", "keep me");
+    Page("DeleteSaveData", "v");
+    EXPECT_EQ(disk->values.count("Config"), 0u);
+    Page("GetSaveData", "");
+    EXPECT_EQ(Sent(), (std::vector<Delivery>{{"GetSaveData", "(null)"}}));
+    EXPECT_EQ(overlay->debugTexts,
+              (std::vector<std::string>{"SetSaveData keep me", "DeleteSaveData v", "GetSaveData (null)"}));
+}
+
+TEST_F(PageMessages, StoredTextsThatHoldNoSaveTextAnswerNull) {
+    const std::vector<std::string> stored = {R"({"json":null})", "null", "{broken", ""};
+    Start();
+    for (const auto& text : stored) {
+        Engine::StoredSettings::SetString("Config", text);
+        Page("GetSaveData", "");
+    }
+    EXPECT_EQ(SentWithKey("GetSaveData"),
+              std::vector<Delivery>(stored.size(), Delivery{"GetSaveData", "(null)"}));
+    EXPECT_EQ(sim->log.Count("SaveData.Get failed. Key: Config"), 1u);
+}
+
+TEST_F(PageMessages, AnEmptySaveTextIsKeptAsEmpty) {
+    Start();
+    Page("SetSaveData", "");
+    Page("GetSaveData", "");
+    EXPECT_EQ(Sent(), (std::vector<Delivery>{{"GetSaveData", ""}}));
+}
+
+TEST_F(PageMessages, AFailedFlushOfTheSaveTextIsReportedByTheBridge) {
+    Start();
+    sim->settings.FailNextFlush();
+    Page("SetSaveData", "lost");
+    EXPECT_EQ(overlay->errors.size(), 1u);
+    EXPECT_TRUE(overlay->debugTexts.empty());
+    EXPECT_EQ(disk->values.count("Config"), 0u);
+}
+
+}  // namespace
