@@ -92,6 +92,10 @@ void CheckScript(const std::string& script) {
     Check(OUTBOUND.count(envelope.key) == 1);
 }
 
+const std::string& Pick(FuzzedDataProvider& input, const std::vector<std::string>& choices) {
+    return choices[input.ConsumeIntegralInRange<size_t>(0, choices.size() - 1)];
+}
+
 struct Scene {
     std::shared_ptr<Engine::Sim::SimStoreState> store = std::make_shared<Engine::Sim::SimStoreState>();
     Engine::Sim::SimEngine sim{std::make_shared<Engine::Sim::SimDisk>(), store};
@@ -139,9 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
                 continue;
             default: {
                 std::string key =
-                    input.ConsumeBool() ? input.PickValueInArray(KEYS) : input.ConsumeRandomLengthString(32);
-                std::string value = input.ConsumeBool() ? input.PickValueInArray(VALUES)
-                                                        : input.ConsumeRandomLengthString(256);
+                    input.ConsumeBool() ? Pick(input, KEYS) : input.ConsumeRandomLengthString(32);
+                std::string value =
+                    input.ConsumeBool() ? Pick(input, VALUES) : input.ConsumeRandomLengthString(256);
                 text = Coin::EnvelopeCodec::Encode(key, std::string_view(value));
             }
         }
