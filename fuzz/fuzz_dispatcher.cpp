@@ -114,6 +114,7 @@ struct Scene {
         object.SetActive(false);
         auto& client = object.AddComponent<Coin::GameClient>();
         client.webViewClient = webView;
+        client.Configure({"abc123def456", "CoinScene", "https://store.example/app/sorvani"});
         object.SetActive(true);
         sim.Step();
     }
