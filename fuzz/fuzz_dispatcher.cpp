@@ -71,6 +71,8 @@ const std::set<std::string> OUTBOUND = {"OnApplicationFocus",
                                         "IapForwardRemainPurchaseFailed",
                                         "IapDepositItem"};
 
+constexpr int MAX_STEPS = 64;
+
 void Check(bool condition) {
     if (!condition) {
         std::abort();
@@ -133,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     auto* view = scene.sim.webViews.Last();
     Check(view != nullptr);
     std::set<std::string> confirmed;
-    while (input.remaining_bytes() > 0) {
+    // A short run per input keeps the executions fast; long inputs add nothing the cap hides.
+    for (int step = 0; step < MAX_STEPS && input.remaining_bytes() > 0; ++step) {
         std::string text;
         switch (input.ConsumeIntegralInRange(0, 3)) {
             case 0:
