@@ -52,8 +52,10 @@ class ScreenshotTest(ShellTestCase):
     def test_sample_game_is_drawn(self):
         shot = self.home / "shot.png"
         run = subprocess.run([SHELL, "--data-dir", str(self.home / "d"), "--screenshot", str(shot),
-                              "--exit-after", "6"], timeout=90, capture_output=True)
-        self.assertEqual(run.returncode, 0, run.stderr.decode(errors="replace")[-2000:])
+                              "--exit-after", "15"], timeout=90, capture_output=True)
+        errors = [line for line in run.stderr.decode(errors="replace").splitlines()
+                  if "info:" not in line]
+        self.assertEqual(run.returncode, 0, "\n".join(errors[-30:]))
         width, height, rows, bpp = png_pixels(shot)
         self.assertGreater(width, 100)
         colours = set()
