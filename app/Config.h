@@ -1,0 +1,62 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Engine::Desktop {
+
+// A configuration file that cannot be used; the text names the file and, where there is one, the key.
+class ConfigError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct CatalogueEntry {
+    std::string id;
+    std::string title;
+    std::string description;
+    double priceAmount = 0;
+    std::string formattedPrice;
+    std::string currency;
+    bool available = true;
+};
+
+// Every setting of the scene. The defaults run the bundled page.
+struct ShellConfig {
+    std::string url = "index.html";
+    float debugMargineLeft = 0;
+    float debugMargineTop = 0;
+    float debugMargineRight = 0;
+    float debugMargineBottom = 0;
+    std::string productIdGacha = "com.sorvani.coin.gacha";
+    std::string productIdGacha10 = "com.sorvani.coin.gacha10";
+    std::string productIdCampaignGacha10 = "com.sorvani.coin.campaign.gacha10";
+    std::string sorvaniStoreUrl = "https://sorvani.example/app";
+    std::string attributionAppToken = "coinshell000";
+    std::string attributionSceneName = "CoinGame";
+    std::string attributionTrackerName = "Organic";
+    double attributionDelaySeconds = 2;
+    // Absent: a key extension is created once per installation and kept in the data folder.
+    std::optional<std::string> lightKeyExtension;
+    std::string networkNotice = "No network connection.\nThe game starts as soon as the network is back.";
+    // The bundled page's products; a configured catalogue replaces the whole list.
+    std::vector<CatalogueEntry> catalogue = {
+        {"com.sorvani.coin.gacha", "1 pull", "One pull of the Lucky Coin machine", 0.99, "$0.99", "USD",
+         true},
+        {"com.sorvani.coin.gacha10", "10 pulls", "Ten pulls of the Lucky Coin machine", 8.99, "$8.99", "USD",
+         true},
+        {"com.sorvani.coin.campaign.gacha10", "Festival 10", "Ten pulls of the Festival machine", 7.99,
+         "$7.99", "USD", true},
+    };
+};
+
+// Reads a configuration file. Members that are left out keep their defaults; an unreadable file,
+// invalid JSON, a wrong type or an unknown key raise ConfigError.
+ShellConfig LoadConfig(const std::filesystem::path& file);
+ShellConfig ParseConfig(std::string_view text, const std::string& fileName);
+
+}  // namespace Engine::Desktop

@@ -1,0 +1,140 @@
+#include "SceneAssembly.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <random>
+
+#include "client/GameClient.h"
+#include "platform/SceneObject.h"
+#include "platform/Text.h"
+#include "platform/desktop/DesktopAttributionSdk.h"
+#include "platform/desktop/SqliteSettings.h"
+#include "platform/desktop/gtk/DesktopTestStore.h"
+#include "purchasing/IapConfig.h"
+#include "purchasing/IapHandler.h"
+#include "purchasing/IapManager.h"
+#include "storage/Light.h"
+#include "webview/DebugManager.h"
+#include "webview/WebViewClient.h"
+
+namespace Engine::Desktop {
+
+namespace {
+
+using namespace Sorvani::MiniGame::Coin;
+
+constexpr const char* KEY_EXTENSION_FILE = "light-key-extension";
+
+bool IsKeyExtension(const std::string& text) {
+    if (text.size() != 16) {
+        return false;
+    }
+    for (char c : text) {
+        if (c < 0x21 || c > 0x7e) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Without a configured key extension, each installation makes its own and keeps it readable by
+// its user only, so that no key is built into the program.
+std::string InstallationKeyExtension(const std::filesystem::path& folder) {
+    const auto path = folder / KEY_EXTENSION_FILE;
+    {
+        std::ifstream in(path);
+        std::string kept;
+        if (in && std::getline(in, kept) && IsKeyExtension(kept)) {
+            return kept;
+        }
+    }
+    std::random_device entropy;
+    std::string made;
+    while (made.size() < 16) {
+        made.push_back(static_cast<char>(0x21 + entropy() % (0x7f - 0x21)));
+    }
+    const auto temporary = folder / (std::string(KEY_EXTENSION_FILE) + ".tmp");
+    {
+        const mode_t previous = umask(077);
+        std::ofstream out(temporary, std::ios::trunc);
+        umask(previous);
+        out << made << '\n';
+        if (!out.flush()) {
+            throw std::runtime_error("cannot write " + temporary.string());
+        }
+    }
+    std::filesystem::rename(temporary, path);
+    return made;
+}
+
+}  // namespace
+
+std::unique_ptr<SettingsStore> OpenSettings(const std::filesystem::path& dataFolder) {
+    return std::make_unique<SqliteSettings>(dataFolder);
+}
+
+void PrepareServices(DesktopPlatform& platform, const SceneSettings& settings, PostGate& gate) {
+    const ShellConfig& config = settings.config;
+    platform.SetAttribution(std::make_unique<DesktopAttributionSdk>(
+        settings.dataFolder, config.attributionTrackerName, config.attributionDelaySeconds,
+        [&gate](std::function<void()> work) { gate.Post(std::move(work)); }));
+
+    std::vector<TestStoreItem> items;
+    for (const auto& entry : config.catalogue) {
+        items.push_back({entry.id, entry.title, entry.description, entry.priceAmount, entry.formattedPrice,
+                         entry.currency, entry.available});
+    }
+    std::optional<StoreAnswer> answer;
+    if (settings.storeAnswer) {
+        answer = StoreAnswer::Parse(*settings.storeAnswer);
+    }
+    platform.SetStore(std::make_unique<DesktopTestStore>(settings.dataFolder, std::move(items), answer));
+
+    IapConfig::Configure(config.productIdGacha, config.productIdGacha10, config.productIdCampaignGacha10);
+    Game::Crypto::Light::SetCryptoPasswordExtension(
+        config.lightKeyExtension ? *config.lightKeyExtension : InstallationKeyExtension(settings.dataFolder));
+}
+
+void AssembleScene(Runtime& runtime, DesktopPlatform& platform, const SceneSettings& settings) {
+    const ShellConfig& config = settings.config;
+    platform.Ui().SetPlacement("DebugText", GTK_ALIGN_START, GTK_ALIGN_START);
+
+    // The store manager wakes first: the purchase handler wires itself to it when it wakes.
+    runtime.CreateObject("IapManager").AddComponent<IapManager>();
+    runtime.CreateObject("IapHandler").AddComponent<IapHandler>();
+
+    auto& webViewObject = runtime.CreateObject("WebViewClient");
+    webViewObject.SetActive(false);
+    auto& webView = webViewObject.AddComponent<::WebViewClient>();
+    webView.Url = config.url;
+    webView.debugMargine = {config.debugMargineLeft, config.debugMargineTop, config.debugMargineRight,
+                            config.debugMargineBottom};
+
+    auto& notice = runtime.CreateObject("TextNetworkError").AddComponent<Text>();
+    notice.SetColor({0.15f, 0.15f, 0.15f, 1});
+    notice.SetText(config.networkNotice);
+
+    auto& clientObject = runtime.CreateObject("GameClient");
+    clientObject.SetActive(false);
+    auto& client = clientObject.AddComponent<GameClient>();
+    client.webViewClient = &webView;
+    client.textNetworkError = &notice;
+    client.Configure(GameClient::Settings{config.attributionAppToken, config.attributionSceneName,
+                                          config.sorvaniStoreUrl});
+
+    auto& debugLabel = runtime.CreateObject("DebugText").AddComponent<Text>();
+    debugLabel.SetColor({0.8f, 0.1f, 0.1f, 1});
+    auto& debugObject = runtime.CreateObject("DebugManager");
+    debugObject.SetActive(false);
+    auto& debug = debugObject.AddComponent<DebugManager>();
+    debug.textDebug = &debugLabel;
+    debug.webViewClient = &webView;
+    debug.gameClient = &client;
+
+    webViewObject.SetActive(true);
+    debugObject.SetActive(true);
+    clientObject.SetActive(true);
+}
+
+}  // namespace Engine::Desktop

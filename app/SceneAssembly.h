@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Config.h"
+#include "platform/Runtime.h"
+#include "platform/SettingsStore.h"
+#include "platform/desktop/gtk/DesktopPlatform.h"
+#include "platform/desktop/gtk/DesktopShell.h"
+
+namespace Engine::Desktop {
+
+struct SceneSettings {
+    ShellConfig config;
+    std::filesystem::path dataFolder;
+    std::optional<std::string> storeAnswer;
+};
+
+// The stored settings of the shell, kept in the data folder.
+std::unique_ptr<SettingsStore> OpenSettings(const std::filesystem::path& dataFolder);
+// Gives the platform the services that depend on the configuration (attribution, test store).
+void PrepareServices(DesktopPlatform& platform, const SceneSettings& settings, PostGate& gate);
+// Builds the scene: the store manager wakes before the purchase handler, which wires itself to it.
+void AssembleScene(Runtime& runtime, DesktopPlatform& platform, const SceneSettings& settings);
+
+}  // namespace Engine::Desktop

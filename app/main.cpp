@@ -1,0 +1,176 @@
+#include <glib.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "Config.h"
+#include "Options.h"
+#include "SceneAssembly.h"
+#include "platform/desktop/gtk/DesktopPlatform.h"
+#include "platform/desktop/gtk/DesktopShell.h"
+#include "platform/desktop/gtk/HeadlessDisplay.h"
+
+namespace fs = std::filesystem;
+using namespace Engine::Desktop;
+
+namespace {
+
+struct Arguments {
+    std::optional<std::string> link;
+    std::optional<std::string> url;
+    std::optional<std::string> config;
+    std::optional<std::string> dataDir;
+    std::optional<std::string> assetsDir;
+    std::optional<std::string> storeAnswer;
+    std::optional<std::string> safeArea;
+    std::optional<std::string> device;
+    bool inspector = false;
+    std::optional<std::string> logFile;
+    std::optional<std::string> screenshot;
+    std::optional<double> exitAfter;
+    bool headless = false;
+};
+
+// The bundled page: the one beside the sources when the program runs from its build folder, the
+// installed one (found from the program's own place, so that any install prefix works) otherwise.
+std::string DefaultAssetFolder() {
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return (fs::path("/usr/local") / COIN_INSTALLED_PAGE_DIR).string();
+    }
+    const std::string build = COIN_BUILD_DIR;
+    if (self.string().starts_with(build + "/")) {
+        return COIN_SOURCE_PAGE_DIR;
+    }
+    return (self.parent_path().parent_path() / COIN_INSTALLED_PAGE_DIR).lexically_normal().string();
+}
+
+int Fail(const std::string& message, int status) {
+    std::cerr << "coin-shell: " << message << '\n';
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"coin-shell: the native host of the coin mini game page"};
+    Arguments a;
+    cli.set_version_flag("--version", std::string("coin-shell ") + COIN_SHELL_VERSION);
+    cli.add_option("link", a.link, "An address to open; handed to a running shell as a deep link");
+    cli.add_option("--url", a.url, "The page address or the packaged page's file name (overrides Url)");
+    cli.add_option("--config", a.config, "The configuration file (default: config.json in the data folder)");
+    cli.add_option("--data-dir", a.dataDir, "The folder for settings, the test store and the cache");
+    cli.add_option("--assets-dir", a.assetsDir, "The folder of the packaged page files");
+    cli.add_option("--store-answer", a.storeAnswer,
+                   "Answer every purchase without a dialog: approve, cancel, defer or a failure reason");
+    cli.add_option("--safe-area", a.safeArea, "Safe-area insets L,T,R,B in device pixels");
+    std::string presets;
+    for (const auto& preset : DevicePresets()) {
+        presets += presets.empty() ? preset.name : std::string(", ") + preset.name;
+    }
+    cli.add_option("--device", a.device, "Imitate a phone's screen: " + presets);
+    cli.add_flag("--inspector", a.inspector, "Turn on the web inspector (Inspect Element)");
+    cli.add_option("--log-file", a.logFile, "Also write the log to this file");
+    cli.add_option("--screenshot", a.screenshot,
+                   "Write a PNG of the window to FILE before exiting (needs --exit-after)");
+    cli.add_option("--exit-after", a.exitAfter, "Quit after SECONDS")->check(CLI::PositiveNumber);
+    cli.add_flag("--headless", a.headless, "Run under a virtual display and session bus of its own");
+    CLI11_PARSE(cli, argc, argv);
+
+    if (a.screenshot && !a.exitAfter) {
+        return Fail("--screenshot needs --exit-after", 2);
+    }
+    if (a.storeAnswer && !StoreAnswer::Parse(*a.storeAnswer)) {
+        return Fail("unknown --store-answer " + *a.storeAnswer +
+                        " (approve, cancel, defer or a failure reason such as PaymentDeclined)",
+                    2);
+    }
+    SafeAreaInsets insets;
+    ShellOptions shellOptions;
+    if (a.device) {
+        const DevicePreset* preset = FindDevicePreset(*a.device);
+        if (!preset) {
+            return Fail("unknown --device " + *a.device + " (known: " + presets + ")", 2);
+        }
+        shellOptions.width = preset->width;
+        shellOptions.height = preset->height;
+        insets = preset->insets;
+    }
+    if (a.safeArea) {
+        auto parsed = ParseSafeArea(*a.safeArea);
+        if (!parsed) {
+            return Fail("--safe-area expects L,T,R,B with four whole numbers, not " + *a.safeArea, 2);
+        }
+        insets = *parsed;
+    }
+
+    const fs::path dataFolder =
+        a.dataDir ? fs::path(*a.dataDir) : fs::path(g_get_user_data_dir()) / "coin-shell";
+    const fs::path cacheFolder =
+        a.dataDir ? dataFolder / "cache" : fs::path(g_get_user_cache_dir()) / "coin-shell";
+    std::error_code made;
+    fs::create_directories(dataFolder, made);
+    fs::create_directories(cacheFolder, made);
+    if (made) {
+        return Fail("cannot create " + cacheFolder.string() + ": " + made.message(), 1);
+    }
+
+    ShellConfig config;
+    try {
+        if (a.config) {
+            config = LoadConfig(*a.config);
+        } else if (fs::exists(dataFolder / "config.json")) {
+            config = LoadConfig(dataFolder / "config.json");
+        }
+    } catch (const ConfigError& error) {
+        return Fail(error.what(), 2);
+    }
+    if (a.url) {
+        config.url = *a.url;
+    }
+
+    HeadlessDisplay headless;
+    if (a.headless) {
+        try {
+            headless.Start();
+        } catch (const std::exception& error) {
+            return Fail(std::string("cannot run headless: ") + error.what(), 1);
+        }
+    }
+
+    DesktopPlatformSettings settings;
+    settings.logFile = a.logFile;
+    settings.assetFolder = a.assetsDir ? fs::absolute(*a.assetsDir).string() : DefaultAssetFolder();
+    settings.cacheFolder = fs::absolute(cacheFolder).string();
+    settings.insets = insets;
+    settings.developerExtras = a.inspector;
+    shellOptions.applicationId =
+        ApplicationIdFor(a.dataDir ? std::optional(fs::absolute(*a.dataDir).string()) : std::nullopt);
+    shellOptions.exitAfterSeconds = a.exitAfter;
+    shellOptions.screenshotFile = a.screenshot;
+
+    int status = 0;
+    try {
+        PostGate gate;
+        SceneSettings scene{config, fs::absolute(dataFolder), a.storeAnswer};
+        DesktopPlatform platform(settings, OpenSettings(scene.dataFolder),
+                                 [&gate](auto work) { gate.Post(work); });
+        PrepareServices(platform, scene, gate);
+        DesktopShell shell(platform, gate, shellOptions,
+                           [&](Engine::Runtime& runtime) { AssembleScene(runtime, platform, scene); });
+        // GTK sees only the address: the options are ours.
+        std::string program = argv[0];
+        std::string link = a.link.value_or("");
+        char* gtkArgv[] = {program.data(), link.data(), nullptr};
+        status = shell.Run(a.link ? 2 : 1, gtkArgv);
+    } catch (const std::exception& error) {
+        status = Fail(error.what(), 1);
+    }
+    return status;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/Device.h"
+
+namespace Engine::Desktop {
+
+// Insets of the safe area from the window's edges, in device pixels.
+struct SafeAreaInsets {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    friend bool operator==(const SafeAreaInsets&, const SafeAreaInsets&) = default;
+};
+
+// The device services of a desktop: the window stands for the screen, GIO gives reachability and
+// opens addresses, and the desktop's idle inhibition stands for the sleep timeout.
+class DesktopDevice : public Device {
+public:
+    DesktopDevice(std::string assetFolder, std::string cacheFolder, SafeAreaInsets insets);
+    ~DesktopDevice() override;
+    DesktopDevice(const DesktopDevice&) = delete;
+    DesktopDevice& operator=(const DesktopDevice&) = delete;
+
+    // Called once the window exists; until then the screen is the window's default size.
+    void AttachWindow(GtkApplication* application, GtkWindow* window);
+    void DetachWindow();
+    void SetLaunchUrl(std::string url) { launchUrl_ = std::move(url); }
+
+    int ScreenWidth() const override;
+    int ScreenHeight() const override;
+    Rect SafeArea() const override;
+    int SleepTimeout() const override { return sleepTimeout_; }
+    void SetSleepTimeout(int value) override;
+    NetworkReachability Reachability() const override;
+    std::string LaunchUrl() const override { return launchUrl_; }
+    void OpenUrl(const std::string& url) override;
+    std::string AssetFolder() const override { return assetFolder_; }
+    std::string CacheFolder() const override { return cacheFolder_; }
+
+    // The answer for a monitor state; kept apart so that it can be checked without a network change.
+    static NetworkReachability ReachabilityOf(bool available, bool metered);
+
+private:
+    int ScaleFactor() const;
+    void UpdateInhibit();
+
+    std::string assetFolder_;
+    std::string cacheFolder_;
+    SafeAreaInsets insets_;
+    std::string launchUrl_;
+    int sleepTimeout_ = SLEEP_TIMEOUT_SYSTEM_SETTING;
+    GtkApplication* application_ = nullptr;
+    GtkWindow* window_ = nullptr;
+    guint inhibitCookie_ = 0;
+};
+
+}  // namespace Engine::Desktop

@@ -1,0 +1,85 @@
+#include "platform/desktop/gtk/CurlHttpClient.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Engine::HttpRequest;
+using Engine::Desktop::CurlHttpClient;
+
+namespace {
+
+// Stands for the main thread: completions wait here until the test runs them.
+struct HandOver {
+    CurlHttpClient::PostFunction Poster() {
+        return [this](std::function<void()> work) {
+            std::lock_guard lock(mutex);
+            posted.push_back(std::move(work));
+            arrived.notify_all();
+        };
+    }
+    bool RunOne() {
+        std::function<void()> work;
+        {
+            std::unique_lock lock(mutex);
+            if (!arrived.wait_for(lock, std::chrono::seconds(20), [&] { return !posted.empty(); })) {
+                return false;
+            }
+            work = std::move(posted.front());
+            posted.erase(posted.begin());
+        }
+        work();
+        return true;
+    }
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::function<void()>> posted;
+};
+
+TEST(CurlHttpClientTest, CompletesOnTheMainThreadWithTheBytesOrTheFailure) {
+    const fs::path file = fs::temp_directory_path() / ("coin-curl-" + std::to_string(getpid()) + ".bin");
+    const std::string bytes("page\0bytes\xff", 11);
+    std::ofstream(file, std::ios::binary) << bytes;
+    HandOver handOver;
+    CurlHttpClient client(handOver.Poster(), 10);
+    auto found = std::make_shared<HttpRequest>("file://" + file.string());
+    auto refused = std::make_shared<HttpRequest>("http://127.0.0.1:1/index.js");
+    auto forbidden = std::make_shared<HttpRequest>("ftp://127.0.0.1/x");
+    for (const auto& request : {found, refused, forbidden}) {
+        client.Start(request);
+    }
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(handOver.RunOne());
+    }
+    fs::remove(file);
+    ASSERT_TRUE(found->IsDone());
+    EXPECT_EQ(std::string(found->Data().begin(), found->Data().end()), bytes);
+    EXPECT_TRUE(found->Error().empty());
+    ASSERT_TRUE(refused->IsDone());
+    EXPECT_FALSE(refused->Error().empty());
+    EXPECT_FALSE(refused->Succeeded());
+    ASSERT_TRUE(forbidden->IsDone());
+    EXPECT_FALSE(forbidden->Error().empty()) << "only web and file addresses are fetched";
+}
+
+TEST(CurlHttpClientTest, StoppingDropsWhatIsLeftAndLaterStarts) {
+    HandOver handOver;
+    CurlHttpClient client(handOver.Poster(), 10);
+    client.Stop();
+    auto late = std::make_shared<HttpRequest>("http://127.0.0.1:1/");
+    client.Start(late);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::lock_guard lock(handOver.mutex);
+    EXPECT_TRUE(handOver.posted.empty());
+    EXPECT_FALSE(late->IsDone());
+}
+
+}  // namespace

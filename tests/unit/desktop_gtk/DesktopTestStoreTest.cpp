@@ -1,0 +1,238 @@
+#include "platform/desktop/gtk/DesktopTestStore.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "platform/sim/SimEngine.h"
+
+namespace fs = std::filesystem;
+using namespace Engine;
+using namespace Engine::Desktop;
+
+namespace {
+
+// Keeps what the store reported; deliveries stay open unless the test says otherwise.
+class Listener : public DetailedStoreListener {
+public:
+    void OnInitializeFailed(InitializationFailureReason, const std::optional<std::string>& message) override {
+        failures.push_back("init: " + message.value_or(""));
+    }
+    void OnInitializeFailed(InitializationFailureReason reason) override {
+        failures.push_back("init: " + std::string(ToString(reason)));
+    }
+    PurchaseProcessingResult ProcessPurchase(const PurchaseEventArgs& e) override {
+        deliveries.push_back(e.purchasedProduct);
+        return PurchaseProcessingResult::Pending;
+    }
+    void OnPurchaseFailed(const StoreProduct&, PurchaseFailureReason reason) override {
+        failures.push_back(std::string(ToString(reason)));
+    }
+    void OnPurchaseFailed(const StoreProduct&, const PurchaseFailureDescription& description) override {
+        failures.push_back(std::string(ToString(description.reason)));
+    }
+    void OnInitialized(StoreController& c, ExtensionProvider&) override { controller = &c; }
+
+    StoreController* controller = nullptr;
+    std::vector<StoreProduct> deliveries;
+    std::vector<std::string> failures;
+};
+
+struct DesktopTestStoreTest : ::testing::Test {
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("coin-teststore-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::unique_ptr<DesktopTestStore> Open(std::optional<StoreAnswer> answer = std::nullopt) {
+        std::vector<TestStoreItem> items = {{"a.gacha", "Gacha", "One draw", 1.99, "$1.99", "USD", true},
+                                            {"a.closed", "Closed", "Not sold", 5, "$5.00", "USD", false}};
+        return std::make_unique<DesktopTestStore>(folder, items, answer);
+    }
+    void Initialize(DesktopTestStore& store, Listener& listener, std::vector<std::string> ids) {
+        ConfigurationBuilder builder(store.StandardModule());
+        for (const auto& id : ids) {
+            builder.AddProduct(id, ProductType::Consumable);
+        }
+        store.Initialize(listener, builder);
+        engine.Step();
+        ASSERT_NE(listener.controller, nullptr) << (listener.failures.empty() ? "" : listener.failures[0]);
+    }
+    fs::path folder;
+    Sim::SimEngine engine;
+};
+
+TEST_F(DesktopTestStoreTest, SellsTheCatalogueAndIdentifiersItDoesNotList) {
+    auto store = Open();
+    Listener listener;
+    Initialize(*store, listener, {"a.gacha", "a.closed", "page.own"});
+    const auto& products = listener.controller->AllProducts();
+    ASSERT_EQ(products.size(), 3u);
+    EXPECT_EQ(products[0].metadata.localizedTitle, "Gacha");
+    EXPECT_EQ(products[0].metadata.localizedPriceString, "$1.99");
+    EXPECT_DOUBLE_EQ(products[0].metadata.localizedPrice, 1.99);
+    EXPECT_FALSE(products[1].availableToPurchase);
+    EXPECT_TRUE(products[2].availableToPurchase);
+    EXPECT_EQ(products[2].metadata.localizedTitle, "Test page.own");
+    EXPECT_EQ(products[2].metadata.isoCurrencyCode, "USD");
+}
+
+TEST_F(DesktopTestStoreTest, AnOpenTransactionIsDeliveredAgainAfterARestartUntilConfirmed) {
+    StoreProduct bought;
+    {
+        auto store = Open();
+        Listener listener;
+        Initialize(*store, listener, {"a.gacha"});
+        listener.controller->InitiatePurchase("a.gacha");
+        engine.Step();
+        ASSERT_EQ(listener.deliveries.size(), 1u);
+        bought = listener.deliveries[0];
+        EXPECT_FALSE(bought.transactionID.empty());
+        EXPECT_TRUE(bought.hasReceipt());
+    }
+    {
+        auto restarted = Open();
+        Listener listener;
+        Initialize(*restarted, listener, {"a.gacha"});
+        ASSERT_EQ(listener.deliveries.size(), 1u);
+        EXPECT_EQ(listener.deliveries[0].transactionID, bought.transactionID);
+        EXPECT_EQ(listener.deliveries[0].receipt, bought.receipt);
+        EXPECT_EQ(listener.deliveries[0].metadata.localizedTitle, "Gacha");
+        listener.controller->ConfirmPendingPurchase(listener.deliveries[0]);
+    }
+    auto again = Open();
+    Listener listener;
+    Initialize(*again, listener, {"a.gacha"});
+    EXPECT_TRUE(listener.deliveries.empty());
+    listener.controller->InitiatePurchase("a.gacha");
+    engine.Step();
+    ASSERT_EQ(listener.deliveries.size(), 1u);
+    EXPECT_NE(listener.deliveries[0].transactionID, bought.transactionID);
+}
+
+TEST_F(DesktopTestStoreTest, AFixedAnswerDecidesEveryPurchase) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"cancel", "UserCancelled"},
+        {"PaymentDeclined", "PaymentDeclined"},
+        {"SignatureInvalid", "SignatureInvalid"},
+    };
+    for (const auto& [answer, reason] : cases) {
+        auto store = Open(StoreAnswer::Parse(answer));
+        Listener listener;
+        Initialize(*store, listener, {"a.gacha"});
+        listener.controller->InitiatePurchase("a.gacha");
+        engine.Step();
+        EXPECT_TRUE(listener.deliveries.empty()) << answer;
+        EXPECT_EQ(listener.failures, std::vector<std::string>{reason}) << answer;
+    }
+}
+
+TEST_F(DesktopTestStoreTest, ADeferredPurchaseIsReportedThenApproved) {
+    auto store = Open(StoreAnswer::Parse("defer"));
+    Listener listener;
+    Initialize(*store, listener, {"a.gacha"});
+    std::vector<std::string> deferred;
+    listener.controller->InitiatePurchase("a.gacha");
+    store->SetDeferredListener([&](const StoreProduct& p) { deferred.push_back(p.definition.id); });
+    engine.Step();
+    EXPECT_EQ(deferred, std::vector<std::string>{"a.gacha"});
+    EXPECT_TRUE(listener.deliveries.empty());
+    const gint64 until = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    while (listener.deliveries.empty() && g_get_monotonic_time() < until) {
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    ASSERT_EQ(listener.deliveries.size(), 1u);
+    EXPECT_FALSE(listener.deliveries[0].transactionID.empty());
+}
+
+TEST(StoreAnswerTest, ParsesTheAnswersAndEveryFailureReason) {
+    EXPECT_EQ(StoreAnswer::Parse("approve")->kind, StoreAnswer::Kind::Approve);
+    EXPECT_EQ(StoreAnswer::Parse("defer")->kind, StoreAnswer::Kind::Defer);
+    EXPECT_EQ(StoreAnswer::Parse("cancel")->reason, PurchaseFailureReason::UserCancelled);
+    for (int value = 0; value <= static_cast<int>(PurchaseFailureReason::Unknown); ++value) {
+        const auto reason = static_cast<PurchaseFailureReason>(value);
+        auto parsed = StoreAnswer::Parse(std::string(ToString(reason)));
+        ASSERT_TRUE(parsed.has_value()) << ToString(reason);
+        EXPECT_EQ(parsed->kind, StoreAnswer::Kind::Fail);
+        EXPECT_EQ(parsed->reason, reason);
+    }
+    for (const char* bad : {"", "Approve", "yes", "paymentdeclined"}) {
+        EXPECT_FALSE(StoreAnswer::Parse(bad).has_value()) << bad;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The labels of the dialog's buttons, and a click on the one with this label.
+void Collect(GtkWidget* widget, std::vector<std::string>& labels, std::vector<std::string>& texts) {
+    if (GTK_IS_BUTTON(widget)) {
+        labels.emplace_back(gtk_button_get_label(GTK_BUTTON(widget)));
+        return;
+    }
+    if (GTK_IS_LABEL(widget)) {
+        texts.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
+    }
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+         child = gtk_widget_get_next_sibling(child)) {
+        Collect(child, labels, texts);
+    }
+}
+
+bool Click(GtkWidget* widget, const std::string& label) {
+    if (GTK_IS_BUTTON(widget) && label == gtk_button_get_label(GTK_BUTTON(widget))) {
+        g_signal_emit_by_name(widget, "clicked");
+        return true;
+    }
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+         child = gtk_widget_get_next_sibling(child)) {
+        if (Click(child, label)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(DesktopTestStoreTest, TheDialogsOfferBuyAndCancelOrEveryFailure) {
+    if (!gtk_init_check()) {
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    }
+    struct Case {
+        TestStoreMode mode;
+        const char* click;
+        size_t buttons;
+        bool delivered;
+        std::vector<std::string> failures;
+    };
+    const Case cases[] = {
+        {TestStoreMode::StandardUser, "Buy", 2, true, {}},
+        {TestStoreMode::StandardUser, "Cancel", 2, false, {"UserCancelled"}},
+        {TestStoreMode::DeveloperUser, "Fail: PaymentDeclined", 10, false, {"PaymentDeclined"}},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(folder);
+        auto store = Open();
+        store->StandardModule().testStoreMode = c.mode;
+        Listener listener;
+        Initialize(*store, listener, {"a.gacha"});
+        listener.controller->InitiatePurchase("a.gacha");
+        ASSERT_NE(store->OpenDialog(), nullptr);
+        std::vector<std::string> labels;
+        std::vector<std::string> texts;
+        Collect(GTK_WIDGET(store->OpenDialog()), labels, texts);
+        EXPECT_EQ(labels.size(), c.buttons) << c.click;
+        ASSERT_FALSE(texts.empty());
+        EXPECT_TRUE(texts[0].starts_with("Buy Gacha for $1.99?")) << texts[0];
+        ASSERT_TRUE(Click(GTK_WIDGET(store->OpenDialog()), c.click)) << c.click;
+        EXPECT_EQ(store->OpenDialog(), nullptr);
+        EXPECT_EQ(listener.deliveries.size(), c.delivered ? 1u : 0u) << c.click;
+        EXPECT_EQ(listener.failures, c.failures) << c.click;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/Runtime.h"
+#include "platform/SceneObject.h"
+#include "platform/WebView.h"
+#include "platform/desktop/gtk/DesktopPlatform.h"
+#include "platform/desktop/gtk/DesktopShell.h"
+
+namespace fs = std::filesystem;
+using namespace Engine;
+using namespace Engine::Desktop;
+
+namespace {
+
+class MemorySettings : public SettingsStore {
+protected:
+    std::optional<std::string> ReadImpl(const std::string& key) override {
+        auto found = values_.find(key);
+        return found == values_.end() ? std::nullopt : std::optional(found->second);
+    }
+    void WriteImpl(const std::string& key, const std::string& value) override { values_[key] = value; }
+    void DeleteImpl(const std::string& key) override { values_.erase(key); }
+    void FlushImpl() override {}
+
+private:
+    std::map<std::string, std::string> values_;
+};
+
+class CapturingLog : public LogSink {
+public:
+    void Write(LogLevel, std::string_view text) override { lines.emplace_back(text); }
+    bool Has(const std::string& part) const {
+        for (const auto& line : lines) {
+            if (line.find(part) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+    std::vector<std::string> lines;
+};
+
+// What the web view reported during a run.
+struct Record {
+    std::vector<std::string> messages;
+    std::vector<std::string> hooked;
+    std::vector<std::string> loaded;
+    WebViewObject* view = nullptr;
+    bool finished = false;
+};
+
+// Ends the run once the test's condition holds.
+class Probe : public Component {
+public:
+    Record* record = nullptr;
+    std::function<bool(Record&)> done;
+    std::function<void()> quit;
+
+protected:
+    void Update() override {
+        if (done && done(*record)) {
+            done = nullptr;
+            record->finished = true;
+            quit();
+        }
+    }
+};
+
+// A platform whose log the test reads.
+class TestPlatform : public DesktopPlatform {
+public:
+    using DesktopPlatform::DesktopPlatform;
+    LogSink& GetLog() override { return log; }
+    CapturingLog log;
+};
+
+struct WebKitBackendTest : ::testing::Test {
+    void SetUp() override {
+        if (!g_getenv("DISPLAY") && !g_getenv("WAYLAND_DISPLAY")) {
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        }
+        root = fs::temp_directory_path() / ("coin-webkit-" + std::to_string(getpid()));
+        fs::create_directories(root / "cache");
+        fs::create_directories(root / "elsewhere");
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    std::string Page(const fs::path& folder, const std::string& name, const std::string& script) {
+        std::ofstream(folder / name)
+            << "<!doctype html><html><head><meta charset=\"utf-8\"></head><body><script>" << script
+            << "</script></body></html>";
+        return "file://" + (folder / name).string();
+    }
+
+    // Runs a shell whose scene loads url, until done holds or the guard time ends the run.
+    void Run(const std::string& url, std::function<bool(Record&)> done) {
+        DesktopPlatformSettings settings;
+        settings.cacheFolder = (root / "cache").string();
+        settings.assetFolder = root.string();
+        PostGate gate;
+        platform = std::make_unique<TestPlatform>(settings, std::make_unique<MemorySettings>(),
+                                                  [&gate](auto work) { gate.Post(work); });
+        ShellOptions options;
+        options.applicationId = "dev.coinshell.Test.P" + std::to_string(getpid());
+        options.exitAfterSeconds = 20;
+        DesktopShell* shellPointer = nullptr;
+        DesktopShell shell(*platform, gate, options, [&](Runtime& runtime) {
+            auto& object = runtime.CreateObject("WebView");
+            auto& probe = object.AddComponent<Probe>();
+            probe.record = &record;
+            probe.done = done;
+            probe.quit = [&shellPointer] { shellPointer->Quit(); };
+            record.view = &object.AddComponent<WebViewObject>();
+            Record* r = &record;
+            WebViewCallbacks callbacks;
+            callbacks.onMessage = [r](const std::string& text) { r->messages.push_back(text); };
+            callbacks.onHooked = [r](const std::string& text) { r->hooked.push_back(text); };
+            callbacks.onLoaded = [r](const std::string& text) { r->loaded.push_back(text); };
+            record.view->Init(callbacks);
+            record.view->SetVisibility(true);
+            record.view->LoadURL(url);
+        });
+        shellPointer = &shell;
+        char name[] = "test";
+        char* argv[] = {name, nullptr};
+        shell.Run(1, argv);
+        record.view = nullptr;
+        ASSERT_TRUE(record.finished) << "the page did not do what the test waited for";
+    }
+
+    fs::path root;
+    std::unique_ptr<TestPlatform> platform;
+    Record record;
+};
+
+TEST_F(WebKitBackendTest, TopFrameTextsArriveUnchangedAndScriptsReachThePage) {
+    const std::string text = R"({"key":"Ping","value":[1,2]} "quoted" \ é ✓)";
+    const std::string url =
+        Page(root / "cache", "index.html",
+             R"(window.CoinShell.postMessage('{"key":"Ping","value":[1,2]} "quoted" \\ é ✓');)");
+    bool evaluated = false;
+    Run(url, [&](Record& r) {
+        if (!r.loaded.empty() && !evaluated) {
+            evaluated = true;
+            r.view->EvaluateJS("window.CoinShell.postMessage('echo ' + document.readyState)");
+        }
+        return r.messages.size() >= 2;
+    });
+    ASSERT_EQ(record.messages.size(), 2u);
+    EXPECT_EQ(record.messages[0], text);
+    EXPECT_EQ(record.messages[1], "echo complete");
+}
+
+TEST_F(WebKitBackendTest, MessagesThatBypassThePageFunctionAreDropped) {
+    const std::string url = Page(root / "cache", "index.html",
+                                 "window.webkit.messageHandlers.coinShell.postMessage('forged');"
+                                 "window.CoinShell.postMessage('genuine');");
+    Run(url, [](Record& r) { return !r.messages.empty(); });
+    EXPECT_EQ(record.messages, std::vector<std::string>{"genuine"});
+    EXPECT_TRUE(
+        platform->log.Has("WebView: dropped a page message that did not come from the page's top frame"));
+}
+
+TEST_F(WebKitBackendTest, APageOutsideTheTrustedOriginIsNeitherHeardNorScripted) {
+    // The shell loads its own page, which then navigates the top frame to a page it does not own.
+    const std::string foreign =
+        Page(root / "elsewhere", "foreign.html",
+             "setInterval(function(){ window.CoinShell.postMessage('foreign'); }, 50);");
+    const std::string url = Page(root / "cache", "index.html", "location.href = '" + foreign + "';");
+    bool evaluated = false;
+    Run(url, [&](Record& r) {
+        if (!evaluated && !r.loaded.empty() && r.loaded.back() == foreign) {
+            evaluated = true;
+            r.view->EvaluateJS("1");
+        }
+        return evaluated && platform->log.Has("WebView: dropped a page message from " + foreign);
+    });
+    EXPECT_TRUE(record.messages.empty());
+    EXPECT_TRUE(platform->log.Has("WebView: not evaluating a script while the page shows " + foreign));
+}
+
+TEST_F(WebKitBackendTest, AddressesOfOtherSchemesAreHookedAndNotOpened) {
+    const std::string url =
+        Page(root / "cache", "index.html",
+             "location.href = 'sorv://open?room=7'; window.CoinShell.postMessage('still here');");
+    Run(url, [](Record& r) { return !r.hooked.empty() && !r.messages.empty(); });
+    EXPECT_EQ(record.hooked, std::vector<std::string>{"sorv://open?room=7"});
+    EXPECT_EQ(record.messages, std::vector<std::string>{"still here"});
+}
+
+TEST_F(WebKitBackendTest, AnEndedContentProcessIsLoggedAndThePageReloaded) {
+    const std::string url = Page(root / "cache", "index.html", "window.CoinShell.postMessage('up');");
+    bool ended = false;
+    Run(url, [&](Record& r) {
+        if (!ended && r.messages.size() == 1) {
+            ended = true;
+            webkit_web_view_terminate_web_process(
+                WEBKIT_WEB_VIEW(gtk_overlay_get_child(platform->Overlay())));
+        }
+        return r.messages.size() >= 2;
+    });
+    EXPECT_EQ(record.messages, (std::vector<std::string>{"up", "up"}));
+    EXPECT_TRUE(platform->log.Has("WebView: the web content process was terminated; reloading the page"));
+}
+
+}  // namespace
