@@ -88,6 +88,11 @@ std::string_view Log::Shorten(std::string_view text, std::size_t maxBytes, std::
     return storage;
 }
 
+std::string Log::AsWritten(std::string_view text) {
+    std::string storage;
+    return std::string(Shorten(text, maxLineBytes.load(std::memory_order_relaxed), storage));
+}
+
 std::string_view Log::LevelName(LogLevel level) {
     switch (level) {
         case LogLevel::Info:

@@ -43,6 +43,8 @@ public:
     // The text as written under a cap: at most maxBytes of its start, cut on a character boundary,
     // then "… (N more bytes)". A text within the cap is returned as it is; storage holds a cut one.
     static std::string_view Shorten(std::string_view text, std::size_t maxBytes, std::string& storage);
+    // The text as a line is written under the current cap (for tests that assert whole lines).
+    static std::string AsWritten(std::string_view text);
 
     static std::string_view LevelName(LogLevel level);
     // The text an exception is logged with: its type-independent message.

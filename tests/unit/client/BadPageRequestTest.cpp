@@ -52,7 +52,9 @@ struct BadRequests : ClientTest::ClientScene {
         sim->log.Clear();
         Page(key, value);
         sim->Step();
-        EXPECT_EQ(sim->log.Count("OnWebContentMessage: " + key + " " + Engine::Utf8::Sanitize(value)), 1u);
+        EXPECT_EQ(sim->log.Count(Engine::Log::AsWritten("OnWebContentMessage: " + key + " " +
+                                                        Engine::Utf8::Sanitize(value))),
+                  1u);
     }
 };
 

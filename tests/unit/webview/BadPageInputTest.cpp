@@ -161,7 +161,7 @@ struct BadInputFixture : WebViewTest::Fixture {
         idLists.clear();
         overlay.errors.clear();
         view->DeliverMessage(text);
-        EXPECT_EQ(sim.log.Count("CallFromJS[" + text + "]"), 1u);
+        EXPECT_EQ(sim.log.Count(Engine::Log::AsWritten("CallFromJS[" + text + "]")), 1u);
     }
 
     size_t Exceptions() const { return sim.log.CountLevel(LogLevel::Exception); }
