@@ -13,6 +13,12 @@ function(coin_target_defaults target)
                                              -fno-sanitize-recover=all)
     target_link_options(${target} PRIVATE -fsanitize=${COIN_SANITIZE})
   endif()
+  # The fuzzers are guided by coverage: every library they run must carry the instrumentation.
+  # clang 14 cannot assemble its function-type check together with it ("Cannot represent a
+  # difference across sections"), so that one check is left out of these builds.
+  if(COIN_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link -fno-sanitize=function)
+  endif()
 endfunction()
 
 # A library made of every .cpp directly in a folder (subfolders are libraries of their own),

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "platform/Json.h"
 #include "platform/Utf8.h"
@@ -85,6 +86,14 @@ void AppendEscapedKey(std::string& out, std::string_view key) {
     }
 }
 
+void CheckLength(std::string_view json) {
+    if (json.size() > EnvelopeCodec::MAX_TEXT_BYTES) {
+        throw Engine::Json::JsonError("Envelope refused: " + std::to_string(json.size()) +
+                                      " bytes exceed the limit of " +
+                                      std::to_string(EnvelopeCodec::MAX_TEXT_BYTES));
+    }
+}
+
 }  // namespace
 
 std::string EnvelopeCodec::Encode(std::string_view key, std::span<const std::uint8_t> value) {
@@ -111,6 +120,7 @@ std::string EnvelopeCodec::Encode(std::string_view key, std::span<const std::uin
 }
 
 Game::BytesKeyValuePair EnvelopeCodec::Decode(std::string_view json) {
+    CheckLength(json);
     const char* p = json.data();
     const char* end = p + json.size();
     if (json.size() < KEY_HEAD.size() + VALUE_HEAD.size() + TAIL.size() || !json.starts_with(KEY_HEAD)) {
@@ -182,8 +192,16 @@ Game::BytesKeyValuePair EnvelopeCodec::Decode(std::string_view json) {
 }
 
 Game::BytesKeyValuePair EnvelopeCodec::DecodeGeneric(std::string_view json) {
+    CheckLength(json);
+    boost::json::parse_options options;
+    options.max_depth = MAX_DEPTH;
     boost::system::error_code ec;
-    boost::json::value parsed = boost::json::parse(boost::json::string_view(json.data(), json.size()), ec);
+    boost::json::value parsed =
+        boost::json::parse(boost::json::string_view(json.data(), json.size()), ec, {}, options);
+    if (ec == boost::json::error::too_deep) {
+        throw Engine::Json::JsonError("Envelope refused: nested deeper than " + std::to_string(MAX_DEPTH) +
+                                      " levels");
+    }
     if (ec) {
         throw Engine::Json::JsonError("invalid JSON: " + ec.message());
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -16,6 +17,14 @@ namespace Sorvani::MiniGame::Coin {
 // the compact form fall back to the generic JSON parser.
 class EnvelopeCodec {
 public:
+    // The longest envelope text read. The largest message is the page's save text, whose bytes take
+    // up to four characters each; this leaves room for a save text of 16 MiB while a runaway page
+    // cannot make the shell hold an unbounded copy of what it sent.
+    static constexpr std::size_t MAX_TEXT_BYTES = std::size_t{64} << 20;
+    // The deepest nesting of arrays and objects the generic parser follows. A valid envelope needs
+    // two levels; the limit only bounds the parser's work on hostile texts.
+    static constexpr std::size_t MAX_DEPTH = 64;
+
     static std::string Encode(std::string_view key, std::span<const std::uint8_t> value);
     static std::string Encode(const Game::BytesKeyValuePair& envelope) {
         return Encode(envelope.key, envelope.value);
@@ -27,10 +36,11 @@ public:
 
     // Reads any valid JSON envelope. An absent or null key gives the empty key, an absent or null value
     // no bytes. Throws Engine::Json::JsonError when the text is not JSON, not an object, the key is not
-    // a text, or the value is not an array of integers from 0 to 255.
+    // a text, the value is not an array of integers from 0 to 255, the text is longer than
+    // MAX_TEXT_BYTES or it nests deeper than MAX_DEPTH.
     static Game::BytesKeyValuePair Decode(std::string_view json);
 
-private:
+    // The generic parser alone, without the compact fast path; the same results and failures.
     static Game::BytesKeyValuePair DecodeGeneric(std::string_view json);
 };
 

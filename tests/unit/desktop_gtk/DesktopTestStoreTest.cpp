@@ -166,3 +166,73 @@ TEST(StoreAnswerTest, ParsesTheAnswersAndEveryFailureReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// The labels of the dialog's buttons, and a click on the one with this label.
+void Collect(GtkWidget* widget, std::vector<std::string>& labels, std::vector<std::string>& texts) {
+    if (GTK_IS_BUTTON(widget)) {
+        labels.emplace_back(gtk_button_get_label(GTK_BUTTON(widget)));
+        return;
+    }
+    if (GTK_IS_LABEL(widget)) {
+        texts.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
+    }
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+         child = gtk_widget_get_next_sibling(child)) {
+        Collect(child, labels, texts);
+    }
+}
+
+bool Click(GtkWidget* widget, const std::string& label) {
+    if (GTK_IS_BUTTON(widget) && label == gtk_button_get_label(GTK_BUTTON(widget))) {
+        g_signal_emit_by_name(widget, "clicked");
+        return true;
+    }
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+         child = gtk_widget_get_next_sibling(child)) {
+        if (Click(child, label)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(DesktopTestStoreTest, TheDialogsOfferBuyAndCancelOrEveryFailure) {
+    if (!gtk_init_check()) {
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    }
+    struct Case {
+        TestStoreMode mode;
+        const char* click;
+        size_t buttons;
+        bool delivered;
+        std::vector<std::string> failures;
+    };
+    const Case cases[] = {
+        {TestStoreMode::StandardUser, "Buy", 2, true, {}},
+        {TestStoreMode::StandardUser, "Cancel", 2, false, {"UserCancelled"}},
+        {TestStoreMode::DeveloperUser, "Fail: PaymentDeclined", 10, false, {"PaymentDeclined"}},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(folder);
+        auto store = Open();
+        store->StandardModule().testStoreMode = c.mode;
+        Listener listener;
+        Initialize(*store, listener, {"a.gacha"});
+        listener.controller->InitiatePurchase("a.gacha");
+        ASSERT_NE(store->OpenDialog(), nullptr);
+        std::vector<std::string> labels;
+        std::vector<std::string> texts;
+        Collect(GTK_WIDGET(store->OpenDialog()), labels, texts);
+        EXPECT_EQ(labels.size(), c.buttons) << c.click;
+        ASSERT_FALSE(texts.empty());
+        EXPECT_TRUE(texts[0].starts_with("Buy Gacha for $1.99?")) << texts[0];
+        ASSERT_TRUE(Click(GTK_WIDGET(store->OpenDialog()), c.click)) << c.click;
+        EXPECT_EQ(store->OpenDialog(), nullptr);
+        EXPECT_EQ(listener.deliveries.size(), c.delivered ? 1u : 0u) << c.click;
+        EXPECT_EQ(listener.failures, c.failures) << c.click;
+    }
+}
+
+}  // namespace

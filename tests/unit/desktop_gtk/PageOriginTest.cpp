@@ -44,4 +44,15 @@ TEST(PageOriginTest, AddressesWithoutAnOriginTrustNothing) {
     }
 }
 
+TEST(PageOriginTest, AKeptAnswerFollowsTheAddressShown) {
+    const auto origin = PageOrigin::Of("https://game.example/", "/tmp/cache");
+    ASSERT_TRUE(origin.has_value());
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(origin->Admits("https://game.example/a"));
+        EXPECT_TRUE(origin->Admits("https://game.example/a"));
+        EXPECT_FALSE(origin->Admits("https://evil.test/a"));
+        EXPECT_FALSE(origin->Admits("https://evil.test/a"));
+    }
+}
+
 }  // namespace

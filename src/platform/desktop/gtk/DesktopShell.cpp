@@ -11,6 +11,8 @@ constexpr guint FRAME_MILLISECONDS = 16;
 // machine the page may need longer than the run was given.
 constexpr gint64 SCREENSHOT_GRACE_US = 20 * G_USEC_PER_SEC;
 constexpr guint SCREENSHOT_POLL_MS = 250;
+constexpr gint64 SCREENSHOT_SETTLE_US = G_USEC_PER_SEC / 2;
+constexpr gint64 SCREENSHOT_PAINT_LIMIT_US = 2 * G_USEC_PER_SEC;
 }  // namespace
 
 void PostGate::Open(Runtime* runtime) {
@@ -101,6 +103,7 @@ void DesktopShell::Begin(const std::string& launchUrl) {
     lastTick_ = g_get_monotonic_time();
     tick_ = g_timeout_add(FRAME_MILLISECONDS, OnTick, this);
     if (options_.exitAfterSeconds) {
+        exitDue_ = g_get_monotonic_time() + static_cast<gint64>(*options_.exitAfterSeconds * G_USEC_PER_SEC);
         exitTimer_ =
             g_timeout_add(static_cast<guint>(*options_.exitAfterSeconds * 1000.0), OnExitTimer, this);
     }
@@ -121,31 +124,78 @@ gboolean DesktopShell::OnTick(gpointer self) {
 gboolean DesktopShell::OnExitTimer(gpointer self) {
     auto* shell = static_cast<DesktopShell*>(self);
     shell->exitTimer_ = 0;
-    if (shell->options_.screenshotFile && shell->capture_ != Capture::Ready &&
-        g_get_monotonic_time() < shell->exitDue_ + SCREENSHOT_GRACE_US) {
-        if (shell->capture_ == Capture::Waiting && shell->PageShown()) {
-            // Two animation frames of the page mean its content has been drawn; the shell's own
-            // script runs in a world of its own, apart from the page's scripts.
-            shell->capture_ = Capture::Painting;
-            GtkWidget* view = gtk_overlay_get_child(shell->platform_.Overlay());
-            webkit_web_view_call_async_javascript_function(
-                WEBKIT_WEB_VIEW(view),
-                "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));", -1, nullptr,
-                "coin-shell-screenshot", nullptr, nullptr, OnPainted,
-                new std::shared_ptr<DesktopShell*>(shell->self_));
-        }
-        if (shell->capture_ == Capture::Waiting) {
+    const gint64 now = g_get_monotonic_time();
+    if (shell->options_.screenshotFile && shell->window_ && now < shell->exitDue_ + SCREENSHOT_GRACE_US) {
+        if (shell->PollScreenshot(now)) {
+            shell->End();
+            g_application_quit(G_APPLICATION(shell->application_));
+        } else {
             shell->exitTimer_ = g_timeout_add(SCREENSHOT_POLL_MS, OnExitTimer, self);
         }
         return G_SOURCE_REMOVE;
     }
-    if (shell->options_.screenshotFile && shell->window_ &&
-        !SaveScreenshot(GTK_WIDGET(shell->window_), *shell->options_.screenshotFile)) {
-        shell->exitStatus_ = 1;
+    if (shell->options_.screenshotFile && shell->window_) {
+        // Out of time: the window as it is, or the reason there is none.
+        std::string problem;
+        if (WriteScreenshot(GTK_WIDGET(shell->window_), *shell->options_.screenshotFile, problem)) {
+            Log::Warning("Screenshot written to " + *shell->options_.screenshotFile +
+                         " before the page was drawn");
+        } else {
+            Log::Error("Screenshot failed: " + problem);
+            shell->exitStatus_ = 1;
+        }
     }
     shell->End();
     g_application_quit(G_APPLICATION(shell->application_));
     return G_SOURCE_REMOVE;
+}
+
+bool DesktopShell::PollScreenshot(gint64 now) {
+    // The web view is hidden while its window lacks the input focus, so the window asks for it until
+    // it has it (another window may take it again meanwhile).
+    const bool active = gtk_window_is_active(window_);
+    if (!active) {
+        gtk_window_present(window_);
+    }
+    if (!active || !PageShown()) {
+        shownSince_ = 0;
+        capture_ = Capture::Waiting;
+        return false;
+    }
+    if (shownSince_ == 0) {
+        shownSince_ = now;
+    }
+    switch (capture_) {
+        case Capture::Waiting:
+            // A view that was hidden draws its page again only some frames after it is shown; two
+            // animation frames of the page then mean its content has been drawn. The shell's script
+            // runs in a world of its own, apart from the page's scripts.
+            if (now - shownSince_ >= SCREENSHOT_SETTLE_US) {
+                capture_ = Capture::Painting;
+                paintingSince_ = now;
+                webkit_web_view_call_async_javascript_function(
+                    WEBKIT_WEB_VIEW(gtk_overlay_get_child(platform_.Overlay())),
+                    "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));", -1,
+                    nullptr, "coin-shell-screenshot", nullptr, nullptr, OnPainted,
+                    new std::shared_ptr<DesktopShell*>(self_));
+            }
+            return false;
+        case Capture::Painting:
+            if (now - paintingSince_ > SCREENSHOT_PAINT_LIMIT_US) {
+                capture_ = Capture::Waiting;
+            }
+            return false;
+        case Capture::Ready: {
+            // A window in the middle of a redraw has nothing to show yet; the next poll tries again.
+            std::string problem;
+            if (!WriteScreenshot(GTK_WIDGET(window_), *options_.screenshotFile, problem)) {
+                return false;
+            }
+            Log::Info("Screenshot written to " + *options_.screenshotFile);
+            return true;
+        }
+    }
+    return false;
 }
 
 void DesktopShell::OnPainted(GObject* view, GAsyncResult* result, gpointer kept) {
@@ -159,9 +209,8 @@ void DesktopShell::OnPainted(GObject* view, GAsyncResult* result, gpointer kept)
     if (!shell || shell->capture_ != Capture::Painting || !shell->runtime_) {
         return;
     }
-    // The frame the page drew still has to pass through the window's own frame.
+    // The frame the page drew still has to pass through the window's own frame: the next poll takes it.
     shell->capture_ = Capture::Ready;
-    shell->exitTimer_ = g_timeout_add(SCREENSHOT_POLL_MS, OnExitTimer, shell);
 }
 
 bool DesktopShell::PageShown() const {
@@ -229,33 +278,42 @@ void DesktopShell::End() {
 }
 
 bool DesktopShell::SaveScreenshot(GtkWidget* window, const std::string& file) {
+    std::string problem;
+    if (!WriteScreenshot(window, file, problem)) {
+        Log::Error("Screenshot failed: " + problem);
+        return false;
+    }
+    return true;
+}
+
+bool DesktopShell::WriteScreenshot(GtkWidget* window, const std::string& file, std::string& problem) {
     const int width = gtk_widget_get_width(window);
     const int height = gtk_widget_get_height(window);
     GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window));
     if (width <= 0 || height <= 0 || !renderer) {
-        Log::Error("Screenshot failed: the window is not shown");
+        problem = "the window is not shown";
         return false;
     }
     GdkPaintable* paintable = gtk_widget_paintable_new(window);
     GtkSnapshot* snapshot = gtk_snapshot_new();
     gdk_paintable_snapshot(paintable, snapshot, width, height);
     GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    bool saved = false;
-    if (node) {
-        graphene_rect_t bounds =
-            GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
-        GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
-        saved = texture && gdk_texture_save_to_png(texture, file.c_str());
-        if (texture) {
-            g_object_unref(texture);
-        }
-        gsk_render_node_unref(node);
-    }
     g_object_unref(paintable);
-    if (saved) {
-        Log::Info("Screenshot written to " + file);
-    } else {
-        Log::Error("Screenshot failed: cannot write " + file);
+    if (!node) {
+        problem = "the window has drawn nothing";
+        return false;
+    }
+    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
+    gsk_render_node_unref(node);
+    if (!texture) {
+        problem = "the window could not be rendered";
+        return false;
+    }
+    const bool saved = gdk_texture_save_to_png(texture, file.c_str());
+    g_object_unref(texture);
+    if (!saved) {
+        problem = "cannot write " + file;
     }
     return saved;
 }

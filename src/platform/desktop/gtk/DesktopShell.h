@@ -54,6 +54,8 @@ public:
 
     // Writes a PNG of the window's current content; false (and a log line) when it cannot.
     static bool SaveScreenshot(GtkWidget* window, const std::string& file);
+    // The same without logging; problem says what went wrong.
+    static bool WriteScreenshot(GtkWidget* window, const std::string& file, std::string& problem);
 
 private:
     static void OnActivate(GApplication* application, gpointer self);
@@ -70,6 +72,8 @@ private:
 
     // The web view has shown a page to its end, so a screenshot shows it.
     bool PageShown() const;
+    // One step towards a screenshot of the drawn page; true once it is written.
+    bool PollScreenshot(gint64 now);
     void Begin(const std::string& launchUrl);
     void End();
 
@@ -85,6 +89,8 @@ private:
     gint64 exitDue_ = 0;
     enum class Capture { Waiting, Painting, Ready };
     Capture capture_ = Capture::Waiting;
+    gint64 shownSince_ = 0;
+    gint64 paintingSince_ = 0;
     // Cleared when the shell goes, for answers that WebKit delivers later.
     std::shared_ptr<DesktopShell*> self_ = std::make_shared<DesktopShell*>(this);
     gint64 lastTick_ = 0;

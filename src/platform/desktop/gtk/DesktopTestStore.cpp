@@ -219,6 +219,7 @@ void DesktopTestStore::ConfirmImpl(const StoreProduct& delivery) {
 }
 
 void DesktopTestStore::AskUser(const StoreProduct& product, bool offerFailures) {
+    Log::Info("test store: asking the user about " + product.definition.id);
     GtkWindow* window = GTK_WINDOW(gtk_window_new());
     dialog_ = window;
     gtk_window_set_title(window, "Test store");
@@ -266,8 +267,7 @@ void DesktopTestStore::AskUser(const StoreProduct& product, bool offerFailures) 
         gtk_box_append(GTK_BOX(parent), button);
     };
     if (offerFailures) {
-        GtkWidget* failures = gtk_flow_box_new();
-        gtk_flow_box_set_selection_mode(GTK_FLOW_BOX(failures), GTK_SELECTION_NONE);
+        GtkWidget* failures = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
         for (auto reason : ALL_REASONS) {
             addButton(failures, "Fail: " + std::string(ToString(reason)), {StoreAnswer::Kind::Fail, reason});
         }

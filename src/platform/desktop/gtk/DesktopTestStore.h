@@ -49,6 +49,9 @@ public:
     // The window the dialogs belong to.
     void SetParentWindow(GtkWindow* window) { parent_ = window; }
 
+    // The dialog that waits for the user's answer, or none.
+    GtkWindow* OpenDialog() const { return dialog_; }
+
     // The catalogue entry for an identifier the app asks for.
     StoreProduct EntryFor(const ProductDefinition& definition) const;
 

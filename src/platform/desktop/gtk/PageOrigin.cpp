@@ -77,6 +77,14 @@ std::optional<PageOrigin> PageOrigin::Of(const std::string& loadedUrl, const std
 }
 
 bool PageOrigin::Admits(const std::string& url) const {
+    if (lastUrl_ != url) {
+        lastAdmitted_ = Decide(url);
+        lastUrl_ = url;
+    }
+    return lastAdmitted_;
+}
+
+bool PageOrigin::Decide(const std::string& url) const {
     if (isFile_) {
         auto path = FilePath(url);
         return path && path->starts_with(text_);
