@@ -13,6 +13,7 @@ from harness import ShellTestCase
 INSIDE = "COIN_E2E_IN_MNTNS"
 EARLIER = 'coins {"n": 12} 日本語'
 LATER = "later " + "x" * 65536
+DISK_FULL = "Settings flush failed: COMMIT: database or disk is full"
 
 
 def run(*cmd):
@@ -71,7 +72,7 @@ class SettingsDiskFaultTest(ShellTestCase):
         self.assertEqual(self.saved_text(), EARLIER)
         shell.kill()
 
-    def test_disk_full(self):
+    def mount_small_disk(self):
         self.mount("-t", "tmpfs", "-o", "size=1m", "tmpfs", str(self.data))
         self.mount_cache()
         filler = self.data / "filler"
@@ -86,8 +87,27 @@ class SettingsDiskFaultTest(ShellTestCase):
             finally:
                 os.close(out)
 
-        self.check_failed_save_keeps_the_flushed_value(
-            fill, filler.unlink, "Settings flush failed: COMMIT: database or disk is full")
+        return fill, filler.unlink
+
+    def test_disk_full(self):
+        fill, free = self.mount_small_disk()
+        self.check_failed_save_keeps_the_flushed_value(fill, free, DISK_FULL)
+
+    def test_disk_freed_again_takes_the_next_save(self):
+        fill, free = self.mount_small_disk()
+        shell = self.start_and_load()
+        fill()
+        self.server.send("SetSaveData", LATER)
+        shell.wait_log(DISK_FULL)
+        free()
+        self.server.send("SetSaveData", EARLIER)
+        self.assertEqual(self.saved_text(), EARLIER)
+        self.assertEqual(shell.log().count("Settings flush failed"), 1)
+        shell.kill()
+
+        self.server.forget()
+        self.start_and_load()
+        self.assertEqual(self.saved_text(), EARLIER)
 
     def test_turned_read_only(self):
         if shutil.which("mkfs.ext4") is None or shutil.which("e2fsck") is None:
