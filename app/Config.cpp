@@ -175,7 +175,7 @@ ShellConfig ParseConfig(std::string_view text, const std::string& fileName) {
             config.catalogue.clear();
         }
         m.Array("catalogue", [&](const boost::json::value& item, const std::string& key) {
-            CatalogueEntry entry;
+            TestStoreItem entry;
             Members e(item, key, fileName);
             e.Text("id", entry.id);
             e.Text("title", entry.title);

@@ -7,22 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/desktop/TestStoreItem.h"
+
 namespace Engine::Desktop {
 
 // A configuration file that cannot be used; the text names the file and, where there is one, the key.
 class ConfigError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-};
-
-struct CatalogueEntry {
-    std::string id;
-    std::string title;
-    std::string description;
-    double priceAmount = 0;
-    std::string formattedPrice;
-    std::string currency;
-    bool available = true;
 };
 
 // Every setting of the scene. The defaults run the bundled page.
@@ -44,7 +36,7 @@ struct ShellConfig {
     std::optional<std::string> lightKeyExtension;
     std::string networkNotice = "No network connection.\nThe game starts as soon as the network is back.";
     // The bundled page's products; a configured catalogue replaces the whole list.
-    std::vector<CatalogueEntry> catalogue = {
+    std::vector<TestStoreItem> catalogue = {
         {"com.sorvani.coin.gacha", "1 pull", "One pull of the Lucky Coin machine", 0.99, "$0.99", "USD",
          true},
         {"com.sorvani.coin.gacha10", "10 pulls", "Ten pulls of the Lucky Coin machine", 8.99, "$8.99", "USD",

@@ -80,16 +80,11 @@ void PrepareServices(DesktopPlatform& platform, const SceneSettings& settings, P
         settings.dataFolder, config.attributionTrackerName, config.attributionDelaySeconds,
         [&gate](std::function<void()> work) { gate.Post(std::move(work)); }));
 
-    std::vector<TestStoreItem> items;
-    for (const auto& entry : config.catalogue) {
-        items.push_back({entry.id, entry.title, entry.description, entry.priceAmount, entry.formattedPrice,
-                         entry.currency, entry.available});
-    }
     std::optional<StoreAnswer> answer;
     if (settings.storeAnswer) {
         answer = StoreAnswer::Parse(*settings.storeAnswer);
     }
-    platform.SetStore(std::make_unique<DesktopTestStore>(settings.dataFolder, std::move(items), answer));
+    platform.SetStore(std::make_unique<DesktopTestStore>(settings.dataFolder, config.catalogue, answer));
 
     IapConfig::Configure(config.productIdGacha, config.productIdGacha10, config.productIdCampaignGacha10);
     Game::Crypto::Light::SetCryptoPasswordExtension(

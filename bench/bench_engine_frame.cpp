@@ -9,7 +9,9 @@ namespace {
 
 class Idle : public Engine::Component {};
 
-Engine::Routine WaitLong() { co_await Engine::WaitForSeconds{1.0e9f}; }
+Engine::Routine WaitLong() {
+    co_await Engine::WaitForSeconds{1.0e9f};
+}
 
 void BM_FrameWithWaitingRoutines(benchmark::State& state) {
     Engine::Sim::SimEngine sim;

@@ -5,7 +5,9 @@
 
 namespace Engine {
 
-Runtime& Component::GetRuntime() const { return object_->GetRuntime(); }
+Runtime& Component::GetRuntime() const {
+    return object_->GetRuntime();
+}
 
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) {
@@ -26,10 +28,16 @@ bool Component::IsActiveAndEnabled() const {
     return IsAlive() && awoken_ && enabled_ && object_->IsActiveInHierarchy();
 }
 
-RoutineHandle Component::StartCoroutine(Routine routine) { return GetRuntime().StartRoutine(*this, std::move(routine)); }
+RoutineHandle Component::StartCoroutine(Routine routine) {
+    return GetRuntime().StartRoutine(*this, std::move(routine));
+}
 
-void Component::StopCoroutine(RoutineHandle handle) { GetRuntime().StopRoutine(handle); }
+void Component::StopCoroutine(RoutineHandle handle) {
+    GetRuntime().StopRoutine(handle);
+}
 
-void Component::StopAllCoroutines() { GetRuntime().StopRoutinesOf(*this); }
+void Component::StopAllCoroutines() {
+    GetRuntime().StopRoutinesOf(*this);
+}
 
 }  // namespace Engine

@@ -8,7 +8,11 @@
 namespace Engine {
 
 // The three answers of the reachability test.
-enum class NetworkReachability { NotReachable = 0, ReachableViaCarrierDataNetwork = 1, ReachableViaLocalAreaNetwork = 2 };
+enum class NetworkReachability {
+    NotReachable = 0,
+    ReachableViaCarrierDataNetwork = 1,
+    ReachableViaLocalAreaNetwork = 2
+};
 
 // The value of the sleep timeout that keeps the screen on.
 inline constexpr int SLEEP_TIMEOUT_NEVER_SLEEP = -1;

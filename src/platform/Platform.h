@@ -34,7 +34,9 @@ public:
     virtual std::unique_ptr<WebViewBackend> CreateWebView(WebViewObject& /*owner*/) {
         throw std::logic_error("this platform has no web view");
     }
-    virtual AttributionSdk& GetAttribution() { throw std::logic_error("this platform has no attribution SDK"); }
+    virtual AttributionSdk& GetAttribution() {
+        throw std::logic_error("this platform has no attribution SDK");
+    }
     // The store in-app purchasing service; a platform without a store refuses.
     virtual StoreService& GetStore() { throw std::logic_error("this platform has no store"); }
 };

@@ -24,7 +24,8 @@ struct WaitForSecondsRealtime {
 // The completion of an HTTP GET fetch: co_await the request that Http::Get returned.
 using WaitForFetch = std::shared_ptr<HttpRequest>;
 
-using Wait = std::variant<std::monostate, WaitForNextFrame, WaitForSeconds, WaitForSecondsRealtime, WaitForFetch>;
+using Wait =
+    std::variant<std::monostate, WaitForNextFrame, WaitForSeconds, WaitForSecondsRealtime, WaitForFetch>;
 
 // A frame-stepped routine: a C++20 coroutine, created suspended. Start it with
 // Component::StartCoroutine, which runs its first step inside the call; each co_await ends a step,
@@ -35,7 +36,9 @@ public:
         Wait wait;
         std::exception_ptr error;
 
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() noexcept {}

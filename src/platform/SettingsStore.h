@@ -19,7 +19,8 @@ public:
     virtual ~SettingsStore() = default;
 
     // The text under key, or fallback (which may be absent) when the key is missing.
-    std::optional<std::string> GetString(const std::string& key, std::optional<std::string> fallback = std::nullopt) {
+    std::optional<std::string> GetString(const std::string& key,
+                                         std::optional<std::string> fallback = std::nullopt) {
         auto value = ReadImpl(key);
         return value ? value : fallback;
     }

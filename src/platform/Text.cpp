@@ -6,7 +6,9 @@
 namespace Engine {
 
 namespace {
-UiHost* Host(const Component& c) { return c.GetRuntime().GetPlatform().GetUi(); }
+UiHost* Host(const Component& c) {
+    return c.GetRuntime().GetPlatform().GetUi();
+}
 }  // namespace
 
 void Text::SetText(std::string text) {
@@ -26,8 +28,12 @@ void Text::Awake() {
     }
 }
 
-void Text::OnEnable() { Notify(); }
-void Text::OnDisable() { Notify(); }
+void Text::OnEnable() {
+    Notify();
+}
+void Text::OnDisable() {
+    Notify();
+}
 
 void Text::OnDestroy() {
     if (attached_) {

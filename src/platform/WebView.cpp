@@ -35,10 +35,16 @@ void WebViewObject::SetVisibility(bool visible) {
     Backend().SetVisibility(visible);
 }
 
-void WebViewObject::LoadURL(const std::string& url) { Backend().LoadUrl(url); }
+void WebViewObject::LoadURL(const std::string& url) {
+    Backend().LoadUrl(url);
+}
 
-void WebViewObject::EvaluateJS(const std::string& script) { Backend().EvaluateJs(script); }
+void WebViewObject::EvaluateJS(const std::string& script) {
+    Backend().EvaluateJs(script);
+}
 
-void WebViewObject::OnDestroy() { backend_.reset(); }
+void WebViewObject::OnDestroy() {
+    backend_.reset();
+}
 
 }  // namespace Engine

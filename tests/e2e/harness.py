@@ -161,11 +161,15 @@ class Shell:
         raise AssertionError(f"'{text}' not in the shell's log; tail: {self.log()[-2000:]}")
 
     def kill(self, sig=signal.SIGKILL):
+        # The group is signalled even when the shell has already died: its web processes may still run.
+        # Once only: afterwards the group's number may belong to someone else.
+        if self.stderr.closed:
+            return
+        try:
+            os.killpg(self.proc.pid, sig)
+        except ProcessLookupError:
+            pass
         if self.proc.poll() is None:
-            try:
-                os.killpg(self.proc.pid, sig)
-            except ProcessLookupError:
-                pass
             try:
                 self.proc.wait(timeout=10)
             except subprocess.TimeoutExpired:

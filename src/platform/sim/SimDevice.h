@@ -13,7 +13,9 @@ class SimDevice : public Device {
 public:
     int ScreenWidth() const override { return width_; }
     int ScreenHeight() const override { return height_; }
-    Rect SafeArea() const override { return safeArea_ ? *safeArea_ : Rect{0, 0, float(width_), float(height_)}; }
+    Rect SafeArea() const override {
+        return safeArea_ ? *safeArea_ : Rect{0, 0, float(width_), float(height_)};
+    }
     int SleepTimeout() const override { return sleepTimeout_; }
     void SetSleepTimeout(int value) override { sleepTimeout_ = value; }
     NetworkReachability Reachability() const override { return reachability_; }

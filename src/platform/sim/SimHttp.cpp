@@ -7,7 +7,8 @@ namespace Engine::Sim {
 void SimHttp::Start(std::shared_ptr<HttpRequest> request) {
     requested_.push_back(request->Url());
     auto it = responses_.find(request->Url());
-    Response response = it != responses_.end() ? it->second : Response{0, {}, "Couldn't resolve host name", 0};
+    Response response =
+        it != responses_.end() ? it->second : Response{0, {}, "Couldn't resolve host name", 0};
     int delay = response.delayFrames;
     pending_.push_back({std::move(request), std::move(response), delay});
 }

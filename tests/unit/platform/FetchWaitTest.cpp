@@ -67,7 +67,9 @@ struct FailureCase {
 };
 
 // Names the case in test output instead of dumping its bytes.
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FetchFailure : public ::testing::TestWithParam<FailureCase> {};
 

@@ -1,6 +1,9 @@
 #include "platform/desktop/gtk/DesktopTestStore.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include "platform/Log.h"
 #include "platform/Runtime.h"
@@ -15,6 +18,17 @@ constexpr PurchaseFailureReason ALL_REASONS[] = {
     PurchaseFailureReason::DuplicateTransaction,  PurchaseFailureReason::Unknown,
 };
 constexpr guint DEFERRED_APPROVAL_MS = 2000;
+
+// A fault-injection seam of the test store, for the crash tests: COIN_TEST_STORE_CRASH_AT=delivered
+// kills the process once a new transaction is recorded and before anyone hears of it, and
+// =confirming kills it when the app confirms, before the store records the confirmation. No signal
+// from outside can hit those moments precisely.
+void CrashIfAskedAt(std::string_view step) {
+    const char* asked = std::getenv("COIN_TEST_STORE_CRASH_AT");
+    if (asked && step == asked) {
+        std::raise(SIGKILL);
+    }
+}
 }  // namespace
 
 std::optional<StoreAnswer> StoreAnswer::Parse(const std::string& text) {
@@ -180,6 +194,7 @@ void DesktopTestStore::Deliver(const StoreProduct& product) {
             throw TestStoreError(*recordsError_);
         }
         const TestStoreTransaction transaction = records->Add(product.definition.id);
+        CrashIfAskedAt("delivered");
         StoreProduct delivery = product;
         delivery.transactionID = transaction.transactionId;
         delivery.receipt = transaction.receipt;
@@ -192,6 +207,7 @@ void DesktopTestStore::Deliver(const StoreProduct& product) {
 }
 
 void DesktopTestStore::ConfirmImpl(const StoreProduct& delivery) {
+    CrashIfAskedAt("confirming");
     TestStoreRecords* records = Records();
     try {
         if (!records || !records->Confirm(delivery.transactionID)) {

@@ -9,20 +9,10 @@
 #include <vector>
 
 #include "platform/StoreService.h"
+#include "platform/desktop/TestStoreItem.h"
 #include "platform/desktop/TestStoreRecords.h"
 
 namespace Engine::Desktop {
-
-// A product the test store sells, as the configuration describes it.
-struct TestStoreItem {
-    std::string id;
-    std::string title;
-    std::string description;
-    double priceAmount = 0;
-    std::string formattedPrice;
-    std::string currency;
-    bool available = true;
-};
 
 // A fixed answer to every purchase, for runs without anyone at the screen.
 struct StoreAnswer {

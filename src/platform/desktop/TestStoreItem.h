@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace Engine::Desktop {
+
+// A product the test store sells, as the configuration describes it.
+struct TestStoreItem {
+    std::string id;
+    std::string title;
+    std::string description;
+    double priceAmount = 0;
+    std::string formattedPrice;
+    std::string currency;
+    bool available = true;
+};
+
+}  // namespace Engine::Desktop

@@ -1,0 +1,69 @@
+"""The web content process killed while the page runs: the shell reloads the page and keeps its own
+state, so the reloaded page still confirms the purchase it was given before the crash."""
+
+import json
+import os
+import signal
+import sqlite3
+import time
+import unittest
+from pathlib import Path
+
+from harness import ShellTestCase
+
+GACHA = "com.sorvani.coin.gacha"
+
+
+def web_processes(group):
+    found = []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            stat = (entry / "stat").read_text()
+        except OSError:
+            continue
+        # The name sits in parentheses; the process group is the fifth field.
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        fields = stat[stat.rindex(")") + 2:].split()
+        if int(fields[2]) == group and name.startswith("WebKitWebProces"):
+            found.append(int(entry.name))
+    return found
+
+
+class WebProcessCrashTest(ShellTestCase):
+    def confirmed(self):
+        path = self.home / "shell-data" / "test-store.sqlite"
+        db = sqlite3.connect(f"file:{path}?mode=ro", uri=True)
+        try:
+            return db.execute("SELECT transaction_id, confirmed FROM transactions").fetchall()
+        finally:
+            db.close()
+
+    def test_page_reloads_and_native_state_stays(self):
+        shell = self.start_and_load("--store-answer", "approve")
+        self.server.send("SetSaveData", "kept")
+        self.server.send("IapInitialize", json.dumps({"productIds": [GACHA]}))
+        self.server.received("IapInitializeFinished")
+        self.server.send("IapPurchaseProduct", json.dumps({"productId": GACHA, "gachaId": 5}))
+        transaction = json.loads(self.server.received("IapDepositItem")["value"])["transactionID"]
+
+        [victim] = web_processes(shell.proc.pid)
+        self.server.forget()
+        os.kill(victim, signal.SIGKILL)
+        self.server.wait_for(lambda r: r["kind"] == "loaded", 30, "the page to load again")
+        self.assertIsNone(shell.proc.poll())
+        shell.wait_log("WebView: the web content process crashed; reloading the page")
+        self.assertNotIn(victim, web_processes(shell.proc.pid))
+
+        self.server.send("GetSaveData", "")
+        self.assertEqual(self.server.received("GetSaveData")["value"], "kept")
+        self.server.send("IapConfirmProduct", GACHA)
+        deadline = time.monotonic() + 10
+        while self.confirmed() != [(transaction, 1)] and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(self.confirmed(), [(transaction, 1)])
+
+
+if __name__ == "__main__":
+    unittest.main()
