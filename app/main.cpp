@@ -11,6 +11,7 @@
 #include "Config.h"
 #include "Options.h"
 #include "SceneAssembly.h"
+#include "platform/Log.h"
 #include "platform/desktop/gtk/DesktopPlatform.h"
 #include "platform/desktop/gtk/DesktopShell.h"
 #include "platform/desktop/gtk/HeadlessDisplay.h"
@@ -31,6 +32,8 @@ struct Arguments {
     std::optional<std::string> device;
     bool inspector = false;
     std::optional<std::string> logFile;
+    std::string logLevel = "info";
+    std::size_t logMaxLineBytes = 8192;
     std::optional<std::string> screenshot;
     std::optional<double> exitAfter;
     bool headless = false;
@@ -77,11 +80,29 @@ int main(int argc, char** argv) {
     cli.add_option("--device", a.device, "Imitate a phone's screen: " + presets);
     cli.add_flag("--inspector", a.inspector, "Turn on the web inspector (Inspect Element)");
     cli.add_option("--log-file", a.logFile, "Also write the log to this file");
+    cli.add_option("--log-level", a.logLevel, "The least level logged: info, warning, error or exception")
+        ->check(CLI::IsMember({"info", "warning", "error", "exception"}))
+        ->capture_default_str();
+    cli.add_option("--log-max-line-bytes", a.logMaxLineBytes,
+                   "Longer log lines keep their start and the count of bytes left out (0: whole lines)")
+        ->capture_default_str();
     cli.add_option("--screenshot", a.screenshot,
                    "Write a PNG of the window to FILE before exiting (needs --exit-after)");
     cli.add_option("--exit-after", a.exitAfter, "Quit after SECONDS")->check(CLI::PositiveNumber);
     cli.add_flag("--headless", a.headless, "Run under a virtual display and session bus of its own");
     CLI11_PARSE(cli, argc, argv);
+
+    const std::pair<const char*, Engine::LogLevel> levels[] = {{"info", Engine::LogLevel::Info},
+                                                               {"warning", Engine::LogLevel::Warning},
+                                                               {"error", Engine::LogLevel::Error},
+                                                               {"exception", Engine::LogLevel::Exception}};
+    for (const auto& [name, level] : levels) {
+        if (a.logLevel == name) {
+            Engine::Log::SetLevel(level);
+        }
+    }
+    Engine::Log::SetMaxLineBytes(a.logMaxLineBytes == 0 ? std::nullopt
+                                                        : std::optional<std::size_t>(a.logMaxLineBytes));
 
     if (a.screenshot && !a.exitAfter) {
         return Fail("--screenshot needs --exit-after", 2);

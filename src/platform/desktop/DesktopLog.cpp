@@ -34,11 +34,14 @@ std::string DesktopLog::FormatLine(LogLevel level, std::string_view text) {
 }
 
 void DesktopLog::Write(LogLevel level, std::string_view text) {
-    const std::string line = FormatLine(level, text);
+    std::string line = FormatLine(level, text);
+    line.push_back('\n');
     std::lock_guard lock(mutex_);
-    std::cerr << line << '\n';
+    // One write per line: standard error is unbuffered, and a write per piece doubles the system calls
+    // on the page-message path.
+    std::cerr.write(line.data(), static_cast<std::streamsize>(line.size()));
     if (file_.is_open()) {
-        file_ << line << '\n';
+        file_.write(line.data(), static_cast<std::streamsize>(line.size()));
         file_.flush();
     }
 }
