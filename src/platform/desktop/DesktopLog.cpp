@@ -33,17 +33,44 @@ std::string DesktopLog::FormatLine(LogLevel level, std::string_view text) {
     return line;
 }
 
+DesktopLog::~DesktopLog() {
+    Flush();
+}
+
 void DesktopLog::Write(LogLevel level, std::string_view text) {
     std::string line = FormatLine(level, text);
     line.push_back('\n');
     std::lock_guard lock(mutex_);
-    // One write per line: standard error is unbuffered, and a write per piece doubles the system calls
-    // on the page-message path.
-    std::cerr.write(line.data(), static_cast<std::streamsize>(line.size()));
+    pending_ += line;
+    if (!buffered_ || level != LogLevel::Info || pending_.size() > MAX_BUFFERED_BYTES) {
+        FlushLocked();
+    }
+}
+
+void DesktopLog::SetBuffered(bool buffered) {
+    std::lock_guard lock(mutex_);
+    buffered_ = buffered;
+    if (!buffered) {
+        FlushLocked();
+    }
+}
+
+void DesktopLog::Flush() {
+    std::lock_guard lock(mutex_);
+    FlushLocked();
+}
+
+void DesktopLog::FlushLocked() {
+    if (pending_.empty()) {
+        return;
+    }
+    // One write for everything waiting: standard error is unbuffered.
+    std::cerr.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
     if (file_.is_open()) {
-        file_.write(line.data(), static_cast<std::streamsize>(line.size()));
+        file_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
         file_.flush();
     }
+    pending_.clear();
 }
 
 }  // namespace Engine::Desktop

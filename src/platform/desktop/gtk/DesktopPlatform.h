@@ -51,6 +51,7 @@ public:
     void DetachWindow();
 
     DesktopDevice& Desktop() { return device_; }
+    DesktopLog& Log() { return log_; }
     GtkUiHost& Ui() { return ui_; }
     CurlHttpClient& Curl() { return http_; }
     // The overlay that holds the web view and the labels while the window is open.

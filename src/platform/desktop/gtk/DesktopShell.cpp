@@ -101,6 +101,8 @@ void DesktopShell::Begin(const std::string& launchUrl) {
     builder_(*runtime_);
 
     lastTick_ = g_get_monotonic_time();
+    // Lines logged between frames are written together at the end of the next frame.
+    platform_.Log().SetBuffered(true);
     tick_ = g_timeout_add(FRAME_MILLISECONDS, OnTick, this);
     if (options_.exitAfterSeconds) {
         exitDue_ = g_get_monotonic_time() + static_cast<gint64>(*options_.exitAfterSeconds * G_USEC_PER_SEC);
@@ -118,6 +120,7 @@ gboolean DesktopShell::OnTick(gpointer self) {
     if (shell->runtime_) {
         shell->runtime_->StepFrame(delta);
     }
+    shell->platform_.Log().Flush();
     return G_SOURCE_CONTINUE;
 }
 
@@ -268,6 +271,7 @@ void DesktopShell::End() {
     platform_.Curl().Stop();
     gate_.Close();
     runtime_.reset();
+    platform_.Log().SetBuffered(false);
     if (window_) {
         g_signal_handlers_disconnect_by_data(window_, this);
         if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_))) {

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/desktop/DesktopLog.h"
+
+namespace {
+
+using Engine::LogLevel;
+using Engine::Desktop::DesktopLog;
+
+struct DesktopLogTest : ::testing::Test {
+    std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("coin-log-" + std::to_string(::getpid()) + ".txt");
+    void TearDown() override { std::filesystem::remove(file); }
+
+    std::string Written() const {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+};
+
+TEST_F(DesktopLogTest, LinesCarryTimeAndLevelAndAreWrittenAtOnceUnlessBuffered) {
+    DesktopLog log(file.string());
+    log.Write(LogLevel::Info, "first");
+    EXPECT_NE(Written().find(" info: first\n"), std::string::npos);
+    EXPECT_EQ(Written().find('T'), 10u);  // 2026-12-23T...
+}
+
+TEST_F(DesktopLogTest, BufferedInformationWaitsForTheFlushAndWarningsDoNot) {
+    DesktopLog log(file.string());
+    log.SetBuffered(true);
+    log.Write(LogLevel::Info, "queued");
+    EXPECT_EQ(Written(), "");
+    log.Write(LogLevel::Warning, "urgent");
+    std::string both = Written();
+    ASSERT_NE(both.find("info: queued\n"), std::string::npos);
+    EXPECT_LT(both.find("queued"), both.find("urgent"));  // order is kept
+    log.Write(LogLevel::Info, "later");
+    log.Flush();
+    EXPECT_NE(Written().find("info: later\n"), std::string::npos);
+}
+
+TEST_F(DesktopLogTest, WhatIsBufferedIsWrittenWhenTheLogCloses) {
+    {
+        DesktopLog log(file.string());
+        log.SetBuffered(true);
+        log.Write(LogLevel::Info, "last words");
+    }
+    EXPECT_NE(Written().find("info: last words\n"), std::string::npos);
+}
+
+}  // namespace
