@@ -6,6 +6,7 @@ import os
 import queue
 import shutil
 import signal
+import sqlite3
 import struct
 import subprocess
 import tempfile
@@ -17,6 +18,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
+GACHA = "com.sorvani.coin.gacha"
 PAGES = HERE / "pages"
 SHELL = os.environ.get("COIN_SHELL", "")
 SOURCE = HERE.parent.parent
@@ -178,6 +180,37 @@ class Shell:
         self.stderr.close()
 
 
+class UrlRecorder:
+    """A default handler for the given address kinds that only writes down what it was asked to open;
+    it lives in the test's XDG folders, which every shell the test starts uses."""
+
+    def __init__(self, home, mime_types):
+        self.opened = Path(home) / "opened.txt"
+        recorder = Path(home) / "record-url"
+        recorder.write_text(f'#!/bin/sh\nprintf "%s\\n" "$*" >> "{self.opened}"\n')
+        recorder.chmod(0o755)
+        apps = Path(home) / "data" / "applications"
+        apps.mkdir(parents=True, exist_ok=True)
+        (apps / "recorder.desktop").write_text(
+            "[Desktop Entry]\nType=Application\nName=Recorder\n"
+            f"Exec={recorder} %u\nMimeType={';'.join(mime_types)};\nNoDisplay=true\n")
+        config = Path(home) / "config"
+        config.mkdir(parents=True, exist_ok=True)
+        (config / "mimeapps.list").write_text(
+            "[Default Applications]\n" + "".join(f"{t}=recorder.desktop\n" for t in mime_types))
+
+    def urls(self, count, timeout=10.0):
+        """The addresses opened so far, once there are count of them or the time is up."""
+        deadline = time.monotonic() + timeout
+        lines = []
+        while time.monotonic() < deadline:
+            lines = self.opened.read_text().splitlines() if self.opened.exists() else []
+            if len(lines) >= count:
+                break
+            time.sleep(0.05)
+        return lines
+
+
 class ShellTestCase(unittest.TestCase):
     """A test with a temporary home folder, a test server and cleanup of every shell it started."""
 
@@ -209,6 +242,26 @@ class ShellTestCase(unittest.TestCase):
         shell = self.start(*args, **kw)
         self.server.wait_for(lambda r: r["kind"] == "loaded", 30, "the page to load")
         return shell
+
+    # The purchase conversation, as the driver page holds it.
+    def initialize_store(self, product_ids=(GACHA,)):
+        self.server.send("IapInitialize", json.dumps({"productIds": list(product_ids)}))
+        return json.loads(self.server.received("IapInitializeFinished")["value"])["productInfos"]
+
+    def buy(self, gacha_id, product_id=GACHA):
+        self.server.send("IapPurchaseProduct", json.dumps({"productId": product_id, "gachaId": gacha_id}))
+
+    def deposit(self):
+        return json.loads(self.server.received("IapDepositItem")["value"])
+
+    def store_transactions(self):
+        """(transaction id, confirmed) of every test-store transaction, read without touching the file."""
+        path = self.home / "shell-data" / "test-store.sqlite"
+        db = sqlite3.connect(f"file:{path}?mode=ro", uri=True)
+        try:
+            return db.execute("SELECT transaction_id, confirmed FROM transactions ORDER BY rowid").fetchall()
+        finally:
+            db.close()
 
 def png_pixels(path):
     """Decodes an 8-bit RGB or RGBA PNG without interlacing into (width, height, rows of pixel tuples)."""

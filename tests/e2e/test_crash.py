@@ -2,38 +2,16 @@
 transaction reaches the page again as a remain purchase, and the store never holds a transaction as
 confirmed that the page did not confirm."""
 
-import json
 import signal
-import sqlite3
 import time
 import unittest
 
-from harness import ShellTestCase
+from harness import GACHA, ShellTestCase
 
-GACHA = "com.sorvani.coin.gacha"
 CRASH_AT = "COIN_TEST_STORE_CRASH_AT"
 
 
 class PurchaseCrashTest(ShellTestCase):
-    def store_rows(self):
-        """(transaction id, confirmed) of every transaction, read without touching the store's file."""
-        path = self.home / "shell-data" / "test-store.sqlite"
-        db = sqlite3.connect(f"file:{path}?mode=ro", uri=True)
-        try:
-            return db.execute("SELECT transaction_id, confirmed FROM transactions ORDER BY rowid").fetchall()
-        finally:
-            db.close()
-
-    def initialize(self):
-        self.server.send("IapInitialize", json.dumps({"productIds": [GACHA]}))
-        self.server.received("IapInitializeFinished")
-
-    def buy(self, gacha_id):
-        self.server.send("IapPurchaseProduct", json.dumps({"productId": GACHA, "gachaId": gacha_id}))
-
-    def deposit(self):
-        return json.loads(self.server.received("IapDepositItem")["value"])
-
     def died_by_itself(self, shell):
         self.assertEqual(shell.proc.wait(timeout=20), -signal.SIGKILL, shell.log()[-2000:])
         shell.kill()
@@ -41,16 +19,16 @@ class PurchaseCrashTest(ShellTestCase):
     # Each step runs one purchase of gacha 7 up to the crash and answers the transaction left open.
     def crash_after_store_delivered(self):
         shell = self.start_and_load("--store-answer", "approve", env_extra={CRASH_AT: "delivered"})
-        self.initialize()
+        self.initialize_store()
         self.buy(7)
         self.died_by_itself(shell)
         self.assertEqual(self.server.all_received("IapDepositItem"), [])
-        [(transaction, _)] = self.store_rows()
+        [(transaction, _)] = self.store_transactions()
         return transaction
 
     def crash_after_deposit_sent(self):
         shell = self.start_and_load("--store-answer", "approve")
-        self.initialize()
+        self.initialize_store()
         self.buy(7)
         transaction = self.deposit()["transactionID"]
         shell.kill()
@@ -58,7 +36,7 @@ class PurchaseCrashTest(ShellTestCase):
 
     def crash_while_confirming(self):
         shell = self.start_and_load("--store-answer", "approve", env_extra={CRASH_AT: "confirming"})
-        self.initialize()
+        self.initialize_store()
         self.buy(7)
         transaction = self.deposit()["transactionID"]
         self.server.send("IapConfirmProduct", GACHA)
@@ -66,22 +44,22 @@ class PurchaseCrashTest(ShellTestCase):
         return transaction
 
     def check_comes_back_once(self, transaction):
-        self.assertEqual(self.store_rows(), [(transaction, 0)])
+        self.assertEqual(self.store_transactions(), [(transaction, 0)])
         self.server.forget()
         shell = self.start_and_load("--store-answer", "approve")
-        self.initialize()
+        self.initialize_store()
         self.buy(9)
         self.assertEqual(self.server.received("IapFoundRemainProduct")["value"], GACHA)
         self.server.send("IapForwardRemainPurchase", "")
         again = self.deposit()
         self.assertEqual((again["transactionID"], again["option"]), (transaction, "7"))
-        self.assertEqual(self.store_rows(), [(transaction, 0)], "confirmed before the page did")
+        self.assertEqual(self.store_transactions(), [(transaction, 0)], "confirmed before the page did")
 
         self.server.send("IapConfirmProduct", GACHA)
         deadline = time.monotonic() + 10
-        while self.store_rows() != [(transaction, 1)] and time.monotonic() < deadline:
+        while self.store_transactions() != [(transaction, 1)] and time.monotonic() < deadline:
             time.sleep(0.05)
-        self.assertEqual(self.store_rows(), [(transaction, 1)])
+        self.assertEqual(self.store_transactions(), [(transaction, 1)])
         shell.kill()
 
     def test_crash_after_the_store_delivered(self):

@@ -6,7 +6,7 @@ import stat
 import time
 import unittest
 
-from harness import ShellTestCase
+from harness import ShellTestCase, UrlRecorder
 
 HANDLED = ["x-scheme-handler/javascript", "application/x-shellscript", "text/plain"]
 
@@ -14,32 +14,14 @@ HANDLED = ["x-scheme-handler/javascript", "application/x-shellscript", "text/pla
 class HostileLinkTest(ShellTestCase):
     def setUp(self):
         super().setUp()
-        # A handler for every kind of address below that only writes down what it was asked to open.
-        self.opened = self.home / "opened.txt"
-        recorder = self.home / "record-url"
-        recorder.write_text(f'#!/bin/sh\nprintf "%s\\n" "$*" >> "{self.opened}"\n')
-        recorder.chmod(0o755)
-        apps = self.home / "data" / "applications"
-        apps.mkdir(parents=True)
-        (apps / "recorder.desktop").write_text(
-            "[Desktop Entry]\nType=Application\nName=Recorder\n"
-            f"Exec={recorder} %u\nMimeType={';'.join(HANDLED)};\nNoDisplay=true\n")
-        config = self.home / "config"
-        config.mkdir(parents=True)
-        (config / "mimeapps.list").write_text(
-            "[Default Applications]\n" + "".join(f"{t}=recorder.desktop\n" for t in HANDLED))
+        self.recorder = UrlRecorder(self.home, HANDLED)
         self.marker = self.home / "ran"
         self.script = self.home / "evil.sh"
         self.script.write_text(f"#!/bin/sh\ntouch '{self.marker}'\n")
         self.script.chmod(self.script.stat().st_mode | stat.S_IEXEC)
 
     def opened_urls(self, count):
-        deadline = time.monotonic() + 10
-        lines = []
-        while time.monotonic() < deadline and len(lines) < count:
-            lines = self.opened.read_text().splitlines() if self.opened.exists() else []
-            time.sleep(0.05)
-        return lines
+        return self.recorder.urls(count)
 
     def test_hostile_addresses_go_to_the_handler_and_run_nothing(self):
         self.start_and_load()

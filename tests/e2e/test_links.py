@@ -1,42 +1,19 @@
 """Links open through the desktop's default handler; a host-app link with no handler falls back to
 the store page one second later; hostile addresses reach the handler as one address."""
 
-import os
-import stat
 import time
 import unittest
 
-from harness import ShellTestCase
+from harness import ShellTestCase, UrlRecorder
 
 
 class LinkTest(ShellTestCase):
     def setUp(self):
         super().setUp()
-        # A default handler for web addresses that records what it was asked to open.
-        self.opened = self.home / "opened.txt"
-        apps = self.home / "data" / "applications"
-        apps.mkdir(parents=True)
-        recorder = self.home / "record-url"
-        recorder.write_text(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{self.opened}"\n')
-        recorder.chmod(recorder.stat().st_mode | stat.S_IEXEC)
-        (apps / "recorder.desktop").write_text(
-            "[Desktop Entry]\nType=Application\nName=Recorder\n"
-            f"Exec={recorder} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n")
-        config = self.home / "config"
-        config.mkdir(parents=True)
-        (config / "mimeapps.list").write_text(
-            "[Default Applications]\nx-scheme-handler/http=recorder.desktop\n"
-            "x-scheme-handler/https=recorder.desktop\n")
+        self.recorder = UrlRecorder(self.home, ["x-scheme-handler/http", "x-scheme-handler/https"])
 
     def opened_urls(self, count, timeout=10.0):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if self.opened.exists():
-                lines = self.opened.read_text().splitlines()
-                if len(lines) >= count:
-                    return lines
-            time.sleep(0.05)
-        return self.opened.read_text().splitlines() if self.opened.exists() else []
+        return self.recorder.urls(count, timeout)
 
     def test_jump_url_opens_with_the_default_handler(self):
         shell = self.start_and_load()

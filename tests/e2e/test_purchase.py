@@ -1,29 +1,22 @@
 """The purchase conversation against the desktop test store, including a shell killed before the
 page confirmed: the open transaction comes back as a remain purchase and is credited once."""
 
-import json
 import unittest
 
-from harness import ShellTestCase
-
-GACHA = "com.sorvani.coin.gacha"
+from harness import GACHA, ShellTestCase
 
 
 class PurchaseTest(ShellTestCase):
     def initialize(self):
-        self.server.send("IapInitialize", json.dumps({"productIds": [GACHA]}))
-        infos = json.loads(self.server.received("IapInitializeFinished")["value"])["productInfos"]
+        infos = self.initialize_store()
         self.assertEqual([i["productId"] for i in infos], [GACHA])
         return infos
-
-    def buy(self, gacha_id):
-        self.server.send("IapPurchaseProduct", json.dumps({"productId": GACHA, "gachaId": gacha_id}))
 
     def test_purchase_delivered_deposited_and_confirmed(self):
         shell = self.start_and_load("--store-answer", "approve")
         self.initialize()
         self.buy(12)
-        deposit = json.loads(self.server.received("IapDepositItem")["value"])
+        deposit = self.deposit()
         self.assertEqual(deposit["productId"], GACHA)
         self.assertEqual(deposit["option"], "12")
         self.assertTrue(deposit["transactionID"])
@@ -36,7 +29,7 @@ class PurchaseTest(ShellTestCase):
         self.start_and_load("--store-answer", "approve")
         self.initialize()
         self.buy(3)
-        second = json.loads(self.server.received("IapDepositItem")["value"])
+        second = self.deposit()
         self.assertNotEqual(second["transactionID"], deposit["transactionID"])
         self.assertEqual(second["option"], "3")
         self.assertEqual(self.server.all_received("IapFoundRemainProduct"), [])
@@ -45,7 +38,7 @@ class PurchaseTest(ShellTestCase):
         shell = self.start_and_load("--store-answer", "approve")
         self.initialize()
         self.buy(7)
-        first = json.loads(self.server.received("IapDepositItem")["value"])
+        first = self.deposit()
         shell.kill()
 
         self.server.forget()
@@ -54,7 +47,7 @@ class PurchaseTest(ShellTestCase):
         self.buy(9)
         self.assertEqual(self.server.received("IapFoundRemainProduct")["value"], GACHA)
         self.server.send("IapForwardRemainPurchase", "")
-        again = json.loads(self.server.received("IapDepositItem")["value"])
+        again = self.deposit()
         self.assertEqual(again["transactionID"], first["transactionID"])
         self.assertEqual(again["option"], "7")
         self.server.send("IapConfirmProduct", GACHA)
@@ -65,7 +58,7 @@ class PurchaseTest(ShellTestCase):
         self.start_and_load("--store-answer", "approve")
         self.initialize()
         self.buy(1)
-        third = json.loads(self.server.received("IapDepositItem")["value"])
+        third = self.deposit()
         self.assertNotEqual(third["transactionID"], first["transactionID"])
 
 

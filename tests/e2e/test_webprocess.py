@@ -1,17 +1,13 @@
 """The web content process killed while the page runs: the shell reloads the page and keeps its own
 state, so the reloaded page still confirms the purchase it was given before the crash."""
 
-import json
 import os
 import signal
-import sqlite3
 import time
 import unittest
 from pathlib import Path
 
-from harness import ShellTestCase
-
-GACHA = "com.sorvani.coin.gacha"
+from harness import GACHA, ShellTestCase
 
 
 def web_processes(group):
@@ -32,21 +28,12 @@ def web_processes(group):
 
 
 class WebProcessCrashTest(ShellTestCase):
-    def confirmed(self):
-        path = self.home / "shell-data" / "test-store.sqlite"
-        db = sqlite3.connect(f"file:{path}?mode=ro", uri=True)
-        try:
-            return db.execute("SELECT transaction_id, confirmed FROM transactions").fetchall()
-        finally:
-            db.close()
-
     def test_page_reloads_and_native_state_stays(self):
         shell = self.start_and_load("--store-answer", "approve")
         self.server.send("SetSaveData", "kept")
-        self.server.send("IapInitialize", json.dumps({"productIds": [GACHA]}))
-        self.server.received("IapInitializeFinished")
-        self.server.send("IapPurchaseProduct", json.dumps({"productId": GACHA, "gachaId": 5}))
-        transaction = json.loads(self.server.received("IapDepositItem")["value"])["transactionID"]
+        self.initialize_store()
+        self.buy(5)
+        transaction = self.deposit()["transactionID"]
 
         [victim] = web_processes(shell.proc.pid)
         self.server.forget()
@@ -60,9 +47,9 @@ class WebProcessCrashTest(ShellTestCase):
         self.assertEqual(self.server.received("GetSaveData")["value"], "kept")
         self.server.send("IapConfirmProduct", GACHA)
         deadline = time.monotonic() + 10
-        while self.confirmed() != [(transaction, 1)] and time.monotonic() < deadline:
+        while self.store_transactions() != [(transaction, 1)] and time.monotonic() < deadline:
             time.sleep(0.05)
-        self.assertEqual(self.confirmed(), [(transaction, 1)])
+        self.assertEqual(self.store_transactions(), [(transaction, 1)])
 
 
 if __name__ == "__main__":
