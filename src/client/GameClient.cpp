@@ -151,7 +151,7 @@ void GameClient::SendWebViewMessage(const std::string& key, const std::string& v
         script += EnvelopeCodec::Encode(key, value);
         script += DELIVERY_SCRIPT_TAIL;
         view->EvaluateJS(script);
-        Engine::Log::Info("EvaluateJS " + script);
+        Engine::Log::Info("EvaluateJS {0}", script);
     } catch (...) {
         BridgeFailure::Report();
     }

@@ -1,5 +1,6 @@
 #include "platform/Log.h"
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 #include <limits>
@@ -14,6 +15,14 @@ constexpr std::size_t UNLIMITED = std::numeric_limits<std::size_t>::max();
 std::atomic<int> minimumLevel{static_cast<int>(LogLevel::Info)};
 std::atomic<std::size_t> maxLineBytes{Log::DEFAULT_MAX_LINE_BYTES};
 
+void Emit(LogLevel level, std::string_view text) {
+    if (auto* runtime = Runtime::Current()) {
+        runtime->GetPlatform().GetLog().Write(level, text);
+    } else {
+        std::cerr << Log::LevelName(level) << ": " << text << '\n';
+    }
+}
+
 void Write(LogLevel level, std::string_view text) {
     if (!Log::IsEnabled(level)) {
         return;
@@ -23,20 +32,69 @@ void Write(LogLevel level, std::string_view text) {
     if (text.size() > cap) {
         text = Log::Shorten(text, cap, shortened);
     }
-    if (auto* runtime = Runtime::Current()) {
-        runtime->GetPlatform().GetLog().Write(level, text);
-    } else {
-        std::cerr << Log::LevelName(level) << ": " << text << '\n';
-    }
+    Emit(level, text);
 }
 
 bool IsContinuationByte(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
+
+// head holds at least the first maxBytes + 1 bytes of a text of total bytes.
+std::string_view Cut(std::string_view head, std::size_t total, std::size_t maxBytes, std::string& storage) {
+    // Cutting inside a multi-byte character would leave invalid UTF-8 in the log.
+    std::size_t kept = maxBytes;
+    while (kept > 0 && IsContinuationByte(head[kept])) {
+        --kept;
+    }
+    const std::string omitted = std::to_string(total - kept);
+    storage.clear();
+    storage.reserve(kept + omitted.size() + 20);
+    storage.append(head.substr(0, kept)).append("\xE2\x80\xA6 (").append(omitted).append(" more bytes)");
+    return storage;
+}
+
+// The first limit bytes (or all) of the format with every "{0}" replaced by the value.
+std::string ComposeHead(std::string_view format, std::string_view value, std::size_t limit) {
+    std::string out;
+    auto append = [&](std::string_view piece) {
+        out.append(piece.substr(0, std::min(piece.size(), limit - out.size())));
+        return out.size() < limit;
+    };
+    for (std::size_t pos = 0;;) {
+        const std::size_t hit = format.find("{0}", pos);
+        if (hit == std::string_view::npos) {
+            append(format.substr(pos));
+            return out;
+        }
+        if (!append(format.substr(pos, hit - pos)) || !append(value)) {
+            return out;
+        }
+        pos = hit + 3;
+    }
+}
 }  // namespace
 
 void Log::Info(std::string_view text) {
     Write(LogLevel::Info, text);
+}
+
+void Log::Info(std::string_view format, std::string_view value) {
+    if (!IsEnabled(LogLevel::Info)) {
+        return;
+    }
+    std::size_t placeholders = 0;
+    for (std::size_t pos = format.find("{0}"); pos != std::string_view::npos;
+         pos = format.find("{0}", pos + 3)) {
+        ++placeholders;
+    }
+    const std::size_t total = format.size() - 3 * placeholders + value.size() * placeholders;
+    const std::size_t cap = maxLineBytes.load(std::memory_order_relaxed);
+    if (total <= cap) {
+        Emit(LogLevel::Info, ComposeHead(format, value, total));
+        return;
+    }
+    std::string storage;
+    Emit(LogLevel::Info, Cut(ComposeHead(format, value, cap + 1), total, cap, storage));
 }
 void Log::Warning(std::string_view text) {
     Write(LogLevel::Warning, text);
@@ -76,16 +134,7 @@ std::string_view Log::Shorten(std::string_view text, std::size_t maxBytes, std::
     if (text.size() <= maxBytes) {
         return text;
     }
-    // Cutting inside a multi-byte character would leave invalid UTF-8 in the log.
-    std::size_t kept = maxBytes;
-    while (kept > 0 && IsContinuationByte(text[kept])) {
-        --kept;
-    }
-    const std::string omitted = std::to_string(text.size() - kept);
-    storage.clear();
-    storage.reserve(kept + omitted.size() + 20);
-    storage.append(text.substr(0, kept)).append("\xE2\x80\xA6 (").append(omitted).append(" more bytes)");
-    return storage;
+    return Cut(text, text.size(), maxBytes, storage);
 }
 
 std::string Log::AsWritten(std::string_view text) {

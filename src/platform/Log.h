@@ -27,6 +27,9 @@ public:
     static constexpr std::size_t DEFAULT_MAX_LINE_BYTES = 8192;
 
     static void Info(std::string_view text);
+    // The same line as Info(Format(format, value)), without composing what the level or the cap
+    // would drop: page messages run to megabytes and are logged on every exchange.
+    static void Info(std::string_view format, std::string_view value);
     static void Warning(std::string_view text);
     static void Error(std::string_view text);
     static void Exception(const std::exception& error);

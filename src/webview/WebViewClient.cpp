@@ -171,7 +171,7 @@ Engine::WebViewCallbacks WebViewClient::MakeCallbacks() {
 }
 
 void WebViewClient::CallFromJs(const std::string& message) {
-    Engine::Log::Info(Engine::Format("CallFromJS[{0}]", message));
+    Engine::Log::Info("CallFromJS[{0}]", message);
     try {
         Sorvani::MiniGame::Coin::Game::BytesKeyValuePair envelope = EnvelopeCodec::Decode(message);
         std::string value = Engine::Utf8::Sanitize(envelope.value);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "platform/Format.h"
 #include "platform/Log.h"
 #include "platform/sim/SimEngine.h"
 
@@ -78,6 +80,38 @@ TEST_F(LogSettings, LinesBelowTheLevelAreDropped) {
     EXPECT_EQ(sim.log.Entries()[0].text, "error");
     EXPECT_EQ(sim.log.Entries()[1].text, "failure");
     EXPECT_EQ(sim.log.Entries()[1].level, LogLevel::Exception);
+}
+
+// The format-and-value form writes what formatting first would, for short, long and cut-in-a-character lines.
+TEST_F(LogSettings, AFormattedLineIsWrittenAsTheComposedLineWouldBe) {
+    const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC";  // two 3-byte characters
+    struct Case {
+        std::string format;
+        std::string value;
+        std::optional<std::size_t> cap;
+    };
+    const Case cases[] = {
+        {"CallFromJS[{0}]", "short", Log::DEFAULT_MAX_LINE_BYTES},
+        {"CallFromJS[{0}]", std::string(20000, 'a'), Log::DEFAULT_MAX_LINE_BYTES},
+        {"EvaluateJS {0}", std::string(30000, 'b'), std::nullopt},
+        {"x{0}", japanese, 2},
+        {"x{0}", japanese, 3},
+        {"{0} and {0}", "abcdef", 9},
+        {"no placeholder", "ignored", 4},
+    };
+    for (const auto& c : cases) {
+        Log::SetMaxLineBytes(c.cap);
+        sim.log.Clear();
+        Log::Info(Engine::Format(c.format, c.value));
+        Log::Info(c.format, c.value);
+        ASSERT_EQ(sim.log.Entries().size(), 2u);
+        EXPECT_EQ(sim.log.Entries()[1].text, sim.log.Entries()[0].text)
+            << c.format << " cap " << c.cap.value_or(0);
+    }
+    Log::SetLevel(LogLevel::Warning);
+    sim.log.Clear();
+    Log::Info("CallFromJS[{0}]", "dropped");
+    EXPECT_TRUE(sim.log.Entries().empty());
 }
 
 }  // namespace
