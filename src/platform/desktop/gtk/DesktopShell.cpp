@@ -234,7 +234,6 @@ void DesktopShell::OnRealize(GtkWidget* window, gpointer self) {
     GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
     if (GDK_IS_TOPLEVEL(surface)) {
         g_signal_connect(surface, "notify::state", G_CALLBACK(OnSurfaceState), self);
-        g_signal_connect(surface, "notify::mapped", G_CALLBACK(OnSurfaceState), self);
     }
 }
 
@@ -242,13 +241,9 @@ void DesktopShell::OnSurfaceState(GObject* surface, GParamSpec*, gpointer self) 
     auto* shell = static_cast<DesktopShell*>(self);
     const bool minimized =
         (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
-    // A window that has not been shown yet is starting, not hidden.
-    const bool mapped = gdk_surface_get_mapped(GDK_SURFACE(surface));
-    shell->everMapped_ = shell->everMapped_ || mapped;
-    const bool paused = minimized || (shell->everMapped_ && !mapped);
-    if (shell->runtime_ && paused != shell->paused_) {
-        shell->paused_ = paused;
-        shell->runtime_->SendApplicationPause(paused);
+    if (shell->runtime_ && minimized != shell->paused_) {
+        shell->paused_ = minimized;
+        shell->runtime_->SendApplicationPause(minimized);
     }
 }
 

@@ -96,7 +96,6 @@ private:
     std::shared_ptr<DesktopShell*> self_ = std::make_shared<DesktopShell*>(this);
     gint64 lastTick_ = 0;
     bool paused_ = false;
-    bool everMapped_ = false;
     int exitStatus_ = 0;
 };
 
