@@ -3,6 +3,7 @@ loses and regains the keyboard, and "OnApplicationPause" when it is minimised an
 takes a window manager; the tests run their own). The shell's own dialogs are part of it, and a window
 that is merely inactive keeps its page drawn: the tests read the screen to see it."""
 
+import json
 import shutil
 import time
 import unittest
@@ -78,9 +79,9 @@ class FocusPauseTest(ShellTestCase):
             time.sleep(0.1)
         self.fail(f"only {share:.0%} of the window shows the page")
 
-    def start_painted(self):
+    def start_painted(self, *args):
         self.start_window_manager()
-        shell = self.start_and_load(url=self.server.url("driver.html?paint"))
+        shell = self.start_and_load(*args, url=self.server.url("driver.html?paint"))
         window = self.window(shell)
         self.wait_active(window)
         self.expect_drawn(window)
@@ -97,16 +98,20 @@ class FocusPauseTest(ShellTestCase):
             # Long enough for a lost focus to have been told and the view to have hidden.
             time.sleep(1)
             self.expect_drawn(window, covering=[dialog])
+            # The keyboard moving between the shell's own windows may pass through none at all.
+            for target in (0, window, 0, dialog):
+                self.display.give_keyboard(target)
+                time.sleep(0.05)
             x, y, width, height = self.display.rect(dialog)
             xdotool("mousemove", str(x + width - 49), str(y + height - 35), "click", "1")
             self.assertEqual(self.deposit()["option"], str(gacha))
             self.server.send("IapConfirmProduct", "com.sorvani.coin.gacha")
             self.wait_active(window)
+            time.sleep(1)
+            self.expect_drawn(window)
+            self.assertEqual(self.server.all_received("OnApplicationFocus"), [])
+            self.assertEqual(self.visibility(), [])
             self.server.forget()
-        time.sleep(1)
-        self.expect_drawn(window)
-        self.assertEqual(self.server.all_received("OnApplicationFocus"), [])
-        self.assertEqual(self.visibility(), [])
         self.assertEqual([confirmed for _, confirmed in self.store_transactions()], [1, 1])
 
     def test_another_window_takes_focus_and_the_page_stays_drawn(self):
@@ -123,6 +128,19 @@ class FocusPauseTest(ShellTestCase):
             self.expect("OnApplicationFocus", expected)
         self.assertEqual(self.visibility(), [])
         self.assertEqual(self.server.all_received("OnApplicationPause"), [])
+
+    def test_with_hide_page_when_unfocused_the_page_hides_while_another_window_is_active(self):
+        config = self.home / "config.json"
+        config.write_text(json.dumps({"hidePageWhenUnfocused": True}))
+        window = self.start_painted("--config", str(config))
+        other = self.display.open_window("another program", 0, 0, 200, 200)
+        xdotool("windowactivate", "--sync", other)
+        self.expect("OnApplicationFocus", ["False"])
+        self.expect_visibility(["hidden"])
+        xdotool("windowactivate", "--sync", window)
+        self.expect("OnApplicationFocus", ["False", "True"])
+        self.expect_visibility(["hidden", "visible"])
+        self.expect_drawn(window)
 
     def test_focus_follows_the_keyboard(self):
         shell = self.start_and_load()

@@ -87,6 +87,7 @@ def _xlib():
     lib.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
     lib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
     lib.XFlush.argtypes = [ctypes.c_void_p]
+    lib.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
     lib.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong)] + \
         [ctypes.POINTER(ctypes.c_int)] * 2 + [ctypes.POINTER(ctypes.c_uint)] * 4
     lib.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
@@ -120,6 +121,12 @@ class Display:
         self.x.XTranslateCoordinates(self.display, int(window), self.root, 0, 0, ctypes.byref(sx),
                                      ctypes.byref(sy), ctypes.byref(child))
         return sx.value, sy.value, width.value, height.value
+
+    def give_keyboard(self, window):
+        """Hands the keyboard to a window, or to none for 0, at once and without the window manager."""
+        revert_to_parent, current_time = 2, 0
+        self.x.XSetInputFocus(self.display, int(window), revert_to_parent, current_time)
+        self.x.XFlush(self.display)
 
     def open_window(self, name, x, y, width, height):
         """A plain window of another program (this test), mapped; its id as xdotool writes it."""
