@@ -22,9 +22,6 @@ public:
     ApplicationFocus(const ApplicationFocus&) = delete;
     ApplicationFocus& operator=(const ApplicationFocus&) = delete;
 
-    // What was told last; false until a window first becomes active.
-    bool Focused() const { return focused_; }
-
 private:
     static void OnWindowsChanged(GListModel* windows, guint position, guint removed, guint added,
                                  gpointer self);
@@ -41,6 +38,7 @@ private:
     std::vector<std::pair<GObject*, gulong>> watched_;
     gulong windowsHandler_ = 0;
     guint lossTimer_ = 0;
+    // What was told last; false until a window first becomes active.
     bool focused_ = false;
 };
 
