@@ -170,6 +170,7 @@ ShellConfig ParseConfig(std::string_view text, const std::string& fileName) {
     top.OptionalText("lightKeyExtension", config.lightKeyExtension);
     CheckKeyExtension(top, config.lightKeyExtension);
     top.Text("networkNotice", config.networkNotice);
+    top.Flag("hidePageWhenUnfocused", config.hidePageWhenUnfocused);
     top.Object("store", [&](Members& m) {
         if (m.Has("catalogue")) {
             config.catalogue.clear();

@@ -35,6 +35,9 @@ struct ShellConfig {
     // Absent: a key extension is created once per installation and kept in the data folder.
     std::optional<std::string> lightKeyExtension;
     std::string networkNotice = "No network connection.\nThe game starts as soon as the network is back.";
+    // Whether the page hides while no window of the shell is active, as on a phone; by default it
+    // hides only while the shell is minimised or its window is hidden.
+    bool hidePageWhenUnfocused = false;
     // The bundled page's products; a configured catalogue replaces the whole list.
     std::vector<TestStoreItem> catalogue = {
         {"com.sorvani.coin.gacha", "1 pull", "One pull of the Lucky Coin machine", 0.99, "$0.99", "USD",

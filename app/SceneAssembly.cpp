@@ -105,6 +105,7 @@ void AssembleScene(Runtime& runtime, DesktopPlatform& platform, const SceneSetti
     webView.Url = config.url;
     webView.debugMargine = {config.debugMargineLeft, config.debugMargineTop, config.debugMargineRight,
                             config.debugMargineBottom};
+    webView.visibilityFollowsFocus = config.hidePageWhenUnfocused;
 
     auto& notice = runtime.CreateObject("TextNetworkError").AddComponent<Text>();
     notice.SetColor({0.15f, 0.15f, 0.15f, 1});

@@ -199,7 +199,9 @@ void WebViewClient::SetVisibilityIfAlive(bool visible) {
 }
 
 void WebViewClient::OnApplicationFocus(bool focus) {
-    SetVisibilityIfAlive(focus);
+    if (visibilityFollowsFocus) {
+        SetVisibilityIfAlive(focus);
+    }
 }
 
 void WebViewClient::OnApplicationPause(bool pause) {

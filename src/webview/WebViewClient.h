@@ -17,6 +17,11 @@ public:
     std::string Url;
     // Kept with the scene; the margins in use come from the screen's safe area.
     Sorvani::MiniGame::Coin::Game::Margine debugMargine;
+    // Whether the view hides while the application lacks the input focus and shows when it has it
+    // again. On a phone, losing the focus means a system sheet covers the app; a desktop window that
+    // is merely inactive is still looked at, so the desktop turns this off. Pausing hides the view
+    // either way.
+    bool visibilityFollowsFocus = true;
 
     // Raised once per envelope the page sends, with its key and text value.
     Engine::Event<const std::string&, const std::string&> onMessage;

@@ -34,6 +34,7 @@ TEST(ConfigTest, ReadsEverySettingAndKeepsDefaultsForTheRest) {
                         "reportDelaySeconds": 0.5},
         "lightKeyExtension": "0123456789abcdef",
         "networkNotice": "Offline",
+        "hidePageWhenUnfocused": true,
         "store": {"catalogue": [{"id": "a.b.one", "title": "One", "description": "d", "priceAmount": 1.99,
                                  "formattedPrice": "$1.99", "currency": "USD", "available": false}]}
     })",
@@ -52,6 +53,7 @@ TEST(ConfigTest, ReadsEverySettingAndKeepsDefaultsForTheRest) {
     EXPECT_DOUBLE_EQ(config.attributionDelaySeconds, 0.5);
     EXPECT_EQ(config.lightKeyExtension, "0123456789abcdef");
     EXPECT_EQ(config.networkNotice, "Offline");
+    EXPECT_TRUE(config.hidePageWhenUnfocused);
     ASSERT_EQ(config.catalogue.size(), 1u);
     EXPECT_EQ(config.catalogue[0].formattedPrice, "$1.99");
     EXPECT_DOUBLE_EQ(config.catalogue[0].priceAmount, 1.99);
@@ -61,6 +63,7 @@ TEST(ConfigTest, ReadsEverySettingAndKeepsDefaultsForTheRest) {
     EXPECT_EQ(defaults.url, "index.html");
     EXPECT_EQ(defaults.attributionTrackerName, "Organic");
     EXPECT_EQ(defaults.lightKeyExtension, std::nullopt);
+    EXPECT_FALSE(defaults.hidePageWhenUnfocused);
     ASSERT_EQ(defaults.catalogue.size(), 3u);
     EXPECT_EQ(defaults.catalogue[2].id, defaults.productIdCampaignGacha10);
     EXPECT_TRUE(ParseConfig(R"({"store": {"catalogue": []}})", "c.json").catalogue.empty());
@@ -82,6 +85,8 @@ TEST(ConfigTest, ABrokenFileIsNamedWithTheKeyAtFault) {
          "configuration file /etc/c.json: key 'store.catalogue[0].id': expected a product identifier"},
         {R"({"lightKeyExtension": "short"})",
          "configuration file /etc/c.json: key 'lightKeyExtension': expected 16 printable ASCII characters"},
+        {R"({"hidePageWhenUnfocused": 1})",
+         "configuration file /etc/c.json: key 'hidePageWhenUnfocused': expected true or false"},
         {R"([1, 2])", "configuration file /etc/c.json: key '(top level)': expected an object"},
     };
     for (const auto& [text, message] : cases) {

@@ -140,6 +140,24 @@ TEST_F(BridgeFixture, VisibilityFollowsFocusAndPause) {
     }
 }
 
+TEST_F(BridgeFixture, WhenVisibilityDoesNotFollowFocusOnlyPauseHidesTheView) {
+    client.visibilityFollowsFocus = false;
+    const size_t before = view->Calls().size();
+    const std::vector<std::pair<std::function<void()>, bool>> steps = {
+        {[&] { sim.Focus(false); }, true}, {[&] { sim.Pause(true); }, false},
+        {[&] { sim.Focus(true); }, false}, {[&] { sim.Pause(false); }, true},
+        {[&] { sim.Focus(false); }, true},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        steps[i].first();
+        EXPECT_EQ(view->Visible(), steps[i].second);
+    }
+    EXPECT_EQ(std::vector<std::string>(view->Calls().begin() + static_cast<std::ptrdiff_t>(before),
+                                       view->Calls().end()),
+              (std::vector<std::string>{"visible false", "visible true"}));
+}
+
 TEST(PageBridgeBeforeStart, FocusAndPauseDoNothing) {
     Engine::Sim::SimEngine sim;
     auto& client = sim.runtime().CreateObject("host").AddComponent<WebViewClient>();

@@ -91,7 +91,6 @@ void DesktopShell::Begin(const std::string& launchUrl) {
     GtkWidget* overlay = gtk_overlay_new();
     gtk_window_set_child(window_, overlay);
     g_signal_connect(window_, "close-request", G_CALLBACK(OnCloseRequest), this);
-    g_signal_connect(window_, "notify::is-active", G_CALLBACK(OnActiveChanged), this);
     g_signal_connect(window_, "realize", G_CALLBACK(OnRealize), this);
 
     platform_.Desktop().SetLaunchUrl(launchUrl);
@@ -99,6 +98,11 @@ void DesktopShell::Begin(const std::string& launchUrl) {
     runtime_ = std::make_unique<Runtime>(platform_, static_cast<std::uint32_t>(g_get_real_time()));
     gate_.Open(runtime_.get());
     builder_(*runtime_);
+    focus_ = std::make_unique<ApplicationFocus>([this](bool focused) {
+        if (runtime_) {
+            runtime_->SendApplicationFocus(focused);
+        }
+    });
 
     lastTick_ = g_get_monotonic_time();
     // Lines logged between frames are written together at the end of the next frame.
@@ -154,13 +158,7 @@ gboolean DesktopShell::OnExitTimer(gpointer self) {
 }
 
 bool DesktopShell::PollScreenshot(gint64 now) {
-    // The web view is hidden while its window lacks the input focus, so the window asks for it until
-    // it has it (another window may take it again meanwhile).
-    const bool active = gtk_window_is_active(window_);
-    if (!active) {
-        gtk_window_present(window_);
-    }
-    if (!active || !PageShown()) {
+    if (!PageShown()) {
         shownSince_ = 0;
         capture_ = Capture::Waiting;
         return false;
@@ -232,13 +230,6 @@ gboolean DesktopShell::OnCloseRequest(GtkWindow*, gpointer self) {
     return FALSE;
 }
 
-void DesktopShell::OnActiveChanged(GObject* window, GParamSpec*, gpointer self) {
-    auto* shell = static_cast<DesktopShell*>(self);
-    if (shell->runtime_) {
-        shell->runtime_->SendApplicationFocus(gtk_window_is_active(GTK_WINDOW(window)));
-    }
-}
-
 void DesktopShell::OnRealize(GtkWidget* window, gpointer self) {
     GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
     if (GDK_IS_TOPLEVEL(surface)) {
@@ -257,6 +248,7 @@ void DesktopShell::OnSurfaceState(GObject* surface, GParamSpec*, gpointer self) 
 }
 
 void DesktopShell::End() {
+    focus_.reset();
     if (tick_ != 0) {
         g_source_remove(tick_);
         tick_ = 0;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/Runtime.h"
+#include "platform/desktop/gtk/ApplicationFocus.h"
 
 namespace Engine::Desktop {
 
@@ -66,7 +67,6 @@ private:
     static gboolean OnExitTimer(gpointer self);
     static void OnPainted(GObject* view, GAsyncResult* result, gpointer kept);
     static gboolean OnCloseRequest(GtkWindow* window, gpointer self);
-    static void OnActiveChanged(GObject* window, GParamSpec*, gpointer self);
     static void OnSurfaceState(GObject* surface, GParamSpec*, gpointer self);
     static void OnRealize(GtkWidget* window, gpointer self);
 
@@ -84,6 +84,7 @@ private:
     GtkApplication* application_ = nullptr;
     GtkWindow* window_ = nullptr;
     std::unique_ptr<Runtime> runtime_;
+    std::unique_ptr<ApplicationFocus> focus_;
     guint tick_ = 0;
     guint exitTimer_ = 0;
     gint64 exitDue_ = 0;
