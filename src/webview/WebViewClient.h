@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/Component.h"
 #include "platform/Event.h"
@@ -17,6 +18,9 @@ public:
     std::string Url;
     // Kept with the scene; the margins in use come from the screen's safe area.
     Sorvani::MiniGame::Coin::Game::Margine debugMargine;
+    // Web origins ("scheme://host[:port]") besides that of Url whose top-frame pages may use the bridge,
+    // such as the target of a redirect of Url.
+    std::vector<std::string> trustedOrigins;
 
     // Raised once per envelope the page sends, with its key and text value.
     Engine::Event<const std::string&, const std::string&> onMessage;
