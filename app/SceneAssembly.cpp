@@ -105,6 +105,7 @@ void AssembleScene(Runtime& runtime, DesktopPlatform& platform, const SceneSetti
     webView.Url = config.url;
     webView.debugMargine = {config.debugMargineLeft, config.debugMargineTop, config.debugMargineRight,
                             config.debugMargineBottom};
+    webView.trustedOrigins = config.trustedOrigins;
 
     auto& notice = runtime.CreateObject("TextNetworkError").AddComponent<Text>();
     notice.SetColor({0.15f, 0.15f, 0.15f, 1});
@@ -116,7 +117,7 @@ void AssembleScene(Runtime& runtime, DesktopPlatform& platform, const SceneSetti
     client.webViewClient = &webView;
     client.textNetworkError = &notice;
     client.Configure(GameClient::Settings{config.attributionAppToken, config.attributionSceneName,
-                                          config.sorvaniStoreUrl});
+                                          config.sorvaniStoreUrl, config.linkSchemes});
 
     auto& debugLabel = runtime.CreateObject("DebugText").AddComponent<Text>();
     debugLabel.SetColor({0.8f, 0.1f, 0.1f, 1});
