@@ -268,6 +268,10 @@ std::vector<std::string> PageTrust::WebOrigins() const {
     return origins;
 }
 
+std::optional<std::string> PageTrust::FileFolderPath() const {
+    return fileFolder_ ? std::optional(EncodedPath(*fileFolder_)) : std::nullopt;
+}
+
 std::vector<std::string> PageTrust::Patterns() const {
     std::vector<std::string> patterns;
     auto add = [&patterns](const std::string& origin) {
@@ -277,8 +281,8 @@ std::vector<std::string> PageTrust::Patterns() const {
     for (const auto& origin : WebOrigins()) {
         add(origin);
     }
-    if (fileFolder_) {
-        patterns.push_back("file://" + EncodedPath(*fileFolder_) + "*");
+    if (auto folder = FileFolderPath()) {
+        patterns.push_back("file://" + *folder + "*");
     }
     return patterns;
 }

@@ -40,8 +40,9 @@ public:
     std::vector<std::string> Patterns() const;
     // Every trusted web origin, in the form WebOrigin gives.
     std::vector<std::string> WebOrigins() const;
-    // Whether files under the cache folder are trusted.
-    bool ServesFiles() const { return fileFolder_.has_value(); }
+    // The trusted cache folder as the path of a file address ("/a%20b/", escaped as a web view writes
+    // it), or none when no files are trusted.
+    std::optional<std::string> FileFolderPath() const;
 
 private:
     static std::optional<std::string> FilePath(std::string_view url);

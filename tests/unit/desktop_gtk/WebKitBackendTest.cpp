@@ -74,12 +74,18 @@ protected:
     }
 };
 
-// A platform whose log the test reads.
+// A platform whose log and web view backend the test reads.
 class TestPlatform : public DesktopPlatform {
 public:
     using DesktopPlatform::DesktopPlatform;
     LogSink& GetLog() override { return log; }
+    std::unique_ptr<WebViewBackend> CreateWebView(WebViewObject& owner) override {
+        auto made = DesktopPlatform::CreateWebView(owner);
+        backend = static_cast<WebKitWebViewBackend*>(made.get());
+        return made;
+    }
     CapturingLog log;
+    WebKitWebViewBackend* backend = nullptr;
 };
 
 struct WebKitBackendTest : ::testing::Test {
@@ -194,6 +200,27 @@ TEST_F(WebKitBackendTest, APageOutsideTheTrustedOriginGetsNoBridgeAndNoScripts) 
     EXPECT_FALSE(evaluated);
     EXPECT_TRUE(record.messages.empty());
     EXPECT_TRUE(platform->log.Has(untrusted));
+}
+
+TEST_F(WebKitBackendTest, AScriptReachingAForeignDocumentLateDoesNotRunThere) {
+    // The owner's rule judged an earlier document; the backend is asked straight away, as when the
+    // page has moved on before the script arrives.
+    const std::string foreign = Page(root / "elsewhere", "foreign.html", "document.title = 'foreign';");
+    const std::string url = Page(root / "cache", "index.html", "location.href = '" + foreign + "';");
+    int framesShown = 0;
+    std::string title;
+    Run(url, [&](Record& r) {
+        if (r.loaded.empty() || r.loaded.back() != foreign) {
+            return false;
+        }
+        if (++framesShown == 1) {
+            platform->backend->EvaluateJs("document.title = 'evaluated';");
+        }
+        title = webkit_web_view_get_title(platform->backend->View());
+        return framesShown > 30;
+    });
+    EXPECT_EQ(title, "foreign");
+    EXPECT_TRUE(platform->log.Has("coin-shell: the page is not trusted"));
 }
 
 TEST_F(WebKitBackendTest, AddressesOfOtherSchemesAreHookedAndNotOpened) {

@@ -75,7 +75,7 @@ TEST(PageTrustTest, ConfiguredOriginsAreTrustedBesideTheLoadedOneAndNothingElse)
     EXPECT_FALSE(trust.Admits("https://a.example/path"));
     EXPECT_EQ(trust.Patterns(), (std::vector<std::string>{"http://game.example/*", "http://127.0.0.1/*",
                                                           "https://www.game.example/*"}));
-    EXPECT_FALSE(trust.ServesFiles());
+    EXPECT_EQ(trust.FileFolderPath(), std::nullopt);
 }
 
 TEST(PageTrustTest, OriginsAreParsedAndNamedInOneForm) {
@@ -96,7 +96,7 @@ TEST(PageTrustTest, ACachedPageTrustsItsFolderAsTheViewWritesIt) {
     ASSERT_TRUE(trust.SetLoaded("file:///tmp/my%20cache/index.html?date=1", "/tmp/my cache"));
     EXPECT_TRUE(trust.Admits("file:///tmp/my%20cache/index.html"));
     EXPECT_FALSE(trust.Admits("file:///tmp/my%20cachefake/index.html"));
-    EXPECT_TRUE(trust.ServesFiles());
+    EXPECT_EQ(trust.FileFolderPath(), "/tmp/my%20cache/");
     EXPECT_EQ(trust.Patterns(), std::vector<std::string>{"file:///tmp/my%20cache/*"});
 }
 

@@ -64,6 +64,18 @@ std::optional<std::string> TextProperty(JSCValue* object, const char* name) {
     return text;
 }
 
+// A text placed between single quotes of a script.
+std::string ScriptText(const std::string& text) {
+    std::string quoted;
+    for (char c : text) {
+        if (c == '\'' || c == '\\') {
+            quoted.push_back('\\');
+        }
+        quoted.push_back(c);
+    }
+    return quoted;
+}
+
 // The origin as a document's location.origin writes it: without the scheme's default port.
 std::string SerializedOrigin(const std::string& origin) {
     const std::string_view defaultPort = origin.starts_with("https://") ? ":443" : ":80";
@@ -203,8 +215,9 @@ void WebKitWebViewBackend::EvaluateJs(const std::string& script) {
         check += (check.empty() ? "" : " || ") + std::string("location.origin === '") +
                  SerializedOrigin(origin) + "'";
     }
-    if (owner_.Trust().ServesFiles()) {
-        check += (check.empty() ? "" : " || ") + std::string("location.protocol === 'file:'");
+    if (auto folder = owner_.Trust().FileFolderPath()) {
+        check += (check.empty() ? "" : " || ") + std::string("(location.protocol === 'file:' && ") +
+                 "location.pathname.startsWith('" + ScriptText(*folder) + "'))";
     }
     const std::string guarded = "if (!(" + (check.empty() ? std::string("false") : check) +
                                 ")) { throw 'coin-shell: the page is not trusted'; }\n" + script;
