@@ -78,8 +78,14 @@ void WebViewObject::ReceivePageMessage(PageFrame frame, const std::string& docum
 }
 
 void WebViewObject::ReportUntrusted(const std::string& url) {
+    // A page that walks through endless origins must not grow the set, nor the log, for ever.
+    constexpr size_t MAX_REPORTED_ORIGINS = 1024;
     const std::string origin = PageTrust::OriginName(url);
-    if (!reportedOrigins_.insert(origin).second) {
+    if (reportedOrigins_.size() >= MAX_REPORTED_ORIGINS || !reportedOrigins_.insert(origin).second) {
+        return;
+    }
+    if (reportedOrigins_.size() == MAX_REPORTED_ORIGINS) {
+        Log::Error("WebView: 1024 untrusted origins have been reported; further ones are dropped unlogged");
         return;
     }
     Log::Error("WebView: the top frame shows " + origin +

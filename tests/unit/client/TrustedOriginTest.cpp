@@ -82,6 +82,21 @@ TEST_F(TrustedOrigins, OnlyTheTopFrameIsHeard) {
     EXPECT_TRUE(Stored());
 }
 
+TEST_F(TrustedOrigins, APageWalkingThroughEndlessOriginsIsLoggedWithinABound) {
+    Start();
+    sim->log.Clear();
+    for (int i = 0; i < 1100; ++i) {
+        View()->Navigate("https://o" + std::to_string(i) + ".evil.test/");
+        Page("SetSaveData", "stolen");
+    }
+    EXPECT_FALSE(Stored());
+    EXPECT_EQ(sim->log.CountContaining("which is not a trusted origin"), 1023u);
+    EXPECT_EQ(sim->log.Count("WebView: 1024 untrusted origins have been reported; further ones are dropped "
+                             "unlogged"),
+              1u);
+    EXPECT_EQ(sim->log.CountLevel(Engine::LogLevel::Error), 1024u);
+}
+
 TEST_F(TrustedOrigins, NothingIsEvaluatedBeforeAPageIsShown) {
     withPurchasing = false;
     Start();

@@ -150,6 +150,21 @@ WebKitWebViewBackend::~WebKitWebViewBackend() {
 }
 
 void WebKitWebViewBackend::InstallScripts() {
+    // The owner judges the document the view last reported, and the page may have moved on before a
+    // script arrives. Each script therefore first checks the document's own location, which no page
+    // script can make report another origin.
+    std::string check;
+    for (const auto& origin : owner_.Trust().WebOrigins()) {
+        check += (check.empty() ? "" : " || ") + std::string("location.origin === '") +
+                 SerializedOrigin(origin) + "'";
+    }
+    if (auto folder = owner_.Trust().FileFolderPath()) {
+        check += (check.empty() ? "" : " || ") + std::string("(location.protocol === 'file:' && ") +
+                 "location.pathname.startsWith('" + ScriptText(*folder) + "'))";
+    }
+    guard_ = "if (!(" + (check.empty() ? std::string("false") : check) +
+             ")) { throw 'coin-shell: the page is not trusted'; }\n";
+
     webkit_user_content_manager_remove_all_scripts(content_);
     const std::vector<std::string> patterns = owner_.Trust().Patterns();
     if (patterns.empty()) {
@@ -207,20 +222,10 @@ std::string WebKitWebViewBackend::TopFrameUrl() const {
 }
 
 void WebKitWebViewBackend::EvaluateJs(const std::string& script) {
-    // The owner judged the document the view last reported; the page may have moved on since. The
-    // script therefore runs only where the document itself has a trusted origin, which no page script
-    // can make its location report.
-    std::string check;
-    for (const auto& origin : owner_.Trust().WebOrigins()) {
-        check += (check.empty() ? "" : " || ") + std::string("location.origin === '") +
-                 SerializedOrigin(origin) + "'";
-    }
-    if (auto folder = owner_.Trust().FileFolderPath()) {
-        check += (check.empty() ? "" : " || ") + std::string("(location.protocol === 'file:' && ") +
-                 "location.pathname.startsWith('" + ScriptText(*folder) + "'))";
-    }
-    const std::string guarded = "if (!(" + (check.empty() ? std::string("false") : check) +
-                                ")) { throw 'coin-shell: the page is not trusted'; }\n" + script;
+    std::string guarded;
+    guarded.reserve(guard_.size() + script.size());
+    guarded += guard_;
+    guarded += script;
     webkit_web_view_evaluate_javascript(view_, guarded.c_str(), static_cast<gssize>(guarded.size()), nullptr,
                                         nullptr, nullptr, OnEvaluated, nullptr);
 }

@@ -59,7 +59,8 @@ private:
     static void OnCookies(GObject* source, GAsyncResult* result, gpointer life);
 
     std::string CurrentUri() const;
-    // Replaces the bridge's scripts with ones injected only into documents the owner trusts.
+    // Replaces the bridge's scripts with ones injected only into documents the owner trusts, and the
+    // check that evaluated scripts run behind.
     void InstallScripts();
     void RequestCookies(const std::string& uri);
 
@@ -69,6 +70,8 @@ private:
     WebKitUserContentManager* content_ = nullptr;
     WebKitWebView* view_ = nullptr;
     std::string lastUrl_;
+    // Runs before every evaluated script: it stops the script in a document of an untrusted origin.
+    std::string guard_ = "throw 'coin-shell: the page is not trusted';\n";
     // While a load is provisional the top frame still shows the document committed before it.
     bool provisional_ = false;
     std::string committedUrl_;
