@@ -1,12 +1,15 @@
 #include "Config.h"
 
 #include <boost/json.hpp>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
+#include <vector>
+
+#include "platform/PageTrust.h"
 
 namespace Engine::Desktop {
 
@@ -135,9 +138,23 @@ void CheckKeyExtension(const Members& members, const std::optional<std::string>&
     }
 }
 
+// A scheme as addresses begin with it: a letter, then letters, digits, "+", "-" or ".".
+bool IsSchemeName(std::string_view text) {
+    if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0]))) {
+        return false;
+    }
+    for (char c : text) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 ShellConfig ParseConfig(std::string_view text, const std::string& fileName) {
+    using Engine::PageTrust;
     boost::system::error_code error;
     boost::json::value root = boost::json::parse(boost::json::string_view(text.data(), text.size()), error);
     if (error) {
@@ -158,6 +175,27 @@ ShellConfig ParseConfig(std::string_view text, const std::string& fileName) {
         m.Text("PRODUCT_ID_CAMPAIGN_GACHA10", config.productIdCampaignGacha10);
     });
     top.Text("SorvaniStoreUrl", config.sorvaniStoreUrl);
+    top.Array("trustedOrigins", [&](const boost::json::value& item, const std::string& key) {
+        auto origin =
+            item.is_string() ? PageTrust::ParseOrigin(std::string_view(item.as_string())) : std::nullopt;
+        if (!origin) {
+            top.Fail(key, "expected an origin such as https://game.example or http://127.0.0.1:8000");
+        }
+        config.trustedOrigins.push_back(*origin);
+    });
+    if (top.Has("linkSchemes")) {
+        config.linkSchemes.clear();
+    }
+    top.Array("linkSchemes", [&](const boost::json::value& item, const std::string& key) {
+        if (!item.is_string() || !IsSchemeName(item.as_string())) {
+            top.Fail(key, "expected a scheme name such as https");
+        }
+        std::string scheme(item.as_string());
+        for (char& c : scheme) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        config.linkSchemes.push_back(std::move(scheme));
+    });
     top.Object("attribution", [&](Members& m) {
         m.Text("appToken", config.attributionAppToken);
         m.Text("sceneName", config.attributionSceneName);
@@ -205,12 +243,21 @@ ShellConfig LoadConfig(const std::filesystem::path& file) {
     if (!in) {
         throw ConfigError("configuration file " + file.string() + ": cannot read: " + std::strerror(errno));
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    // Read with a bound, as the file may be a device or a pipe that never ends.
+    std::string text;
+    std::vector<char> chunk(64 * 1024);
+    while (in && text.size() <= MAX_CONFIG_BYTES) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        text.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad()) {
         throw ConfigError("configuration file " + file.string() + ": cannot read: " + std::strerror(errno));
     }
-    return ParseConfig(text.str(), file.string());
+    if (text.size() > MAX_CONFIG_BYTES) {
+        throw ConfigError("configuration file " + file.string() + ": larger than the limit of " +
+                          std::to_string(MAX_CONFIG_BYTES) + " bytes (16 MiB)");
+    }
+    return ParseConfig(text, file.string());
 }
 
 }  // namespace Engine::Desktop

@@ -28,6 +28,11 @@ struct ShellConfig {
     std::string productIdGacha10 = "com.sorvani.coin.gacha10";
     std::string productIdCampaignGacha10 = "com.sorvani.coin.campaign.gacha10";
     std::string sorvaniStoreUrl = "https://sorvani.example/app";
+    // Web origins besides that of the page address whose pages may use the bridge, normalised to
+    // "scheme://host:port".
+    std::vector<std::string> trustedOrigins;
+    // The schemes of the links the page may open, in small letters.
+    std::vector<std::string> linkSchemes = {"http", "https", "sorv"};
     std::string attributionAppToken = "coinshell000";
     std::string attributionSceneName = "CoinGame";
     std::string attributionTrackerName = "Organic";
@@ -49,8 +54,11 @@ struct ShellConfig {
     };
 };
 
-// Reads a configuration file. Members that are left out keep their defaults; an unreadable file,
-// invalid JSON, a wrong type or an unknown key raise ConfigError.
+// The largest configuration file read (16 MiB); a larger one is refused before it is parsed.
+inline constexpr std::size_t MAX_CONFIG_BYTES = 16 * 1024 * 1024;
+
+// Reads a configuration file. Members that are left out keep their defaults; an unreadable or too
+// large file, invalid JSON, a wrong type or an unknown key raise ConfigError.
 ShellConfig LoadConfig(const std::filesystem::path& file);
 ShellConfig ParseConfig(std::string_view text, const std::string& fileName);
 

@@ -106,6 +106,7 @@ void AssembleScene(Runtime& runtime, DesktopPlatform& platform, const SceneSetti
     webView.debugMargine = {config.debugMargineLeft, config.debugMargineTop, config.debugMargineRight,
                             config.debugMargineBottom};
     webView.visibilityFollowsFocus = config.hidePageWhenUnfocused;
+    webView.trustedOrigins = config.trustedOrigins;
 
     auto& notice = runtime.CreateObject("TextNetworkError").AddComponent<Text>();
     notice.SetColor({0.15f, 0.15f, 0.15f, 1});
@@ -117,7 +118,7 @@ void AssembleScene(Runtime& runtime, DesktopPlatform& platform, const SceneSetti
     client.webViewClient = &webView;
     client.textNetworkError = &notice;
     client.Configure(GameClient::Settings{config.attributionAppToken, config.attributionSceneName,
-                                          config.sorvaniStoreUrl});
+                                          config.sorvaniStoreUrl, config.linkSchemes});
 
     auto& debugLabel = runtime.CreateObject("DebugText").AddComponent<Text>();
     debugLabel.SetColor({0.8f, 0.1f, 0.1f, 1});

@@ -169,6 +169,9 @@ int main(int argc, char** argv) {
     settings.logFile = a.logFile;
     settings.assetFolder = a.assetsDir ? fs::absolute(*a.assetsDir).string() : DefaultAssetFolder();
     settings.cacheFolder = fs::absolute(cacheFolder).string();
+    // The page's web data belongs to the data folder, so a fresh data folder is a fresh page.
+    settings.webDataFolder = fs::absolute(dataFolder / "web-data").string();
+    settings.webCacheFolder = fs::absolute(dataFolder / "web-cache").string();
     settings.insets = insets;
     settings.developerExtras = a.inspector;
     shellOptions.applicationId =

@@ -1,5 +1,6 @@
 #include "client/GameClient.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -9,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/SceneObject.h"
+#include "platform/Time.h"
 #include "purchasing/GachaPurchaseProductInfo.h"
 #include "purchasing/IapHandler.h"
 #include "purchasing/ProductIdList.h"
@@ -33,6 +35,26 @@ constexpr const char* NULL_TEXT = "(null)";
 constexpr const char* USER_READY = "UserReady";
 constexpr float ADJUST_READ_DELAY_SECONDS = 30.0f;
 constexpr float TRANSITION_STORE_DELAY_SECONDS = 1.0f;
+constexpr double LINK_INTERVAL_SECONDS = 1.0;
+
+// The scheme of an address in small letters, or none when it does not begin with one.
+std::optional<std::string> SchemeOf(std::string_view address) {
+    const size_t colon = address.find(':');
+    if (colon == std::string_view::npos || colon == 0) {
+        return std::nullopt;
+    }
+    std::string scheme;
+    for (size_t i = 0; i < colon; ++i) {
+        const char c = address[i];
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (!letter && (i == 0 || !other)) {
+            return std::nullopt;
+        }
+        scheme.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    return scheme;
+}
 
 // Hands a save-data trace to the debug overlay, when the scene has one.
 void Trace(const std::string& text) {
@@ -150,8 +172,10 @@ void GameClient::SendWebViewMessage(const std::string& key, const std::string& v
         std::string script(DELIVERY_SCRIPT_HEAD);
         script += EnvelopeCodec::Encode(key, value);
         script += DELIVERY_SCRIPT_TAIL;
-        view->EvaluateJS(script);
-        Engine::Log::Info("EvaluateJS {0}", script);
+        // A page that is not trusted gets nothing; the web view has logged why.
+        if (view->EvaluateJS(script)) {
+            Engine::Log::Info("EvaluateJS {0}", script);
+        }
     } catch (...) {
         BridgeFailure::Report();
     }
@@ -165,6 +189,7 @@ void GameClient::Configure(const Settings& settings) {
     adjustAppToken = settings.adjustAppToken;
     adjustSceneName = settings.adjustSceneName;
     SorvaniStoreUrl = settings.sorvaniStoreUrl;
+    linkSchemes_ = settings.linkSchemes;
 }
 
 void GameClient::StartAdjust() {
@@ -249,8 +274,7 @@ void GameClient::OnWebContentMessage(const std::string& key, const std::string& 
          [](GameClient& c, const std::string& k, const std::string& v) { c.SetSaveData(k, v); }},
         {"DeleteSaveData",
          [](GameClient& c, const std::string& k, const std::string& v) { c.DeleteSaveData(k, v); }},
-        {"GameStatus",
-         [](GameClient& c, const std::string&, const std::string& v) { c.gameStatuses[v] = true; }},
+        {"GameStatus", [](GameClient& c, const std::string&, const std::string& v) { c.SetGameStatus(v); }},
         {"JumpUrl", [](GameClient& c, const std::string&, const std::string& v) { c.OpenLink(v); }},
         {"SorvaniConnect", [](GameClient& c, const std::string&, const std::string& v) { c.OpenLink(v); }},
     };
@@ -279,7 +303,27 @@ void GameClient::DeleteSaveData(const std::string& key, const std::string& value
     Trace(key + " " + value);
 }
 
+void GameClient::SetGameStatus(const std::string& name) {
+    if (name != USER_READY && !gameStatuses.contains(name)) {
+        if (name.size() > MAX_GAME_STATUS_BYTES) {
+            Engine::Log::Warning("GameStatus not kept: a name of " + std::to_string(name.size()) +
+                                 " bytes exceeds the limit of " + std::to_string(MAX_GAME_STATUS_BYTES));
+            return;
+        }
+        if (gameStatuses.size() >= MAX_GAME_STATUSES) {
+            Engine::Log::Warning("GameStatus not kept: " + std::to_string(MAX_GAME_STATUSES) +
+                                 " distinct names are kept already");
+            return;
+        }
+    }
+    gameStatuses[name] = true;
+}
+
 void GameClient::OpenLink(std::string value) {
+    if (value.find('\0') != std::string::npos) {
+        Engine::Log::Warning("OpenLink refused: the address holds a NUL character");
+        return;
+    }
     // One pass over the page's text: a wrapper that only appears once others are removed stays.
     std::string unwrapped;
     size_t from = 0;
@@ -290,6 +334,22 @@ void GameClient::OpenLink(std::string value) {
     }
     unwrapped.append(value, from);
     value = std::move(unwrapped);
+    const auto scheme = SchemeOf(value);
+    if (!scheme || std::find(linkSchemes_.begin(), linkSchemes_.end(), *scheme) == linkSchemes_.end()) {
+        std::string allowed;
+        for (const auto& name : linkSchemes_) {
+            allowed += (allowed.empty() ? "" : ", ") + name;
+        }
+        Engine::Log::Warning("OpenLink refused: " + value + " (links open only with the schemes " + allowed +
+                             ")");
+        return;
+    }
+    const double now = Engine::Time::realtimeSinceStartup();
+    if (lastLinkOpenedAt_ && now - *lastLinkOpenedAt_ < LINK_INTERVAL_SECONDS) {
+        Engine::Log::Warning("OpenLink dropped: " + value + " came within a second of the last link opened");
+        return;
+    }
+    lastLinkOpenedAt_ = now;
     // Tested before opening: the fallback is for host-app addresses only.
     const bool isHostAppLink = value.find(HOST_APP_SCHEME) != std::string::npos;
     Engine::Application::OpenURL(value);

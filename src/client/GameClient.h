@@ -42,7 +42,14 @@ public:
         std::string adjustSceneName;
         // The host app's store page, opened when a host-app link finds no app.
         std::string sorvaniStoreUrl;
+        // The schemes of the links the page may open, in small letters.
+        std::vector<std::string> linkSchemes = {"http", "https", "sorv"};
     };
+
+    // At most this many distinct status names are kept, each at most MAX_GAME_STATUS_BYTES long; the
+    // status the client reads is always kept.
+    static constexpr size_t MAX_GAME_STATUSES = 1024;
+    static constexpr size_t MAX_GAME_STATUS_BYTES = 1024;
 
     // Set in the scene.
     Engine::WeakRef<WebViewClient> webViewClient;
@@ -69,6 +76,9 @@ private:
     std::string SorvaniStoreUrl;  // NOLINT(readability-identifier-naming): the configured store page.
     std::string adjustAppToken;
     std::string adjustSceneName;
+    std::vector<std::string> linkSchemes_ = Settings{}.linkSchemes;
+    // When the last link was opened, in real time: a paused game still opens links.
+    std::optional<double> lastLinkOpenedAt_;
 
     Engine::Routine StartUp();
     void SetNetworkErrorShown(bool shown);
@@ -90,7 +100,10 @@ private:
     void GetSaveData();
     void SetSaveData(const std::string& key, const std::string& value);
     void DeleteSaveData(const std::string& key, const std::string& value);
-    // Opens a link from the page; host-app links get the store fallback.
+    // Keeps a status name of the page, within the limits above.
+    void SetGameStatus(const std::string& name);
+    // Opens a link from the page; host-app links get the store fallback. Only addresses of the
+    // configured schemes are opened, at most one a second.
     void OpenLink(std::string value);
     // Starts the timed move to the host app's store page.
     void StartTransitionStore(const std::string& storeUrl);

@@ -2,9 +2,12 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/Component.h"
+#include "platform/PageTrust.h"
 
 namespace Engine {
 
@@ -31,7 +34,13 @@ struct WebViewOptions {
     bool wkAllowsLinkPreview = true;
     bool wkAllowsBackForwardNavigationGestures = true;
     bool separated = false;
+    // Web origins ("scheme://host[:port]") whose top-frame pages may use the bridge besides the
+    // origin of the address the view loads.
+    std::vector<std::string> trustedOrigins;
 };
+
+// The frame of the document a page message came from.
+enum class PageFrame { Top, Child };
 
 struct WebViewMargins {
     int left = 0;
@@ -45,7 +54,9 @@ struct WebViewMargins {
 class WebViewObject;
 
 // What a backend implements for one web view. The page-side message function of every backend is
-// window.CoinShell.postMessage(text): a text passed to it reaches Callbacks().onMessage unchanged.
+// window.CoinShell.postMessage(text): the backend hands the text, with the frame and the address of
+// the document that sent it, to WebViewObject::ReceivePageMessage, which decides whether it reaches
+// Callbacks().onMessage (unchanged).
 class WebViewBackend {
 public:
     virtual ~WebViewBackend() = default;
@@ -54,10 +65,14 @@ public:
     virtual void SetVisibility(bool visible) = 0;
     virtual void LoadUrl(const std::string& url) = 0;
     virtual void EvaluateJs(const std::string& script) = 0;
+    // The address of the document that the top frame shows now; empty before the first one.
+    virtual std::string TopFrameUrl() const = 0;
 };
 
 // The embedded web-view component. The system's code talks only to this; the platform supplies the
-// backend when Init is called.
+// backend when Init is called. It holds the bridge's rule: only a top-frame document of a trusted
+// origin (PageTrust) is heard and has scripts evaluated; a top frame elsewhere is logged once per
+// origin, at error level, and the bridge resumes when the top frame is back on a trusted origin.
 class WebViewObject : public Component {
 public:
     // The script expression that passes a text to the page-side message function.
@@ -73,20 +88,31 @@ public:
     void SetVisibility(bool visible);
     bool GetVisibility() const { return visible_; }
     void LoadURL(const std::string& url);
-    void EvaluateJS(const std::string& script);
+    // Evaluates the script in the page; false when it was not, as the top frame shows no trusted page.
+    bool EvaluateJS(const std::string& script);
     const WebViewOptions& Options() const { return options_; }
+    // The documents the bridge serves, for a backend that limits where it injects its scripts.
+    const PageTrust& Trust() const { return trust_; }
 
     // Called by the backend on the main thread.
     const WebViewCallbacks& Callbacks() const { return callbacks_; }
+    // A text that a document passed to the page-side function; it reaches onMessage only from the
+    // top frame of a trusted document.
+    void ReceivePageMessage(PageFrame frame, const std::string& documentUrl, const std::string& text);
 
 protected:
     void OnDestroy() override;
 
 private:
     WebViewBackend& Backend();
+    // Logs, once per origin, that a top frame outside the trusted origins is cut off.
+    void ReportUntrusted(const std::string& url);
+
     WebViewCallbacks callbacks_;
     WebViewOptions options_;
     std::unique_ptr<WebViewBackend> backend_;
+    PageTrust trust_;
+    std::set<std::string> reportedOrigins_;
     WebViewMargins margins_;
     int textZoom_ = 100;
     bool visible_ = false;

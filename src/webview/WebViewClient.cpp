@@ -94,6 +94,7 @@ Engine::Routine WebViewClient::Run() {
     options.wkAllowsLinkPreview = true;
     options.wkAllowsBackForwardNavigationGestures = true;
     options.separated = false;
+    options.trustedOrigins = trustedOrigins;
     view.Init(MakeCallbacks(), options);
     // Later steps run after fetches, when this component may be gone: they use only locals.
     Engine::WeakRef<Engine::WebViewObject> viewRef = &view;

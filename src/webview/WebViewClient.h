@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/Component.h"
 #include "platform/Event.h"
@@ -22,6 +23,9 @@ public:
     // is merely inactive is still looked at, so the desktop turns this off. Pausing hides the view
     // either way.
     bool visibilityFollowsFocus = true;
+    // Web origins ("scheme://host[:port]") besides that of Url whose top-frame pages may use the bridge,
+    // such as the target of a redirect of Url.
+    std::vector<std::string> trustedOrigins;
 
     // Raised once per envelope the page sends, with its key and text value.
     Engine::Event<const std::string&, const std::string&> onMessage;

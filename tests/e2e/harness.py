@@ -13,6 +13,7 @@ import tempfile
 import threading
 import time
 import unittest
+import urllib.parse
 import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
@@ -53,6 +54,14 @@ class TestServer:
                 path = self.path.split("?")[0]
                 with server.lock:
                     server.requests.append(self.path)
+                if path == "/redirect":
+                    # A server redirect of the page's address, to the address in ?to=.
+                    target = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query).get("to", [""])[0]
+                    self.send_response(302)
+                    self.send_header("Location", target)
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
                 if path == "/next":
                     with server.lock:
                         cmds, server.commands = server.commands, []
@@ -129,7 +138,7 @@ class TestServer:
 class Shell:
     """One run of coin-shell with its own data folder; killed when the test ends."""
 
-    def __init__(self, home, args, env_extra=None, prefix=None):
+    def __init__(self, home, args, env_extra=None, prefix=None, data_dir="shell-data"):
         self.home = Path(home)
         self.log_path = self.home / f"shell-{time.monotonic_ns()}.log"
         env = dict(os.environ)
@@ -140,7 +149,7 @@ class Shell:
             "NO_AT_BRIDGE": "1",
         })
         env.update(env_extra or {})
-        cmd = (prefix or []) + [SHELL, "--data-dir", str(self.home / "shell-data"),
+        cmd = (prefix or []) + [SHELL, "--data-dir", str(self.home / data_dir),
                                 "--log-file", str(self.log_path)] + list(args)
         self.stderr = open(self.home / "stderr.txt", "ab")
         self.proc = subprocess.Popen(cmd, env=env, stdout=self.stderr, stderr=self.stderr,
@@ -230,11 +239,11 @@ class ShellTestCase(unittest.TestCase):
         else:
             shutil.rmtree(self.home, ignore_errors=True)
 
-    def start(self, *args, url=None, env_extra=None, prefix=None):
+    def start(self, *args, url=None, env_extra=None, prefix=None, data_dir="shell-data"):
         args = list(args)
         if "--url" not in args:
             args = ["--url", url or self.server.url()] + args
-        shell = Shell(self.home, args, env_extra=env_extra, prefix=prefix)
+        shell = Shell(self.home, args, env_extra=env_extra, prefix=prefix, data_dir=data_dir)
         self.shells.append(shell)
         return shell
 

@@ -1,6 +1,6 @@
-"""A "JumpUrl" the page should not be trusted with: a `javascript:` address and a `file://` address of
-an executable script are handed to the desktop's handler as one address each; the script address is
-not run and the script is never evaluated in the shell's web view."""
+"""Links the page should not be trusted with: a `javascript:` address, a `file://` address of an
+executable script, a `data:` address and an address holding a NUL are refused with a warning and
+never reach the desktop's handlers; a burst of links opens one."""
 
 import stat
 import time
@@ -8,7 +8,8 @@ import unittest
 
 from harness import ShellTestCase, UrlRecorder
 
-HANDLED = ["x-scheme-handler/javascript", "application/x-shellscript", "text/plain"]
+HANDLED = ["x-scheme-handler/javascript", "x-scheme-handler/data", "x-scheme-handler/https",
+           "application/x-shellscript", "text/plain"]
 
 
 class HostileLinkTest(ShellTestCase):
@@ -20,21 +21,30 @@ class HostileLinkTest(ShellTestCase):
         self.script.write_text(f"#!/bin/sh\ntouch '{self.marker}'\n")
         self.script.chmod(self.script.stat().st_mode | stat.S_IEXEC)
 
-    def opened_urls(self, count):
-        return self.recorder.urls(count)
-
-    def test_hostile_addresses_go_to_the_handler_and_run_nothing(self):
-        self.start_and_load()
+    def test_hostile_addresses_are_refused_and_run_nothing(self):
+        shell = self.start_and_load()
         report = "fetch('/report',{method:'POST',body:JSON.stringify({kind:'ran',key:'',value:''})})"
-        # What the page sends, and what the handler is given (GIO hands a local file over as its path).
-        cases = [(f"javascript:{report}", f"javascript:{report}"), (f"file://{self.script}", str(self.script))]
-        for address, _ in cases:
+        cases = [f"javascript:{report}", f"file://{self.script}", "data:text/html,<b>x</b>",
+                 "https://nul.example/\x00.sh"]
+        for address in cases:
             self.server.send("JumpUrl", address)
-        self.assertEqual(sorted(self.opened_urls(len(cases))), sorted(given for _, given in cases))
+        shell.wait_log("OpenLink refused: the address holds a NUL character")
+        for address in cases[:3]:
+            shell.wait_log(f"OpenLink refused: {address} (links open only with the schemes http, https, sorv)")
         time.sleep(1.0)
+        self.assertEqual(self.recorder.urls(1, timeout=0.5), [], "a refused address reached a handler")
         self.assertFalse(self.marker.exists(), "the script was run")
         self.assertEqual([r for r in self.server.seen if r["kind"] in ("ran", "loaded")][1:], [],
                          "the page ran the address or was navigated away")
+
+    def test_a_burst_of_links_opens_one(self):
+        shell = self.start_and_load()
+        for i in range(300):
+            self.server.send("JumpUrl", f"https://burst.example/{i}")
+        shell.wait_log("OpenLink dropped: https://burst.example/299 came within a second of the last link opened")
+        time.sleep(1.0)
+        self.assertEqual(self.recorder.urls(2, timeout=1.0), ["https://burst.example/0"])
+        self.assertEqual(shell.log().count("OpenLink dropped: "), 299)
 
 
 if __name__ == "__main__":

@@ -1,8 +1,10 @@
 """Only the top frame of the page's own origin may talk to the shell: a cross-origin iframe and a page
-the game navigates to can neither send page messages nor receive notices."""
+the game navigates to can neither send page messages nor receive notices, by any route they can
+reach; a frame of the page's own origin may use the bridge through the page that holds it."""
 
 import time
 import unittest
+import urllib.parse
 
 from harness import ShellTestCase, TestServer
 
@@ -46,6 +48,46 @@ class OriginTest(ShellTestCase):
         time.sleep(1.0)
         self.assertEqual(self.other.all_received("GetSaveData"), [])
         self.assertNotIn("SetSaveData stolen", shell.log())
+
+    def routes(self, server, href_part):
+        report = server.wait_for(lambda r: r["kind"] == "routes" and href_part in r["href"], 30,
+                                 f"the routes of {href_part}")
+        return dict(item.split(":", 1) for item in report["value"].split())
+
+    def test_every_route_of_a_foreign_page_and_frame_is_closed(self):
+        shell = self.start_and_load()
+        self.server.send("SetSaveData", "mine")
+        self.assertEqual(self.stored_text(), "mine")
+        # The game navigates to a foreign page, which tries to take what the bridge hands over...
+        back = urllib.parse.quote(self.server.url())
+        self.server.command(op="navigate", url=self.other.url(f"hostile.html?back={back}"))
+        top = self.routes(self.other, "back=")
+        for route in ("steal", "own-CoinShell", "own-handler", "own-handler-object"):
+            self.assertNotEqual(top[route], "called", f"{route} was open to the foreign top frame")
+        # ...and once the game's page is back, a frame of that origin replays whatever it took.
+        self.server.wait_for(lambda r: r["kind"] == "loaded" and r["href"].startswith(self.server.url()),
+                             30, "the game's page to come back")
+        self.server.forget()
+        secrets = [r["value"] for r in self.other.seen if r["kind"] == "secret"]
+        stolen = urllib.parse.quote(secrets[0].split(":")[0] if secrets else "none")
+        self.server.command(op="iframe", url=self.other.url(f"hostile.html?secret={stolen}"))
+        framed = self.routes(self.other, "secret=")
+        for route in ("replay", "own-CoinShell", "own-handler", "own-handler-object", "parent-CoinShell",
+                      "top-CoinShell", "parent-handler", "parent-eval"):
+            self.assertNotEqual(framed.get(route), "called", f"{route} was open to a cross-origin frame")
+        time.sleep(1.0)
+        self.assertEqual(secrets, [], "the foreign page caught what the page-side function sent")
+        self.assertEqual(self.stored_text(), "mine")
+        self.assertNotIn("SetSaveData stolen", shell.log())
+        self.assertEqual(shell.log().count(f"WebView: the top frame shows http://127.0.0.2:{self.other.port}, "
+                                           "which is not a trusted origin"), 1)
+
+    def test_a_frame_of_the_own_origin_is_heard_through_its_parent(self):
+        self.start_and_load()
+        self.server.command(op="iframe", url=self.server.url("child.html?save=from-child"))
+        child = self.server.wait_for(lambda r: r["kind"] == "child", 30, "the frame to report")
+        self.assertEqual(child["value"], "parent")
+        self.assertEqual(self.stored_text(), "from-child")
 
 
 if __name__ == "__main__":

@@ -78,6 +78,13 @@ class ShellProgramTest(ShellTestCase):
                          f"coin-shell: configuration file {config}: key 'attribution.reportDelaySeconds': "
                          "expected a number")
 
+    def test_an_endless_configuration_file_is_refused(self):
+        run = subprocess.run([SHELL, "--data-dir", str(self.home / "d"), "--config", "/dev/zero"],
+                             capture_output=True, timeout=30)
+        self.assertEqual(run.returncode, 2)
+        self.assertEqual(run.stderr.decode(), "coin-shell: configuration file /dev/zero: larger than the limit "
+                                              "of 16777216 bytes (16 MiB)\n")
+
     def test_help_lists_every_flag(self):
         run = subprocess.run([SHELL, "--help"], capture_output=True, timeout=30)
         self.assertEqual(run.returncode, 0)

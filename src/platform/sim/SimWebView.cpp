@@ -34,6 +34,7 @@ void SimWebView::SetVisibility(bool visible) {
 
 void SimWebView::LoadUrl(const std::string& url) {
     loads_.push_back(url);
+    topFrameUrl_ = url;
     calls_.push_back("load " + url);
 }
 
@@ -49,9 +50,9 @@ void SimWebView::EvaluateJs(const std::string& script) {
         return;
     }
     std::string text = match[2].str() + host_.userAgent;
-    Runtime::Require().Post([owner = owner_, text] {
-        if (auto* view = owner.Get(); view && view->Callbacks().onMessage) {
-            view->Callbacks().onMessage(text);
+    Runtime::Require().Post([owner = owner_, url = topFrameUrl_, text] {
+        if (auto* view = owner.Get()) {
+            view->ReceivePageMessage(PageFrame::Top, url, text);
         }
     });
 }
@@ -62,8 +63,12 @@ const WebViewCallbacks* SimWebView::Callbacks() const {
 }
 
 void SimWebView::DeliverMessage(const std::string& text) {
-    if (auto* callbacks = Callbacks(); callbacks && callbacks->onMessage) {
-        callbacks->onMessage(text);
+    DeliverMessage(PageFrame::Top, topFrameUrl_, text);
+}
+
+void SimWebView::DeliverMessage(PageFrame frame, const std::string& documentUrl, const std::string& text) {
+    if (auto* view = owner_.Get()) {
+        view->ReceivePageMessage(frame, documentUrl, text);
     }
 }
 

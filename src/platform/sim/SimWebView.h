@@ -28,10 +28,16 @@ public:
     // page-message callback on the next frame, through the hand-over queue, as page messages arrive
     // asynchronously on a real backend.
     void EvaluateJs(const std::string& script) override;
+    // The last address loaded or navigated to.
+    std::string TopFrameUrl() const override { return topFrameUrl_; }
 
     // The page's part, called by tests. Each calls the owner's callback at once; the address defaults
-    // to the last one loaded.
+    // to the last one loaded. Page texts go through the owner's rule, from the top frame's document
+    // unless a frame and a document address are given.
     void DeliverMessage(const std::string& text);
+    void DeliverMessage(PageFrame frame, const std::string& documentUrl, const std::string& text);
+    // The top frame moves to another document (a redirect or a navigation by the page).
+    void Navigate(const std::string& url) { topFrameUrl_ = url; }
     void DeliverStarted();
     void DeliverLoaded();
     // Started and loaded of the last loaded address, as a page load does.
@@ -55,6 +61,7 @@ private:
     std::vector<std::string> calls_;
     std::vector<std::string> loads_;
     std::vector<std::string> scripts_;
+    std::string topFrameUrl_;
     WebViewMargins margins_;
     int textZoom_ = 0;
     bool visible_ = false;

@@ -88,12 +88,56 @@ TEST(ConfigTest, ABrokenFileIsNamedWithTheKeyAtFault) {
         {R"({"hidePageWhenUnfocused": 1})",
          "configuration file /etc/c.json: key 'hidePageWhenUnfocused': expected true or false"},
         {R"([1, 2])", "configuration file /etc/c.json: key '(top level)': expected an object"},
+        {R"({"trustedOrigins": ["https://a.example", "https://a.example/index.html"]})",
+         "configuration file /etc/c.json: key 'trustedOrigins[1]': expected an origin such as "
+         "https://game.example or http://127.0.0.1:8000"},
+        {R"({"trustedOrigins": [5]})",
+         "configuration file /etc/c.json: key 'trustedOrigins[0]': expected an origin such as "
+         "https://game.example or http://127.0.0.1:8000"},
+        {R"({"trustedOrigins": "https://a.example"})",
+         "configuration file /etc/c.json: key 'trustedOrigins': expected an array"},
+        {R"({"linkSchemes": ["https", "java script"]})",
+         "configuration file /etc/c.json: key 'linkSchemes[1]': expected a scheme name such as https"},
     };
     for (const auto& [text, message] : cases) {
         EXPECT_EQ(ErrorOf(text), message) << text;
     }
     EXPECT_TRUE(ErrorOf("{\"Url\": ").starts_with("configuration file /etc/c.json: not valid JSON: "))
         << ErrorOf("{");
+}
+
+TEST(ConfigTest, TrustedOriginsAndLinkSchemesAreReadInOneForm) {
+    const ShellConfig config = ParseConfig(
+        R"({"trustedOrigins": ["HTTPS://WWW.Game.Example", "http://127.0.0.1:8000/"],
+            "linkSchemes": ["HTTPS", "sorv"]})",
+        "c.json");
+    EXPECT_EQ(config.trustedOrigins,
+              (std::vector<std::string>{"https://www.game.example:443", "http://127.0.0.1:8000"}));
+    EXPECT_EQ(config.linkSchemes, (std::vector<std::string>{"https", "sorv"}));
+    const ShellConfig defaults = ParseConfig("{}", "c.json");
+    EXPECT_TRUE(defaults.trustedOrigins.empty());
+    EXPECT_EQ(defaults.linkSchemes, (std::vector<std::string>{"http", "https", "sorv"}));
+}
+
+TEST(ConfigTest, AFileOverTheSizeLimitIsRefusedUnread) {
+    const fs::path big = fs::temp_directory_path() / ("coin-big-" + std::to_string(getpid()) + ".json");
+    {
+        // Valid JSON up to the limit and one byte past it.
+        std::ofstream out(big, std::ios::binary);
+        out << '{' << std::string(MAX_CONFIG_BYTES - 2, ' ') << '}';
+    }
+    EXPECT_NO_THROW(LoadConfig(big));
+    std::ofstream(big, std::ios::binary | std::ios::app) << ' ';
+    const std::string refused = ": larger than the limit of 16777216 bytes (16 MiB)";
+    for (const fs::path& file : {big, fs::path("/dev/zero")}) {
+        try {
+            LoadConfig(file);
+            ADD_FAILURE() << file << " was read";
+        } catch (const ConfigError& error) {
+            EXPECT_EQ(std::string(error.what()), "configuration file " + file.string() + refused);
+        }
+    }
+    fs::remove(big);
 }
 
 TEST(ConfigTest, AnUnreadableFileIsNamed) {

@@ -55,6 +55,40 @@ TEST_F(AttributionReport, ReadyBeforeTheReadReportsOnTheFrameAfterTheDelayedRead
     EXPECT_EQ(disk->values.at("AdjustSaveData"), R"({"isSentAdjustLog":true})");
 }
 
+TEST_F(AttributionReport, StatusNamesAreBoundedAndReadyIsAlwaysKept) {
+    using Sorvani::MiniGame::Coin::GameClient;
+    SetUsualIdentifiers();
+    Start();
+    for (size_t i = 0; i < GameClient::MAX_GAME_STATUSES; ++i) {
+        Page("GameStatus", "status-" + std::to_string(i));
+    }
+    const std::string full = "GameStatus not kept: 1024 distinct names are kept already";
+    EXPECT_EQ(sim->log.Count(full), 0u);
+    // A name that was not kept is refused again: nothing of it stayed.
+    Page("GameStatus", "one-too-many");
+    Page("GameStatus", "one-too-many");
+    EXPECT_EQ(sim->log.Count(full), 2u);
+    Page("GameStatus", "status-7");
+    EXPECT_EQ(sim->log.Count(full), 2u);
+    sim->Advance(31);
+    EXPECT_TRUE(Reports().empty());
+    Page("GameStatus", "UserReady");
+    sim->Step();
+    EXPECT_EQ(Reports(), (std::vector<Delivery>{{"SendAdjustLog", REPORT}}));
+    EXPECT_EQ(sim->log.Count(full), 2u);
+}
+
+TEST_F(AttributionReport, AStatusNameBeyondTheLengthLimitIsNotKept) {
+    Start();
+    const std::string tooLong = "GameStatus not kept: a name of 1025 bytes exceeds the limit of 1024";
+    Page("GameStatus", std::string(1025, 'x'));
+    Page("GameStatus", std::string(1025, 'x'));
+    Page("GameStatus", std::string(1024, 'x'));
+    Page("GameStatus", std::string(1024, 'x'));
+    EXPECT_EQ(sim->log.Count(tooLong), 2u);
+    EXPECT_EQ(sim->log.CountContaining("GameStatus not kept"), 2u);
+}
+
 TEST_F(AttributionReport, ReadyBeforeAnEarlyAttributionReportsInTheFrameOfTheRead) {
     SetUsualIdentifiers();
     Start();

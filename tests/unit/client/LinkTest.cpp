@@ -32,8 +32,7 @@ TEST_P(Links, AddressesAreOpenedAndOnlyHostAppLinksFallBackToTheStoreAfterOneSec
          true},
         {"sorv://live/room?id=77", {"sorv://live/room?id=77"}, true},
         {WRAPPER + "sorv://live/room", {"sorv://live/room"}, true},
-        {"open sorv://later", {"open sorv://later"}, true},
-        {"", {""}, false},
+        {"SORV://live/room?id=78", {"SORV://live/room?id=78"}, false},
     };
     Start();
     for (const auto& c : cases) {
@@ -56,6 +55,76 @@ TEST_P(Links, AddressesAreOpenedAndOnlyHostAppLinksFallBackToTheStoreAfterOneSec
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKeys, Links, ::testing::Values("JumpUrl", "SorvaniConnect"));
+
+using LinkLimits = ClientScene;
+
+TEST_F(LinkLimits, AddressesOfOtherSchemesOrWithANulAreRefusedWithAWarning) {
+    const std::string cases[] = {
+        "javascript:fetch('/x')",
+        "file:///usr/bin/xterm",
+        "data:text/html,<script>1</script>",
+        "ftp://files.example/a",
+        WRAPPER + "javascript:alert(1)",
+        "",
+        "open sorv://later",
+        " https://lead.example/space",
+        std::string("https://nul.example/\0.sh", 24),
+        std::string("sorv://live/room\0", 17),
+    };
+    Start();
+    for (const auto& value : cases) {
+        sim->log.Clear();
+        Page("JumpUrl", value);
+        sim->Advance(1.1);
+        EXPECT_TRUE(Opened().empty()) << value;
+        EXPECT_EQ(sim->log.CountContaining("OpenLink refused: "), 1u) << value;
+    }
+    EXPECT_EQ(sim->log.CountContaining("OpenLink refused: the address holds a NUL character"), 1u);
+    sim->log.Clear();
+    Page("JumpUrl", WRAPPER + "javascript:alert(1)");
+    EXPECT_TRUE(sim->log.Has(
+        "OpenLink refused: javascript:alert(1) (links open only with the schemes http, https, sorv)"));
+    // The scheme is read in any letter case.
+    Page("SorvaniConnect", "HTTPS://upper.example/");
+    EXPECT_EQ(Opened(), std::vector<std::string>{"HTTPS://upper.example/"});
+}
+
+TEST_F(LinkLimits, AtMostOneLinkOpensASecondAndTheRestAreDroppedWithAWarning) {
+    Start();
+    for (int i = 0; i < 300; ++i) {
+        Page(i % 2 ? "JumpUrl" : "SorvaniConnect", "sorv://live/room?id=" + std::to_string(i));
+    }
+    EXPECT_EQ(Opened(), std::vector<std::string>{"sorv://live/room?id=0"});
+    EXPECT_EQ(sim->log.CountContaining("OpenLink dropped: "), 299u);
+    EXPECT_TRUE(
+        sim->log.Has("OpenLink dropped: sorv://live/room?id=1 came within a second of the last link opened"));
+    // A dropped host-app link starts no store transition of its own.
+    sim->Advance(1.05);
+    EXPECT_EQ(Opened(), (std::vector<std::string>{"sorv://live/room?id=0", STORE}));
+    // The second is one of real time: links open while the game's time stands still.
+    sim->SetTimeScale(0);
+    Page("JumpUrl", "https://a.example/");
+    EXPECT_EQ(Opened().back(), "https://a.example/");
+    sim->Advance(0.9);
+    Page("JumpUrl", "https://b.example/");
+    sim->Advance(0.15);
+    Page("JumpUrl", "https://c.example/");
+    EXPECT_EQ(Opened(), (std::vector<std::string>{"sorv://live/room?id=0", STORE, "https://a.example/",
+                                                  "https://c.example/"}));
+}
+
+TEST_F(LinkLimits, TheConfiguredSchemesAreTheOnesOpened) {
+    auto settings = ClientTest::SETTINGS;
+    settings.linkSchemes = {"https", "mailto"};
+    Start();
+    client->Configure(settings);
+    Page("JumpUrl", "http://plain.example/");
+    sim->Advance(1.1);
+    Page("JumpUrl", "mailto:help@game.example");
+    EXPECT_EQ(Opened(), std::vector<std::string>{"mailto:help@game.example"});
+    EXPECT_TRUE(sim->log.Has(
+        "OpenLink refused: http://plain.example/ (links open only with the schemes https, mailto)"));
+}
 
 using StoreTransition = ClientScene;
 
@@ -90,10 +159,12 @@ TEST_F(StoreTransition, TheSecondDoesNotElapseWhileTimeStandsStill) {
 
 TEST_F(StoreTransition, OnlyTheLatestTransitionCanBeCancelled) {
     Start();
+    // At half speed the first second of game time outlasts the second of real time between links.
+    sim->SetTimeScale(0.5f);
     Page("JumpUrl", "sorv://a");
-    sim->Advance(0.5);
+    sim->Advance(1.2);
     Page("JumpUrl", "sorv://b");
-    sim->Advance(0.6);
+    sim->Advance(0.9);
     EXPECT_EQ(Opened(), (std::vector<std::string>{"sorv://a", "sorv://b", STORE}));
     sim->Focus(false);
     sim->Advance(2);

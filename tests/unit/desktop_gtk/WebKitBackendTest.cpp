@@ -74,12 +74,18 @@ protected:
     }
 };
 
-// A platform whose log the test reads.
+// A platform whose log and web view backend the test reads.
 class TestPlatform : public DesktopPlatform {
 public:
     using DesktopPlatform::DesktopPlatform;
     LogSink& GetLog() override { return log; }
+    std::unique_ptr<WebViewBackend> CreateWebView(WebViewObject& owner) override {
+        auto made = DesktopPlatform::CreateWebView(owner);
+        backend = static_cast<WebKitWebViewBackend*>(made.get());
+        return made;
+    }
     CapturingLog log;
+    WebKitWebViewBackend* backend = nullptr;
 };
 
 struct WebKitBackendTest : ::testing::Test {
@@ -159,32 +165,62 @@ TEST_F(WebKitBackendTest, TopFrameTextsArriveUnchangedAndScriptsReachThePage) {
     EXPECT_EQ(record.messages[1], "echo complete");
 }
 
-TEST_F(WebKitBackendTest, MessagesThatBypassThePageFunctionAreDropped) {
+TEST_F(WebKitBackendTest, PageScriptsCannotReachTheNativeHandlerNorReplaceThePageFunction) {
     const std::string url = Page(root / "cache", "index.html",
-                                 "window.webkit.messageHandlers.coinShell.postMessage('forged');"
-                                 "window.CoinShell.postMessage('genuine');");
+                                 "var seen = typeof (window.webkit && window.webkit.messageHandlers &&"
+                                 "                   window.webkit.messageHandlers.coinShell);"
+                                 "try { window.CoinShell = { postMessage: function () {} }; } catch (e) {}"
+                                 "try { delete window.CoinShell; } catch (e) {}"
+                                 "window.CoinShell.postMessage('handler ' + seen);");
     Run(url, [](Record& r) { return !r.messages.empty(); });
-    EXPECT_EQ(record.messages, std::vector<std::string>{"genuine"});
-    EXPECT_TRUE(
-        platform->log.Has("WebView: dropped a page message that did not come from the page's top frame"));
+    EXPECT_EQ(record.messages, std::vector<std::string>{"handler undefined"});
 }
 
-TEST_F(WebKitBackendTest, APageOutsideTheTrustedOriginIsNeitherHeardNorScripted) {
+TEST_F(WebKitBackendTest, APageOutsideTheTrustedOriginGetsNoBridgeAndNoScripts) {
     // The shell loads its own page, which then navigates the top frame to a page it does not own.
-    const std::string foreign =
-        Page(root / "elsewhere", "foreign.html",
-             "setInterval(function(){ window.CoinShell.postMessage('foreign'); }, 50);");
+    const std::string foreign = Page(root / "elsewhere", "foreign.html",
+                                     "setInterval(function () {"
+                                     "  try { window.CoinShell.postMessage('foreign'); } catch (e) {}"
+                                     "  window.postMessage({ coinShellMessage: 'posted' }, '*');"
+                                     "}, 20);");
     const std::string url = Page(root / "cache", "index.html", "location.href = '" + foreign + "';");
-    bool evaluated = false;
+    const std::string untrusted = "WebView: the top frame shows file://" + (root / "elsewhere").string() +
+                                  "/, which is not a trusted origin";
+    int framesShown = 0;
+    bool evaluated = true;
     Run(url, [&](Record& r) {
-        if (!evaluated && !r.loaded.empty() && r.loaded.back() == foreign) {
-            evaluated = true;
-            r.view->EvaluateJS("1");
+        if (r.loaded.empty() || r.loaded.back() != foreign || ++framesShown < 60) {
+            return false;
         }
-        return evaluated && platform->log.Has("WebView: dropped a page message from " + foreign);
+        // No text of the foreign page reached the shell's rule: the bridge was not injected there.
+        EXPECT_FALSE(platform->log.Has(untrusted));
+        evaluated = r.view->EvaluateJS("window.CoinShell.postMessage('evaluated')");
+        return true;
     });
+    EXPECT_FALSE(evaluated);
     EXPECT_TRUE(record.messages.empty());
-    EXPECT_TRUE(platform->log.Has("WebView: not evaluating a script while the page shows " + foreign));
+    EXPECT_TRUE(platform->log.Has(untrusted));
+}
+
+TEST_F(WebKitBackendTest, AScriptReachingAForeignDocumentLateDoesNotRunThere) {
+    // The owner's rule judged an earlier document; the backend is asked straight away, as when the
+    // page has moved on before the script arrives.
+    const std::string foreign = Page(root / "elsewhere", "foreign.html", "document.title = 'foreign';");
+    const std::string url = Page(root / "cache", "index.html", "location.href = '" + foreign + "';");
+    int framesShown = 0;
+    std::string title;
+    Run(url, [&](Record& r) {
+        if (r.loaded.empty() || r.loaded.back() != foreign) {
+            return false;
+        }
+        if (++framesShown == 1) {
+            platform->backend->EvaluateJs("document.title = 'evaluated';");
+        }
+        title = webkit_web_view_get_title(platform->backend->View());
+        return framesShown > 30;
+    });
+    EXPECT_EQ(title, "foreign");
+    EXPECT_TRUE(platform->log.Has("coin-shell: the page is not trusted"));
 }
 
 TEST_F(WebKitBackendTest, AddressesOfOtherSchemesAreHookedAndNotOpened) {

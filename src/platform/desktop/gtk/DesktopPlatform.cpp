@@ -10,10 +10,15 @@ DesktopPlatform::DesktopPlatform(const DesktopPlatformSettings& settings,
       settings_(std::move(store)),
       http_(std::move(post)),
       device_(settings.assetFolder, settings.cacheFolder, settings.insets),
-      webViewSettings_{settings.cacheFolder, settings.developerExtras} {}
+      webViewSettings_{settings.cacheFolder, settings.developerExtras},
+      webDataFolder_(settings.webDataFolder),
+      webCacheFolder_(settings.webCacheFolder) {}
 
 DesktopPlatform::~DesktopPlatform() {
     http_.Stop();
+    if (networkSession_) {
+        g_object_unref(networkSession_);
+    }
 }
 
 void DesktopPlatform::AttachWindow(GtkApplication* application, GtkWindow* window, GtkOverlay* overlay) {
@@ -37,6 +42,16 @@ void DesktopPlatform::DetachWindow() {
 std::unique_ptr<WebViewBackend> DesktopPlatform::CreateWebView(WebViewObject& owner) {
     if (!overlay_) {
         throw std::logic_error("the window is not open");
+    }
+    // One session per platform, so that every view of a data folder shares its page's web data and
+    // no other folder's.
+    if (!networkSession_) {
+        networkSession_ =
+            webDataFolder_.empty()
+                ? webkit_network_session_new_ephemeral()
+                : webkit_network_session_new(webDataFolder_.c_str(),
+                                             webCacheFolder_.empty() ? nullptr : webCacheFolder_.c_str());
+        webViewSettings_.networkSession = networkSession_;
     }
     return std::make_unique<WebKitWebViewBackend>(owner, overlay_, webViewSettings_);
 }

@@ -21,6 +21,10 @@ struct DesktopPlatformSettings {
     std::optional<std::string> logFile;
     std::string assetFolder;
     std::string cacheFolder;
+    // The web view's website data (local storage, cookies, databases, HSTS) and its cache; without
+    // a data folder they are kept in memory only.
+    std::string webDataFolder;
+    std::string webCacheFolder;
     SafeAreaInsets insets;
     bool developerExtras = false;
 };
@@ -67,6 +71,9 @@ private:
     std::unique_ptr<AttributionSdk> attribution_;
     std::unique_ptr<DesktopTestStore> store_;
     WebViewSettings webViewSettings_;
+    std::string webDataFolder_;
+    std::string webCacheFolder_;
+    WebKitNetworkSession* networkSession_ = nullptr;
     GtkOverlay* overlay_ = nullptr;
 };
 

@@ -2,6 +2,9 @@
 
 #include <libsoup/soup.h>
 
+#include <optional>
+#include <string_view>
+
 #include "platform/Log.h"
 
 namespace Engine::Desktop {
@@ -16,14 +19,67 @@ bool IsWebScheme(const std::string& uri) {
     return s == "http" || s == "https" || s == "file" || s == "about" || s == "data" || s == "blob";
 }
 
-std::string RandomSecret() {
-    std::string secret;
-    for (int i = 0; i < 4; ++i) {
-        char* part = g_uuid_string_random();
-        secret += part;
-        g_free(part);
+// The page's side: window.CoinShell.postMessage posts the text to the page's own window. It is
+// defined before any page script runs, with the window's own postMessage captured.
+constexpr const char* PAGE_WORLD_SCRIPT = R"JS((function () {
+  'use strict';
+  const post = window.postMessage.bind(window);
+  const target = (location.protocol === 'http:' || location.protocol === 'https:') ? location.origin : '*';
+  const shell = Object.freeze({
+    postMessage: function (text) { post({ coinShellMessage: String(text) }, target); }
+  });
+  Object.defineProperty(window, 'CoinShell', { value: shell, writable: false, configurable: false });
+})();
+)JS";
+
+// The bridge's side, in its own world: only what the top window posted to itself is passed on, so a
+// frame that posts to its parent is not heard. The address is read here, where no page script can
+// change what it says.
+constexpr const char* BRIDGE_WORLD_SCRIPT = R"JS((function () {
+  'use strict';
+  const handler = window.webkit.messageHandlers.coinShell;
+  window.addEventListener('message', function (event) {
+    if (event.source !== window) { return; }
+    const data = event.data;
+    if (data === null || typeof data !== 'object' || typeof data.coinShellMessage !== 'string') { return; }
+    handler.postMessage({ url: String(location.href), text: data.coinShellMessage });
+  }, true);
+})();
+)JS";
+
+// A text property of a script value, with every character (a NUL among them); none when it is not a text.
+std::optional<std::string> TextProperty(JSCValue* object, const char* name) {
+    JSCValue* property = jsc_value_object_get_property(object, name);
+    std::optional<std::string> text;
+    if (property && jsc_value_is_string(property)) {
+        GBytes* bytes = jsc_value_to_string_as_bytes(property);
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        text = std::string(data ? data : "", size);
+        g_bytes_unref(bytes);
     }
-    return secret;
+    if (property) {
+        g_object_unref(property);
+    }
+    return text;
+}
+
+// A text placed between single quotes of a script.
+std::string ScriptText(const std::string& text) {
+    std::string quoted;
+    for (char c : text) {
+        if (c == '\'' || c == '\\') {
+            quoted.push_back('\\');
+        }
+        quoted.push_back(c);
+    }
+    return quoted;
+}
+
+// The origin as a document's location.origin writes it: without the scheme's default port.
+std::string SerializedOrigin(const std::string& origin) {
+    const std::string_view defaultPort = origin.starts_with("https://") ? ":443" : ":80";
+    return origin.ends_with(defaultPort) ? origin.substr(0, origin.size() - defaultPort.size()) : origin;
 }
 
 void OnEvaluated(GObject* source, GAsyncResult* result, gpointer) {
@@ -44,19 +100,18 @@ WebKitWebViewBackend::WebKitWebViewBackend(WebViewObject& owner, GtkOverlay* ove
     : owner_(owner),
       overlay_(overlay),
       settings_(std::move(settings)),
-      secret_(RandomSecret()),
       life_(std::make_shared<Life>(Life{this})) {
     content_ = webkit_user_content_manager_new();
-    webkit_user_content_manager_register_script_message_handler(content_, HANDLER_NAME, nullptr);
+    // Registered for the bridge's world only: page scripts of any origin do not see the handler.
+    webkit_user_content_manager_register_script_message_handler(content_, HANDLER_NAME, BRIDGE_WORLD);
     g_signal_connect(content_, (std::string("script-message-received::") + HANDLER_NAME).c_str(),
                      G_CALLBACK(OnScriptMessage), this);
-    WebKitUserScript* script =
-        webkit_user_script_new(PageScript(secret_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content_, script);
-    webkit_user_script_unref(script);
 
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_, nullptr));
+    view_ =
+        WEBKIT_WEB_VIEW(settings_.networkSession
+                            ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_,
+                                           "network-session", settings_.networkSession, nullptr)
+                            : g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_, nullptr));
     g_object_ref_sink(view_);
     WebKitSettings* webSettings = webkit_web_view_get_settings(view_);
     webkit_settings_set_zoom_text_only(webSettings, TRUE);
@@ -86,7 +141,7 @@ WebKitWebViewBackend::~WebKitWebViewBackend() {
     life_->backend = nullptr;
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(content_, this);
-    webkit_user_content_manager_unregister_script_message_handler(content_, HANDLER_NAME, nullptr);
+    webkit_user_content_manager_unregister_script_message_handler(content_, HANDLER_NAME, BRIDGE_WORLD);
     if (overlay_ && gtk_overlay_get_child(overlay_) == GTK_WIDGET(view_)) {
         gtk_overlay_set_child(overlay_, nullptr);
     }
@@ -94,22 +149,43 @@ WebKitWebViewBackend::~WebKitWebViewBackend() {
     g_object_unref(content_);
 }
 
-std::string WebKitWebViewBackend::PageScript(const std::string& secret) {
-    // The handler and the secret are captured before any page script runs; the secret never leaves
-    // the closure, so only this function can sign a text.
-    return "(function () {\n"
-           "  const handler = window.webkit.messageHandlers." +
-           std::string(HANDLER_NAME) +
-           ";\n"
-           "  const secret = '" +
-           secret +
-           "';\n"
-           "  const shell = Object.freeze({ postMessage: function (text) { handler.postMessage(secret + ':' "
-           "+ "
-           "String(text)); } });\n"
-           "  Object.defineProperty(window, 'CoinShell', { value: shell, writable: false, configurable: "
-           "false });\n"
-           "})();\n";
+void WebKitWebViewBackend::InstallScripts() {
+    // The owner judges the document the view last reported, and the page may have moved on before a
+    // script arrives. Each script therefore first checks the document's own location, which no page
+    // script can make report another origin.
+    std::string check;
+    for (const auto& origin : owner_.Trust().WebOrigins()) {
+        check += (check.empty() ? "" : " || ") + std::string("location.origin === '") +
+                 SerializedOrigin(origin) + "'";
+    }
+    if (auto folder = owner_.Trust().FileFolderPath()) {
+        check += (check.empty() ? "" : " || ") + std::string("(location.protocol === 'file:' && ") +
+                 "location.pathname.startsWith('" + ScriptText(*folder) + "'))";
+    }
+    guard_ = "if (!(" + (check.empty() ? std::string("false") : check) +
+             ")) { throw 'coin-shell: the page is not trusted'; }\n";
+
+    webkit_user_content_manager_remove_all_scripts(content_);
+    const std::vector<std::string> patterns = owner_.Trust().Patterns();
+    if (patterns.empty()) {
+        return;
+    }
+    std::vector<const char*> allowList;
+    for (const auto& pattern : patterns) {
+        allowList.push_back(pattern.c_str());
+    }
+    allowList.push_back(nullptr);
+    WebKitUserScript* page =
+        webkit_user_script_new(PAGE_WORLD_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList.data(), nullptr);
+    WebKitUserScript* bridge = webkit_user_script_new_for_world(
+        BRIDGE_WORLD_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, BRIDGE_WORLD, allowList.data(), nullptr);
+    // The bridge's listener goes first, so it hears the page's first message.
+    webkit_user_content_manager_add_script(content_, bridge);
+    webkit_user_content_manager_add_script(content_, page);
+    webkit_user_script_unref(bridge);
+    webkit_user_script_unref(page);
 }
 
 void WebKitWebViewBackend::SetMargins(const WebViewMargins& margins) {
@@ -132,10 +208,7 @@ void WebKitWebViewBackend::SetVisibility(bool visible) {
 
 void WebKitWebViewBackend::LoadUrl(const std::string& url) {
     lastUrl_ = url;
-    origin_ = PageOrigin::Of(url, settings_.cacheFolder);
-    if (!origin_) {
-        Log::Warning("WebView: the page " + url + " has no trusted origin; its messages will be dropped");
-    }
+    InstallScripts();
     webkit_web_view_load_uri(view_, url.c_str());
 }
 
@@ -144,44 +217,33 @@ std::string WebKitWebViewBackend::CurrentUri() const {
     return uri ? uri : "";
 }
 
-bool WebKitWebViewBackend::ShowsOwnOrigin() const {
-    return origin_ && origin_->Admits(CurrentUri());
+std::string WebKitWebViewBackend::TopFrameUrl() const {
+    return provisional_ ? committedUrl_ : CurrentUri();
 }
 
 void WebKitWebViewBackend::EvaluateJs(const std::string& script) {
-    if (!ShowsOwnOrigin()) {
-        Log::Warning("WebView: not evaluating a script while the page shows " + CurrentUri());
-        return;
-    }
-    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+    std::string guarded;
+    guarded.reserve(guard_.size() + script.size());
+    guarded += guard_;
+    guarded += script;
+    webkit_web_view_evaluate_javascript(view_, guarded.c_str(), static_cast<gssize>(guarded.size()), nullptr,
                                         nullptr, nullptr, OnEvaluated, nullptr);
-}
-
-void WebKitWebViewBackend::HandleMessage(const std::string& signedText) {
-    const std::string prefix = secret_ + ":";
-    if (!signedText.starts_with(prefix)) {
-        Log::Warning("WebView: dropped a page message that did not come from the page's top frame");
-        return;
-    }
-    if (!ShowsOwnOrigin()) {
-        Log::Warning("WebView: dropped a page message from " + CurrentUri());
-        return;
-    }
-    if (const auto& onMessage = owner_.Callbacks().onMessage) {
-        onMessage(signedText.substr(prefix.size()));
-    }
 }
 
 void WebKitWebViewBackend::OnScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer self) {
     auto* backend = static_cast<WebKitWebViewBackend*>(self);
-    if (!jsc_value_is_string(value)) {
+    std::optional<std::string> url;
+    std::optional<std::string> text;
+    if (jsc_value_is_object(value)) {
+        url = TextProperty(value, "url");
+        text = TextProperty(value, "text");
+    }
+    if (!url || !text) {
         Log::Warning("WebView: dropped a page message that is not a text");
         return;
     }
-    char* text = jsc_value_to_string(value);
-    std::string message = text ? text : "";
-    g_free(text);
-    backend->HandleMessage(message);
+    // The bridge's script runs in the top frame alone.
+    backend->owner_.ReceivePageMessage(PageFrame::Top, *url, *text);
 }
 
 void WebKitWebViewBackend::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
@@ -189,11 +251,18 @@ void WebKitWebViewBackend::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, 
     const auto& callbacks = backend->owner_.Callbacks();
     const std::string uri = backend->CurrentUri();
     if (event == WEBKIT_LOAD_STARTED) {
+        backend->provisional_ = true;
         backend->loadFailed_ = false;
         if (callbacks.onStarted) {
             callbacks.onStarted(uri);
         }
-    } else if (event == WEBKIT_LOAD_FINISHED && !backend->loadFailed_) {
+    } else if (event == WEBKIT_LOAD_COMMITTED) {
+        backend->provisional_ = false;
+        backend->committedUrl_ = uri;
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+        backend->provisional_ = false;
+    }
+    if (event == WEBKIT_LOAD_FINISHED && !backend->loadFailed_) {
         if (callbacks.onLoaded) {
             callbacks.onLoaded(uri);
         }

@@ -8,23 +8,26 @@
 #include <string>
 
 #include "platform/WebView.h"
-#include "platform/desktop/gtk/PageOrigin.h"
 
 namespace Engine::Desktop {
 
 struct WebViewSettings {
     std::string cacheFolder;
     bool developerExtras = false;
+    // Where the view keeps its website data and cache (not owned; none: the default session).
+    WebKitNetworkSession* networkSession = nullptr;
 };
 
-// A WebKitWebView in the window's overlay. Page messages are accepted only from the top frame while
-// it shows the origin of the page the shell loaded: the page-side function is injected into the top
-// frame alone and signs each text with a secret of this view, so frames of other origins cannot reach
-// the shell, and a top frame that navigated elsewhere is refused by its address. Options without a
-// meaning on a desktop (pinch zoom, corner radius, the phone-only ones, a separate window) are ignored.
+// A WebKitWebView in the window's overlay. The native end of the bridge lives in a script world of
+// its own, which no page script can reach: the page's window.CoinShell.postMessage posts the text to
+// its own window, and the bridge's script in that world passes on only what its own window posted,
+// with the document's address, to the owner's rule. Both scripts are injected into the top frame
+// alone, and only into documents of the trusted origins. Options without a meaning on a desktop
+// (pinch zoom, corner radius, the phone-only ones, a separate window) are ignored.
 class WebKitWebViewBackend : public WebViewBackend {
 public:
     static constexpr const char* HANDLER_NAME = "coinShell";
+    static constexpr const char* BRIDGE_WORLD = "coin-shell-bridge";
 
     WebKitWebViewBackend(WebViewObject& owner, GtkOverlay* overlay, WebViewSettings settings);
     ~WebKitWebViewBackend() override;
@@ -36,6 +39,7 @@ public:
     void SetVisibility(bool visible) override;
     void LoadUrl(const std::string& url) override;
     void EvaluateJs(const std::string& script) override;
+    std::string TopFrameUrl() const override;
 
     WebKitWebView* View() const { return view_; }
 
@@ -55,19 +59,22 @@ private:
     static void OnCookies(GObject* source, GAsyncResult* result, gpointer life);
 
     std::string CurrentUri() const;
-    bool ShowsOwnOrigin() const;
-    void HandleMessage(const std::string& signedText);
+    // Replaces the bridge's scripts with ones injected only into documents the owner trusts, and the
+    // check that evaluated scripts run behind.
+    void InstallScripts();
     void RequestCookies(const std::string& uri);
-    static std::string PageScript(const std::string& secret);
 
     WebViewObject& owner_;
     GtkOverlay* overlay_;
     WebViewSettings settings_;
     WebKitUserContentManager* content_ = nullptr;
     WebKitWebView* view_ = nullptr;
-    std::string secret_;
     std::string lastUrl_;
-    std::optional<PageOrigin> origin_;
+    // Runs before every evaluated script: it stops the script in a document of an untrusted origin.
+    std::string guard_ = "throw 'coin-shell: the page is not trusted';\n";
+    // While a load is provisional the top frame still shows the document committed before it.
+    bool provisional_ = false;
+    std::string committedUrl_;
     bool loadFailed_ = false;
     std::shared_ptr<Life> life_;
 };
