@@ -1,5 +1,6 @@
 #include "webview/WebViewClient.h"
 
+#include <algorithm>
 #include <ctime>
 #include <exception>
 #include <fstream>
@@ -31,8 +32,18 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
     return text;
 }
 
+// The parameter joins the query, which ends where a fragment begins: a parameter after "#" would
+// reach only the page's script, not the server.
 std::string AppendQuery(const std::string& address, std::string_view parameter) {
-    return address + (address.find('?') != std::string::npos ? "&" : "?") + std::string(parameter);
+    const size_t fragment = std::min(address.find('#'), address.size());
+    const std::string_view head(address.data(), fragment);
+    return std::string(head) + (head.find('?') != std::string_view::npos ? "&" : "?") +
+           std::string(parameter) + address.substr(fragment);
+}
+
+// The address without its query and fragment.
+std::string WithoutQuery(const std::string& address) {
+    return address.substr(0, address.find_first_of("?#"));
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
@@ -122,7 +133,7 @@ Engine::Routine WebViewClient::Run() {
 
     // Packaged page: its files are named after the page without the decoration, which carries "/" and
     // ":" from the date; the decoration goes on the cached page's address instead.
-    std::string page = Url.substr(0, Url.find('?'));
+    std::string page = WithoutQuery(Url);
     std::string assets = Engine::Application::streamingAssetsPath();
     std::string cache = Engine::Application::temporaryCachePath();
     std::string query = url.substr(url.find('?'));

@@ -101,6 +101,30 @@ TEST_F(WebViewStart, WebAddressesAreDecoratedAndLoadedWithEscapedSpaces) {
     }
 }
 
+TEST_F(WebViewStart, TheDecorationGoesBeforeTheFragment) {
+    struct Case {
+        std::string url;
+        std::string prefix;
+        std::string suffix;
+    };
+    for (const Case& c : {Case{"https://game.example/index.html#level2",
+                               "https://game.example/index.html?date=", "&boot=app#level2"},
+                          Case{"https://game.example/?lang=ja#part?x=1",
+                               "https://game.example/?lang=ja&date=", "&boot=app#part?x=1"},
+                          Case{"https://game.example/#", "https://game.example/?date=", "&boot=app#"}}) {
+        SCOPED_TRACE(c.url);
+        Engine::Sim::SimEngine local;
+        auto& host = local.runtime().CreateObject("host").AddComponent<WebViewClient>();
+        host.Url = c.url;
+        dateBefore = WebViewTest::GeneralDateTimeNow(local.culture);
+        host.StartCoroutine(host.StartWebView());
+        dateAfter = WebViewTest::GeneralDateTimeNow(local.culture);
+        ASSERT_EQ(local.webViews.Last()->Loads().size(), 1u);
+        const std::string& loaded = local.webViews.Last()->Loads()[0];
+        EXPECT_EQ(loaded, ExpectLoaded(loaded, c.prefix, c.suffix));
+    }
+}
+
 TEST_F(WebViewStart, AnUnsetAddressEndsTheStartAfterTheViewIsPlacedAndBeforeAnyLoad) {
     auto* view = Start("");
     ASSERT_NE(view, nullptr);
@@ -138,6 +162,13 @@ TEST_F(PackagedFixture, CopiesThePackagedFilesAndLoadsTheCachedPage) {
     std::string prefix = Escaped("file://" + (cache / "index.html").string() + "?lang=ja&date=");
     EXPECT_EQ(view->Loads()[0], ExpectLoaded(view->Loads()[0], prefix, "&boot=app"));
     EXPECT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator()), 3);
+}
+
+TEST_F(PackagedFixture, APackagedPageWithAFragmentKeepsItAfterTheDecoration) {
+    auto* view = Start("index.html#level2");
+    ASSERT_EQ(view->Loads().size(), 1u);
+    std::string prefix = Escaped("file://" + (cache / "index.html").string() + "?date=");
+    EXPECT_EQ(view->Loads()[0], ExpectLoaded(view->Loads()[0], prefix, "&boot=app#level2"));
 }
 
 TEST_F(PackagedFixture, SchemesInCapitalsTakeThePackagedRoute) {
