@@ -12,6 +12,7 @@
 #include "Options.h"
 #include "SceneAssembly.h"
 #include "platform/Log.h"
+#include "platform/SettingsStore.h"
 #include "platform/desktop/gtk/DesktopPlatform.h"
 #include "platform/desktop/gtk/DesktopShell.h"
 #include "platform/desktop/gtk/HeadlessDisplay.h"
@@ -180,8 +181,19 @@ int main(int argc, char** argv) {
     try {
         PostGate gate;
         SceneSettings scene{config, fs::absolute(dataFolder), a.storeAnswer};
-        DesktopPlatform platform(settings, OpenSettings(scene.dataFolder),
-                                 [&gate](auto work) { gate.Post(work); });
+        DesktopPlatform platform(settings, nullptr, [&gate](auto work) { gate.Post(work); });
+        // The log is set up before anything that may report a problem, so that the log file holds
+        // the first errors too (a damaged settings database is found while the settings open).
+        Engine::Log::SetIdleSink(&platform.Log());
+        struct IdleSinkReset {
+            ~IdleSinkReset() { Engine::Log::SetIdleSink(nullptr); }
+        } idleSinkReset;
+        try {
+            platform.SetSettings(OpenSettings(scene.dataFolder));
+        } catch (const Engine::SettingsError& error) {
+            Engine::Log::Error(error.what());
+            return 1;
+        }
         PrepareServices(platform, scene, gate);
         DesktopShell shell(platform, gate, shellOptions,
                            [&](Engine::Runtime& runtime) { AssembleScene(runtime, platform, scene); });
