@@ -13,6 +13,7 @@
 #include "SceneAssembly.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
+#include "platform/Utf8.h"
 #include "platform/desktop/gtk/DesktopPlatform.h"
 #include "platform/desktop/gtk/DesktopShell.h"
 #include "platform/desktop/gtk/HeadlessDisplay.h"
@@ -199,7 +200,10 @@ int main(int argc, char** argv) {
                            [&](Engine::Runtime& runtime) { AssembleScene(runtime, platform, scene); });
         // GTK sees only the address: the options are ours.
         std::string program = argv[0];
-        std::string link = a.link.value_or("");
+        // The address travels to a running shell as a D-Bus string, which must be UTF-8 (GLib would put
+        // "[Invalid UTF-8]" in its place); replacing invalid bytes here gives the page the same text
+        // whether the address launched this shell or reaches another one.
+        std::string link = Engine::Utf8::Sanitize(a.link.value_or(""));
         char* gtkArgv[] = {program.data(), link.data(), nullptr};
         status = shell.Run(a.link ? 2 : 1, gtkArgv);
     } catch (const std::exception& error) {
