@@ -76,8 +76,13 @@ void GameClient::OnDestroy() {
     if (deepLinkToken_) {
         Engine::Application::deepLinkActivated().Unsubscribe(*deepLinkToken_);
     }
-    if (auto* host = webViewClient.Get(); host && pageLoadedToken_) {
-        host->onPageLoaded.Unsubscribe(*pageLoadedToken_);
+    if (auto* host = webViewClient.Get()) {
+        if (messageToken_) {
+            host->onMessage.Unsubscribe(*messageToken_);
+        }
+        if (pageLoadedToken_) {
+            host->onPageLoaded.Unsubscribe(*pageLoadedToken_);
+        }
     }
 }
 
@@ -87,9 +92,18 @@ Engine::Routine GameClient::StartUp() {
     if (!host) {
         throw std::logic_error("GameClient.webViewClient is not set");
     }
-    host->onMessage.Subscribe(
-        [this](const std::string& key, const std::string& value) { OnWebContentMessage(key, value); });
-    pageLoadedToken_ = host->onPageLoaded.Subscribe([this](const std::string&) { OnPageLoaded(); });
+    // Released on destroy; the reference also drops an event raised while this client is being destroyed.
+    Engine::WeakRef<GameClient> self(this);
+    messageToken_ = host->onMessage.Subscribe([self](const std::string& key, const std::string& value) {
+        if (auto* client = self.Get()) {
+            client->OnWebContentMessage(key, value);
+        }
+    });
+    pageLoadedToken_ = host->onPageLoaded.Subscribe([self](const std::string&) {
+        if (auto* client = self.Get()) {
+            client->OnPageLoaded();
+        }
+    });
     adjustSaveData = LoadAdjustSaveData();
 
     while (Engine::Application::internetReachability() == Engine::NetworkReachability::NotReachable) {
@@ -98,6 +112,11 @@ Engine::Routine GameClient::StartUp() {
     }
 
     SetNetworkErrorShown(false);
+    if (!webViewClient) {
+        // The scene went on without its web view host while this client waited for the network.
+        Engine::Log::Error("GameClient.webViewClient was destroyed before the web view started");
+        co_return;
+    }
     StartAdjust();
     StartWebView();
     ConnectPurchaseRelays();
@@ -169,6 +188,8 @@ void GameClient::Configure(const Settings& settings) {
 
 void GameClient::StartAdjust() {
     auto& runtime = Engine::Runtime::Require();
+    // The SDK may call back after the engine is torn down: the target then drops the post.
+    std::shared_ptr<Engine::Runtime::PostTarget> target = runtime.GetPostTarget();
     Engine::AttributionConfig config(adjustAppToken, Engine::AttributionEnvironment::Production);
     config.logLevel = Engine::AttributionLogLevel::Info;
     config.sendInBackground = false;
@@ -178,8 +199,8 @@ void GameClient::StartAdjust() {
     // The SDK may call this on a thread of its own, so the read is handed to the main thread; the
     // reference tells there whether the client still exists.
     Engine::WeakRef<GameClient> self(this);
-    config.attributionChanged = [&runtime, self](const Engine::Attribution&) {
-        runtime.Post([self] {
+    config.attributionChanged = [target, self](const Engine::Attribution&) {
+        target->Post([self] {
             if (auto* client = self.Get()) {
                 client->GetAdjustParameter();
             }

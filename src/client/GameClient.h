@@ -119,6 +119,7 @@ private:
     std::string launchUrl_;
     std::optional<Engine::Event<const std::string&>::Token> deepLinkToken_;
     std::optional<Engine::Event<const std::string&>::Token> pageLoadedToken_;
+    std::optional<Engine::Event<const std::string&, const std::string&>::Token> messageToken_;
 };
 
 }  // namespace Sorvani::MiniGame::Coin

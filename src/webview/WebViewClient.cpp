@@ -170,12 +170,23 @@ Engine::WebViewCallbacks WebViewClient::MakeCallbacks() {
     auto logOnly = [](const char* format) {
         return [format](const std::string& text) { Engine::Log::Info(Engine::Format(format, text)); };
     };
+    // The web view lives on an object of its own and may outlive this host: its callbacks hold a
+    // reference, and an event after the host is destroyed is dropped.
+    Engine::WeakRef<WebViewClient> self(this);
     Engine::WebViewCallbacks callbacks;
-    callbacks.onMessage = [this](const std::string& message) { CallFromJs(message); };
+    callbacks.onMessage = [self](const std::string& message) {
+        if (auto* host = self.Get()) {
+            host->CallFromJs(message);
+        }
+    };
     callbacks.onError = logOnly("CallOnError[{0}]");
     callbacks.onHttpError = logOnly("CallOnHttpError[{0}]");
     callbacks.onStarted = logOnly("CallOnStarted[{0}]");
-    callbacks.onLoaded = [this](const std::string& url) { CallOnLoaded(url); };
+    callbacks.onLoaded = [self](const std::string& url) {
+        if (auto* host = self.Get()) {
+            host->CallOnLoaded(url);
+        }
+    };
     callbacks.onHooked = logOnly("CallOnHooked[{0}]");
     callbacks.onCookies = logOnly("CallOnCookies[{0}]");
     return callbacks;
