@@ -60,7 +60,8 @@ Engine::Routine TransitionStore(std::string storeUrl) {
 void GameClient::Awake() {
     deepLinkToken_ = Engine::Application::deepLinkActivated().Subscribe(
         [this](const std::string& url) { OnDeepLinkActivated(url); });
-    launchUrl_ = Engine::Application::absoluteURL();
+    // The launch address is sent at once, like any deep link; the page receives it after it loads.
+    OnDeepLinkActivated(Engine::Application::absoluteURL());
     SetNetworkErrorShown(false);
 }
 
@@ -134,12 +135,16 @@ void GameClient::StartWebView() {
 }
 
 void GameClient::OnPageLoaded() {
-    if (launchUrl_.empty()) {
+    ReleaseHeldNotices();
+}
+
+void GameClient::ReleaseHeldNotices() {
+    if (!heldNotices_.IsHolding()) {
         return;
     }
-    std::string url = std::move(launchUrl_);
-    launchUrl_.clear();
-    OnDeepLinkActivated(url);
+    for (const auto& [key, value] : heldNotices_.Release()) {
+        SendWebViewMessage(key, value);
+    }
 }
 
 void GameClient::OnApplicationFocus(bool focus) {
@@ -160,6 +165,12 @@ void GameClient::OnDeepLinkActivated(const std::string& url) {
 }
 
 void GameClient::SendWebViewMessage(const std::string& key, const std::string& value) {
+    // Until the page has loaded (or has spoken) there is nothing to receive a notice: the web view
+    // may not exist yet, and a script evaluated in a loading page is lost with it.
+    if (heldNotices_.IsHolding()) {
+        heldNotices_.Hold(key, value);
+        return;
+    }
     try {
         auto* host = webViewClient.Get();
         auto* view = host ? host->webViewObject() : nullptr;
@@ -275,6 +286,8 @@ void GameClient::OnWebContentMessage(const std::string& key, const std::string& 
         {"JumpUrl", [](GameClient& c, const std::string&, const std::string& v) { c.OpenLink(v); }},
         {"SorvaniConnect", [](GameClient& c, const std::string&, const std::string& v) { c.OpenLink(v); }},
     };
+    // A page that speaks can receive: what was held reaches it before the answer.
+    ReleaseHeldNotices();
     Engine::Log::Info("OnWebContentMessage: " + key + " " + value);
     if (auto row = ROWS.find(key); row != ROWS.end()) {
         row->second(*this, key, value);
