@@ -65,7 +65,9 @@ class FocusPauseTest(ShellTestCase):
     def test_focus_follows_the_keyboard(self):
         shell = self.start_and_load()
         window = self.window(shell)
-        expected = []
+        # The focus the window had before the page loaded was held for the page.
+        expected = ["True"]
+        self.expect("OnApplicationFocus", expected)
         for _ in range(2):
             xdotool("windowfocus", "0")  # X's None: no window has the keyboard
             expected.append("False")
@@ -79,7 +81,8 @@ class FocusPauseTest(ShellTestCase):
         self.start_window_manager()
         shell = self.start_and_load()
         window = self.window(shell)
-        pause, focus = [], []
+        pause, focus = [], ["True"]
+        self.expect("OnApplicationFocus", focus)
         for _ in range(2):
             xdotool("windowminimize", "--sync", window)
             pause.append("True")
