@@ -15,7 +15,7 @@ bool HttpRequest::Succeeded() const {
     std::transform(scheme.begin(), scheme.end(), scheme.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const bool web = scheme == "http" || scheme == "https";
-    return !web || (responseCode_ >= 200 && responseCode_ < 300);
+    return (responseCode_ >= 200 && responseCode_ < 300) || (!web && responseCode_ == 0);
 }
 
 void HttpRequest::Complete(long responseCode, std::vector<std::uint8_t> data, std::string error) {

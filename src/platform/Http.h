@@ -20,8 +20,8 @@ public:
     long ResponseCode() const { return responseCode_; }
     // Empty when the transfer worked; a failure text otherwise.
     const std::string& Error() const { return error_; }
-    // A transfer that worked and, for a web address, answered with a 2xx status. Other transfers
-    // (file://) have no status: a whole transfer is their success.
+    // A transfer that worked and answered with a 2xx status. Transfers of other than web addresses
+    // (file://) may have no status at all: for them a whole transfer without one is a success.
     bool Succeeded() const;
 
     // Called by the backend once, on the main thread.
