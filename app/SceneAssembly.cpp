@@ -106,6 +106,11 @@ void AssembleScene(Runtime& runtime, DesktopPlatform& platform, const SceneSetti
     webView.debugMargine = {config.debugMargineLeft, config.debugMargineTop, config.debugMargineRight,
                             config.debugMargineBottom};
 
+    auto& loadError = runtime.CreateObject("TextLoadError").AddComponent<Text>();
+    loadError.SetColor({0.6f, 0.1f, 0.1f, 1});
+    loadError.GetSceneObject().SetActive(false);
+    webView.textLoadError = &loadError;
+
     auto& notice = runtime.CreateObject("TextNetworkError").AddComponent<Text>();
     notice.SetColor({0.15f, 0.15f, 0.15f, 1});
     notice.SetText(config.networkNotice);

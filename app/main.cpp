@@ -17,6 +17,7 @@
 #include "platform/desktop/gtk/DesktopPlatform.h"
 #include "platform/desktop/gtk/DesktopShell.h"
 #include "platform/desktop/gtk/HeadlessDisplay.h"
+#include "webview/WebViewClient.h"
 
 namespace fs = std::filesystem;
 using namespace Engine::Desktop;
@@ -56,6 +57,9 @@ std::string DefaultAssetFolder() {
     return (self.parent_path().parent_path() / COIN_INSTALLED_PAGE_DIR).lexically_normal().string();
 }
 
+// The exit status of a timed run (--exit-after) whose page never loaded, so that CI notices.
+constexpr int EXIT_PAGE_NOT_LOADED = 3;
+
 int Fail(const std::string& message, int status) {
     std::cerr << "coin-shell: " << message << '\n';
     return status;
@@ -89,8 +93,13 @@ int main(int argc, char** argv) {
                    "Longer log lines keep their start and the count of bytes left out (0: whole lines)")
         ->capture_default_str();
     cli.add_option("--screenshot", a.screenshot,
-                   "Write a PNG of the window to FILE before exiting (needs --exit-after)");
-    cli.add_option("--exit-after", a.exitAfter, "Quit after SECONDS")->check(CLI::PositiveNumber);
+                   "Write a PNG of the window to FILE before exiting (needs --exit-after); waits for the "
+                   "page to be drawn at most " +
+                       std::to_string(SCREENSHOT_WAIT_SECONDS) + " s past SECONDS");
+    cli.add_option("--exit-after", a.exitAfter,
+                   "Quit after SECONDS; the exit status is " + std::to_string(EXIT_PAGE_NOT_LOADED) +
+                       " when the page never loaded")
+        ->check(CLI::PositiveNumber);
     cli.add_flag("--headless", a.headless, "Run under a virtual display and session bus of its own");
     CLI11_PARSE(cli, argc, argv);
 
@@ -196,8 +205,13 @@ int main(int argc, char** argv) {
             return 1;
         }
         PrepareServices(platform, scene, gate);
-        DesktopShell shell(platform, gate, shellOptions,
-                           [&](Engine::Runtime& runtime) { AssembleScene(runtime, platform, scene); });
+        bool pageLoaded = false;
+        DesktopShell shell(platform, gate, shellOptions, [&](Engine::Runtime& runtime) {
+            AssembleScene(runtime, platform, scene);
+            if (auto* host = runtime.FindFirstObjectByType<::WebViewClient>()) {
+                host->onPageLoaded.Subscribe([&pageLoaded](const std::string&) { pageLoaded = true; });
+            }
+        });
         // GTK sees only the address: the options are ours.
         std::string program = argv[0];
         // The address travels to a running shell as a D-Bus string, which must be UTF-8 (GLib would put
@@ -206,6 +220,10 @@ int main(int argc, char** argv) {
         std::string link = Engine::Utf8::Sanitize(a.link.value_or(""));
         char* gtkArgv[] = {program.data(), link.data(), nullptr};
         status = shell.Run(a.link ? 2 : 1, gtkArgv);
+        if (status == 0 && a.exitAfter && !pageLoaded) {
+            Engine::Log::Error("The page " + config.url + " never loaded");
+            status = EXIT_PAGE_NOT_LOADED;
+        }
     } catch (const std::exception& error) {
         status = Fail(error.what(), 1);
     }

@@ -130,6 +130,12 @@ void GameClient::SetNetworkErrorShown(bool shown) {
 }
 
 void GameClient::StartWebView() {
+    // While the packaged page's files cannot be fetched, the start waits for the network again.
+    webViewClient->onWaitingForPageFiles = [self = Engine::WeakRef<GameClient>(this)](bool waiting) {
+        if (auto* client = self.Get()) {
+            client->SetNetworkErrorShown(waiting);
+        }
+    };
     StartCoroutine(webViewClient->StartWebView());
     isStartedWebView = true;
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -81,6 +84,26 @@ TEST_F(Scene, OfflineStartShowsTheLabelUntilTheNetworkComesAndThenStartsInThatFr
     sim.StepFrames(3);
     EXPECT_FALSE(LabelShown());
     EXPECT_EQ(sim.webViews.Count(), 1u);
+}
+
+TEST_F(Scene, TheLabelIsShownWhilePackagedFilesCannotBeFetchedAndHiddenOnceTheyArrive) {
+    const std::string folder = "jar:file:///data/app.apk!/assets";
+    const auto cache = std::filesystem::temp_directory_path() / ("coin-client-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(cache);
+    sim.device.SetAssetFolder(folder);
+    sim.device.SetCacheFolder(cache.string());
+    sim.http.Script(folder + "/index.jpg", Engine::Sim::SimHttp::Response{0, {}, "Connection refused", 0});
+    Build();
+    webView->Url = "index.html";
+    sim.StepFrames(3);
+    EXPECT_TRUE(LabelShown());
+    for (const char* name : {"index.jpg", "index.js", "index.html"}) {
+        sim.http.Script(folder + "/" + name, name);
+    }
+    sim.Advance(2);
+    EXPECT_FALSE(LabelShown());
+    EXPECT_EQ(View()->Loads().size(), 1u);
+    std::filesystem::remove_all(cache);
 }
 
 TEST_F(Scene, TheStartUpReadsTheStoredAttributionFlag) {
