@@ -172,7 +172,8 @@ Engine::Routine WebViewClient::Run() {
             files.emplace_back(name, request->Data());
         }
         auto* host = self.Get();
-        if (!host) {
+        if (!host || !viewRef) {
+            // Nothing is left to show the page in.
             co_return;
         }
         if (failure.empty()) {
