@@ -108,6 +108,11 @@ void AssembleScene(Runtime& runtime, DesktopPlatform& platform, const SceneSetti
     webView.visibilityFollowsFocus = config.hidePageWhenUnfocused;
     webView.trustedOrigins = config.trustedOrigins;
 
+    auto& loadError = runtime.CreateObject("TextLoadError").AddComponent<Text>();
+    loadError.SetColor({0.6f, 0.1f, 0.1f, 1});
+    loadError.GetSceneObject().SetActive(false);
+    webView.textLoadError = &loadError;
+
     auto& notice = runtime.CreateObject("TextNetworkError").AddComponent<Text>();
     notice.SetColor({0.15f, 0.15f, 0.15f, 1});
     notice.SetText(config.networkNotice);

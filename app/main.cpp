@@ -12,9 +12,12 @@
 #include "Options.h"
 #include "SceneAssembly.h"
 #include "platform/Log.h"
+#include "platform/SettingsStore.h"
+#include "platform/Utf8.h"
 #include "platform/desktop/gtk/DesktopPlatform.h"
 #include "platform/desktop/gtk/DesktopShell.h"
 #include "platform/desktop/gtk/HeadlessDisplay.h"
+#include "webview/WebViewClient.h"
 
 namespace fs = std::filesystem;
 using namespace Engine::Desktop;
@@ -54,6 +57,9 @@ std::string DefaultAssetFolder() {
     return (self.parent_path().parent_path() / COIN_INSTALLED_PAGE_DIR).lexically_normal().string();
 }
 
+// The exit status of a timed run (--exit-after) whose page never loaded, so that CI notices.
+constexpr int EXIT_PAGE_NOT_LOADED = 3;
+
 int Fail(const std::string& message, int status) {
     std::cerr << "coin-shell: " << message << '\n';
     return status;
@@ -87,8 +93,13 @@ int main(int argc, char** argv) {
                    "Longer log lines keep their start and the count of bytes left out (0: whole lines)")
         ->capture_default_str();
     cli.add_option("--screenshot", a.screenshot,
-                   "Write a PNG of the window to FILE before exiting (needs --exit-after)");
-    cli.add_option("--exit-after", a.exitAfter, "Quit after SECONDS")->check(CLI::PositiveNumber);
+                   "Write a PNG of the window to FILE before exiting (needs --exit-after); waits for the "
+                   "page to be drawn at most " +
+                       std::to_string(SCREENSHOT_WAIT_SECONDS) + " s past SECONDS");
+    cli.add_option("--exit-after", a.exitAfter,
+                   "Quit after SECONDS; the exit status is " + std::to_string(EXIT_PAGE_NOT_LOADED) +
+                       " when the page never loaded")
+        ->check(CLI::PositiveNumber);
     cli.add_flag("--headless", a.headless, "Run under a virtual display and session bus of its own");
     CLI11_PARSE(cli, argc, argv);
 
@@ -183,16 +194,39 @@ int main(int argc, char** argv) {
     try {
         PostGate gate;
         SceneSettings scene{config, fs::absolute(dataFolder), a.storeAnswer};
-        DesktopPlatform platform(settings, OpenSettings(scene.dataFolder),
-                                 [&gate](auto work) { gate.Post(work); });
+        DesktopPlatform platform(settings, nullptr, [&gate](auto work) { gate.Post(work); });
+        // The log is set up before anything that may report a problem, so that the log file holds
+        // the first errors too (a damaged settings database is found while the settings open).
+        Engine::Log::SetIdleSink(&platform.Log());
+        struct IdleSinkReset {
+            ~IdleSinkReset() { Engine::Log::SetIdleSink(nullptr); }
+        } idleSinkReset;
+        try {
+            platform.SetSettings(OpenSettings(scene.dataFolder));
+        } catch (const Engine::SettingsError& error) {
+            Engine::Log::Error(error.what());
+            return 1;
+        }
         PrepareServices(platform, scene, gate);
-        DesktopShell shell(platform, gate, shellOptions,
-                           [&](Engine::Runtime& runtime) { AssembleScene(runtime, platform, scene); });
+        bool pageLoaded = false;
+        DesktopShell shell(platform, gate, shellOptions, [&](Engine::Runtime& runtime) {
+            AssembleScene(runtime, platform, scene);
+            if (auto* host = runtime.FindFirstObjectByType<::WebViewClient>()) {
+                host->onPageLoaded.Subscribe([&pageLoaded](const std::string&) { pageLoaded = true; });
+            }
+        });
         // GTK sees only the address: the options are ours.
         std::string program = argv[0];
-        std::string link = a.link.value_or("");
+        // The address travels to a running shell as a D-Bus string, which must be UTF-8 (GLib would put
+        // "[Invalid UTF-8]" in its place); replacing invalid bytes here gives the page the same text
+        // whether the address launched this shell or reaches another one.
+        std::string link = Engine::Utf8::Sanitize(a.link.value_or(""));
         char* gtkArgv[] = {program.data(), link.data(), nullptr};
         status = shell.Run(a.link ? 2 : 1, gtkArgv);
+        if (status == 0 && a.exitAfter && !pageLoaded) {
+            Engine::Log::Error("The page " + config.url + " never loaded");
+            status = EXIT_PAGE_NOT_LOADED;
+        }
     } catch (const std::exception& error) {
         status = Fail(error.what(), 1);
     }

@@ -85,7 +85,8 @@ var COIN_GAME_CONFIG = {
     });
 
     const encoder = new TextEncoder();
-    const decoder = new TextDecoder('utf-8');
+    // ignoreBOM keeps a leading U+FEFF: it belongs to the text, as the envelope carries no byte-order mark.
+    const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
 
     /**
      * Builds the envelope text for a message.

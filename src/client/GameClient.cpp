@@ -82,7 +82,8 @@ Engine::Routine TransitionStore(std::string storeUrl) {
 void GameClient::Awake() {
     deepLinkToken_ = Engine::Application::deepLinkActivated().Subscribe(
         [this](const std::string& url) { OnDeepLinkActivated(url); });
-    launchUrl_ = Engine::Application::absoluteURL();
+    // The launch address is sent at once, like any deep link; the page receives it after it loads.
+    OnDeepLinkActivated(Engine::Application::absoluteURL());
     SetNetworkErrorShown(false);
 }
 
@@ -98,8 +99,13 @@ void GameClient::OnDestroy() {
     if (deepLinkToken_) {
         Engine::Application::deepLinkActivated().Unsubscribe(*deepLinkToken_);
     }
-    if (auto* host = webViewClient.Get(); host && pageLoadedToken_) {
-        host->onPageLoaded.Unsubscribe(*pageLoadedToken_);
+    if (auto* host = webViewClient.Get()) {
+        if (messageToken_) {
+            host->onMessage.Unsubscribe(*messageToken_);
+        }
+        if (pageLoadedToken_) {
+            host->onPageLoaded.Unsubscribe(*pageLoadedToken_);
+        }
     }
 }
 
@@ -109,9 +115,18 @@ Engine::Routine GameClient::StartUp() {
     if (!host) {
         throw std::logic_error("GameClient.webViewClient is not set");
     }
-    host->onMessage.Subscribe(
-        [this](const std::string& key, const std::string& value) { OnWebContentMessage(key, value); });
-    pageLoadedToken_ = host->onPageLoaded.Subscribe([this](const std::string&) { OnPageLoaded(); });
+    // Released on destroy; the reference also drops an event raised while this client is being destroyed.
+    Engine::WeakRef<GameClient> self(this);
+    messageToken_ = host->onMessage.Subscribe([self](const std::string& key, const std::string& value) {
+        if (auto* client = self.Get()) {
+            client->OnWebContentMessage(key, value);
+        }
+    });
+    pageLoadedToken_ = host->onPageLoaded.Subscribe([self](const std::string&) {
+        if (auto* client = self.Get()) {
+            client->OnPageLoaded();
+        }
+    });
     adjustSaveData = LoadAdjustSaveData();
 
     while (Engine::Application::internetReachability() == Engine::NetworkReachability::NotReachable) {
@@ -120,6 +135,11 @@ Engine::Routine GameClient::StartUp() {
     }
 
     SetNetworkErrorShown(false);
+    if (!webViewClient) {
+        // The scene went on without its web view host while this client waited for the network.
+        Engine::Log::Error("GameClient.webViewClient was destroyed before the web view started");
+        co_return;
+    }
     StartAdjust();
     StartWebView();
     ConnectPurchaseRelays();
@@ -132,17 +152,27 @@ void GameClient::SetNetworkErrorShown(bool shown) {
 }
 
 void GameClient::StartWebView() {
+    // While the packaged page's files cannot be fetched, the start waits for the network again.
+    webViewClient->onWaitingForPageFiles = [self = Engine::WeakRef<GameClient>(this)](bool waiting) {
+        if (auto* client = self.Get()) {
+            client->SetNetworkErrorShown(waiting);
+        }
+    };
     StartCoroutine(webViewClient->StartWebView());
     isStartedWebView = true;
 }
 
 void GameClient::OnPageLoaded() {
-    if (launchUrl_.empty()) {
+    ReleaseHeldNotices();
+}
+
+void GameClient::ReleaseHeldNotices() {
+    if (!heldNotices_.IsHolding()) {
         return;
     }
-    std::string url = std::move(launchUrl_);
-    launchUrl_.clear();
-    OnDeepLinkActivated(url);
+    for (const auto& [key, value] : heldNotices_.Release()) {
+        SendWebViewMessage(key, value);
+    }
 }
 
 void GameClient::OnApplicationFocus(bool focus) {
@@ -163,6 +193,12 @@ void GameClient::OnDeepLinkActivated(const std::string& url) {
 }
 
 void GameClient::SendWebViewMessage(const std::string& key, const std::string& value) {
+    // Until the page has loaded (or has spoken) there is nothing to receive a notice: the web view
+    // may not exist yet, and a script evaluated in a loading page is lost with it.
+    if (heldNotices_.IsHolding()) {
+        heldNotices_.Hold(key, value);
+        return;
+    }
     try {
         auto* host = webViewClient.Get();
         auto* view = host ? host->webViewObject() : nullptr;
@@ -194,6 +230,8 @@ void GameClient::Configure(const Settings& settings) {
 
 void GameClient::StartAdjust() {
     auto& runtime = Engine::Runtime::Require();
+    // The SDK may call back after the engine is torn down: the target then drops the post.
+    std::shared_ptr<Engine::Runtime::PostTarget> target = runtime.GetPostTarget();
     Engine::AttributionConfig config(adjustAppToken, Engine::AttributionEnvironment::Production);
     config.logLevel = Engine::AttributionLogLevel::Info;
     config.sendInBackground = false;
@@ -203,8 +241,8 @@ void GameClient::StartAdjust() {
     // The SDK may call this on a thread of its own, so the read is handed to the main thread; the
     // reference tells there whether the client still exists.
     Engine::WeakRef<GameClient> self(this);
-    config.attributionChanged = [&runtime, self](const Engine::Attribution&) {
-        runtime.Post([self] {
+    config.attributionChanged = [target, self](const Engine::Attribution&) {
+        target->Post([self] {
             if (auto* client = self.Get()) {
                 client->GetAdjustParameter();
             }
@@ -278,6 +316,8 @@ void GameClient::OnWebContentMessage(const std::string& key, const std::string& 
         {"JumpUrl", [](GameClient& c, const std::string&, const std::string& v) { c.OpenLink(v); }},
         {"SorvaniConnect", [](GameClient& c, const std::string&, const std::string& v) { c.OpenLink(v); }},
     };
+    // A page that speaks can receive: what was held reaches it before the answer.
+    ReleaseHeldNotices();
     Engine::Log::Info("OnWebContentMessage: " + key + " " + value);
     if (auto row = ROWS.find(key); row != ROWS.end()) {
         row->second(*this, key, value);

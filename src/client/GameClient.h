@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "client/NoticeHold.h"
 #include "platform/Component.h"
 #include "platform/Event.h"
 #include "platform/Json.h"
@@ -84,6 +85,7 @@ private:
     void SetNetworkErrorShown(bool shown);
     void OnDeepLinkActivated(const std::string& url);
     void OnPageLoaded();
+    void ReleaseHeldNotices();
     void StartWebView();
     // The stored attribution flag; not sent when nothing (or nothing readable) is stored.
     AdjustSaveData LoadAdjustSaveData();
@@ -127,11 +129,11 @@ private:
     std::unordered_map<std::string, bool> gameStatuses;
     std::optional<Engine::RoutineHandle> coroutineTransitionStore;
 
-    // The address the application was launched through, kept until the page has first loaded, since a
-    // notice sent before the web view exists is dropped.
-    std::string launchUrl_;
+    // Notices sent before the page could receive them; released when it first loads or speaks.
+    NoticeHold heldNotices_;
     std::optional<Engine::Event<const std::string&>::Token> deepLinkToken_;
     std::optional<Engine::Event<const std::string&>::Token> pageLoadedToken_;
+    std::optional<Engine::Event<const std::string&, const std::string&>::Token> messageToken_;
 };
 
 }  // namespace Sorvani::MiniGame::Coin

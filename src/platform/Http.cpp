@@ -1,8 +1,22 @@
 #include "platform/Http.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "platform/Runtime.h"
 
 namespace Engine {
+
+bool HttpRequest::Succeeded() const {
+    if (!done_ || !error_.empty()) {
+        return false;
+    }
+    std::string scheme = url_.substr(0, url_.find(':'));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const bool web = scheme == "http" || scheme == "https";
+    return (responseCode_ >= 200 && responseCode_ < 300) || (!web && responseCode_ == 0);
+}
 
 void HttpRequest::Complete(long responseCode, std::vector<std::uint8_t> data, std::string error) {
     if (done_) {

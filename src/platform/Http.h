@@ -20,8 +20,9 @@ public:
     long ResponseCode() const { return responseCode_; }
     // Empty when the transfer worked; a failure text otherwise.
     const std::string& Error() const { return error_; }
-    // A transfer that worked and answered with a 2xx status.
-    bool Succeeded() const { return done_ && error_.empty() && responseCode_ >= 200 && responseCode_ < 300; }
+    // A transfer that worked and answered with a 2xx status. Transfers of other than web addresses
+    // (file://) may have no status at all: for them a whole transfer without one is a success.
+    bool Succeeded() const;
 
     // Called by the backend once, on the main thread.
     void Complete(long responseCode, std::vector<std::uint8_t> data, std::string error);

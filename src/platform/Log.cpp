@@ -15,9 +15,13 @@ constexpr std::size_t UNLIMITED = std::numeric_limits<std::size_t>::max();
 std::atomic<int> minimumLevel{static_cast<int>(LogLevel::Info)};
 std::atomic<std::size_t> maxLineBytes{Log::DEFAULT_MAX_LINE_BYTES};
 
+std::atomic<LogSink*> idleSink{nullptr};
+
 void Emit(LogLevel level, std::string_view text) {
     if (auto* runtime = Runtime::Current()) {
         runtime->GetPlatform().GetLog().Write(level, text);
+    } else if (auto* sink = idleSink.load(std::memory_order_acquire)) {
+        sink->Write(level, text);
     } else {
         std::cerr << Log::LevelName(level) << ": " << text << '\n';
     }
@@ -107,6 +111,10 @@ void Log::Exception(const std::exception& error) {
 }
 void Log::Exception(std::exception_ptr error) {
     Write(LogLevel::Exception, Describe(error));
+}
+
+void Log::SetIdleSink(LogSink* sink) {
+    idleSink.store(sink, std::memory_order_release);
 }
 
 void Log::SetLevel(LogLevel minimum) {

@@ -19,7 +19,7 @@ public:
 };
 
 // The engine's log, reached statically as the system's code expects. Lines written while no
-// engine runs go to standard error, so nothing is lost silently.
+// engine runs go to the idle sink or to standard error, so nothing is lost silently.
 class Log {
 public:
     // Page messages are logged whole and can run to megabytes; writing all of that would cost more
@@ -37,6 +37,9 @@ public:
 
     // The filter and the cap are applied before the sink, so every sink benefits. They hold for the
     // whole process; whoever changes them in a test puts them back.
+    // Where lines go while no engine runs, such as a program's own log before its engine starts;
+    // none means standard error. Whoever sets a sink clears it before the sink goes.
+    static void SetIdleSink(LogSink* sink);
     static void SetLevel(LogLevel minimum);
     static LogLevel GetLevel();
     static bool IsEnabled(LogLevel level);

@@ -20,11 +20,20 @@ std::vector<WeakRef<T>> Refs(const std::vector<std::unique_ptr<T>>& owned) {
 }  // namespace
 
 Runtime::Runtime(Platform& platform, std::uint32_t randomSeed)
-    : platform_(platform), random_(std::make_unique<Mt19937Random>(randomSeed)), previous_(current) {
+    : platform_(platform),
+      random_(std::make_unique<Mt19937Random>(randomSeed)),
+      previous_(current),
+      postTarget_(std::make_shared<PostTarget>()) {
+    postTarget_->runtime_ = this;
     current = this;
 }
 
 Runtime::~Runtime() {
+    {
+        // From here on a late post from another thread is dropped instead of reaching this runtime.
+        std::lock_guard lock(postTarget_->mutex_);
+        postTarget_->runtime_ = nullptr;
+    }
     scheduler_.StopAll();
     // Destroy callbacks run at shutdown too, so single-instance registrations are released.
     while (!roots_.empty()) {
@@ -364,6 +373,15 @@ void Runtime::SendDeepLink(const std::string& url) {
 void Runtime::Post(std::function<void()> work) {
     std::lock_guard lock(postMutex_);
     posted_.push_back(std::move(work));
+}
+
+bool Runtime::PostTarget::Post(std::function<void()> work) {
+    std::lock_guard lock(mutex_);
+    if (!runtime_) {
+        return false;
+    }
+    runtime_->Post(std::move(work));
+    return true;
 }
 
 size_t Runtime::PendingPostCount() const {

@@ -87,6 +87,21 @@ public:
     void Post(std::function<void()> work);
     size_t PendingPostCount() const;
 
+    // Posts to one runtime from any thread for as long as that runtime lives; afterwards a post is
+    // dropped. For callbacks that may come after the engine is torn down.
+    class PostTarget {
+    public:
+        // False when the runtime is gone and the work was dropped.
+        bool Post(std::function<void()> work);
+
+    private:
+        friend class Runtime;
+        std::mutex mutex_;
+        Runtime* runtime_ = nullptr;
+    };
+    // Shared by every caller; cleared when this runtime is destroyed.
+    std::shared_ptr<PostTarget> GetPostTarget() const { return postTarget_; }
+
     // Routines (through Component::StartCoroutine).
     RoutineHandle StartRoutine(Component& owner, Routine routine);
     void StopRoutine(RoutineHandle handle);
@@ -145,6 +160,7 @@ private:
     std::deque<std::function<void()>> posted_;
     std::unique_ptr<RandomSource> random_;
     Runtime* previous_ = nullptr;
+    std::shared_ptr<PostTarget> postTarget_;
 };
 
 }  // namespace Engine

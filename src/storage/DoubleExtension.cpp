@@ -15,15 +15,20 @@ int DoubleExtension::Floor(double v) {
 }
 
 int DoubleExtension::Round(double v) {
-    double i;
-    double f = std::modf(v, &i);
+    // Adding a half before taking the floor rounds twice (0.49999997 + 0.5 is 1 in single precision).
+    // The distance of the magnitude to its floor is exact, so it decides instead; halves go to even.
+    double magnitude = std::fabs(v);
+    double below = std::floor(magnitude);
+    double fraction = magnitude - below;
     double r;
-    if (v >= 0) {
-        r = f == 0.5 ? (std::fmod(i, 2.0) == 0 ? i : i + 1) : std::floor(v + 0.5);
+    if (fraction > 0.5) {
+        r = below + 1;
+    } else if (fraction < 0.5) {
+        r = below;
     } else {
-        r = f == -0.5 ? (std::fmod(i, 2.0) == 0 ? i : i - 1) : std::ceil(v - 0.5);
+        r = std::fmod(below, 2.0) == 0 ? below : below + 1;
     }
-    return SaturatingToInt(r);
+    return SaturatingToInt(std::signbit(v) ? -r : r);
 }
 
 }  // namespace Sorvani::MiniGame::Coin

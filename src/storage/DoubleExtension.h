@@ -7,7 +7,7 @@ class DoubleExtension {
 public:
     static int Ceil(double v);
     static int Floor(double v);
-    // The nearest integer with ties to the even neighbour, computed in double precision.
+    // The nearest integer with ties to the even neighbour, exact for every double.
     static int Round(double v);
 };
 

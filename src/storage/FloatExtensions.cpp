@@ -15,15 +15,20 @@ int FloatExtensions::Floor(float v) {
 }
 
 int FloatExtensions::Round(float v) {
-    float i;
-    float f = std::modf(v, &i);
+    // Adding a half before taking the floor rounds twice (0.49999997 + 0.5 is 1 in single precision).
+    // The distance of the magnitude to its floor is exact, so it decides instead; halves go to even.
+    float magnitude = std::fabs(v);
+    float below = std::floor(magnitude);
+    float fraction = magnitude - below;
     float r;
-    if (v >= 0) {
-        r = f == 0.5f ? (std::fmod(i, 2.0f) == 0 ? i : i + 1) : std::floor(v + 0.5f);
+    if (fraction > 0.5f) {
+        r = below + 1;
+    } else if (fraction < 0.5f) {
+        r = below;
     } else {
-        r = f == -0.5f ? (std::fmod(i, 2.0f) == 0 ? i : i - 1) : std::ceil(v - 0.5f);
+        r = std::fmod(below, 2.0f) == 0 ? below : below + 1;
     }
-    return SaturatingToInt(r);
+    return SaturatingToInt(std::signbit(v) ? -r : r);
 }
 
 bool FloatExtensions::IsNotEqual(float v0, float v1) {

@@ -8,7 +8,7 @@ class FloatExtensions {
 public:
     static int Ceil(float v);
     static int Floor(float v);
-    // The nearest integer with ties to the even neighbour, computed in single precision.
+    // The nearest integer with ties to the even neighbour, exact for every float.
     static int Round(float v);
     // True when v0 < v1 or v0 > v1: exact, and false when either is NaN.
     static bool IsNotEqual(float v0, float v1);

@@ -1,5 +1,8 @@
 #include "webview/WebViewClient.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <fstream>
@@ -16,13 +19,13 @@
 #include "platform/Utf8.h"
 #include "webview/BridgeFailure.h"
 #include "webview/EnvelopeCodec.h"
+#include "webview/PackagedPageCache.h"
 
 using Sorvani::MiniGame::Coin::BridgeFailure;
 using Sorvani::MiniGame::Coin::EnvelopeCodec;
+using Sorvani::MiniGame::Coin::PackagedPageCache;
 
 namespace {
-
-const char* const ASSET_EXTENSIONS[] = {".jpg", ".js", ".html"};
 
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -31,18 +34,18 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
     return text;
 }
 
+// The parameter joins the query, which ends where a fragment begins: a parameter after "#" would
+// reach only the page's script, not the server.
 std::string AppendQuery(const std::string& address, std::string_view parameter) {
-    return address + (address.find('?') != std::string::npos ? "&" : "?") + std::string(parameter);
+    const size_t fragment = std::min(address.find('#'), address.size());
+    const std::string_view head(address.data(), fragment);
+    return std::string(head) + (head.find('?') != std::string_view::npos ? "&" : "?") +
+           std::string(parameter) + address.substr(fragment);
 }
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-    if (name.starts_with('/')) {
-        return name;
-    }
-    if (folder.empty() || folder.ends_with('/')) {
-        return folder + name;
-    }
-    return folder + "/" + name;
+// The address without its query and fragment.
+std::string WithoutQuery(const std::string& address) {
+    return address.substr(0, address.find_first_of("?#"));
 }
 
 std::string LocalGeneralDateTime() {
@@ -52,10 +55,14 @@ std::string LocalGeneralDateTime() {
     return Engine::Runtime::Require().GetPlatform().GetCulture().FormatGeneralDateTime(local);
 }
 
+// Seconds between failed fetches of the packaged files: doubled after each, up to the last.
+constexpr float FIRST_RETRY_SECONDS = 1;
+constexpr float LAST_RETRY_SECONDS = 30;
+
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw std::runtime_error("Could not read " + path);
+        throw std::runtime_error("Could not read " + path + ": " + std::strerror(errno));
     }
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) {
@@ -123,36 +130,93 @@ Engine::Routine WebViewClient::Run() {
 
     // Packaged page: its files are named after the page without the decoration, which carries "/" and
     // ":" from the date; the decoration goes on the cached page's address instead.
-    std::string page = Url.substr(0, Url.find('?'));
-    std::string assets = Engine::Application::streamingAssetsPath();
-    std::string cache = Engine::Application::temporaryCachePath();
-    std::string query = url.substr(url.find('?'));
-    for (const char* extension : ASSET_EXTENSIONS) {
-        std::string name = ReplaceAll(page, ".html", extension);
-        std::string source = JoinPath(assets, name);
-        std::string destination = JoinPath(cache, name);
-        std::vector<std::uint8_t> bytes;
-        if (source.find("://") != std::string::npos) {
-            auto request = Engine::Http::Get(source);
-            co_await request;
-            // A failed fetch must not replace a good copy with an error page or nothing.
-            if (!request->Succeeded()) {
-                throw std::runtime_error("Could not fetch " + source + ": " +
-                                         (request->Error().empty()
-                                              ? "HTTP " + std::to_string(request->ResponseCode())
-                                              : request->Error()));
-            }
-            bytes = request->Data();
-        } else {
-            bytes = ReadFile(source);
+    const std::string page = WithoutQuery(Url);
+    const std::string assets = Engine::Application::streamingAssetsPath();
+    const PackagedPageCache cache(Engine::Application::temporaryCachePath(), page);
+    const std::string query = url.substr(url.find('?'));
+    auto load = [viewRef, query, &cache] {
+        if (auto* live = viewRef.Get()) {
+            live->LoadURL(ReplaceAll("file://" + cache.PathOf(cache.PageName()) + query, " ", "%20"));
         }
-        WriteFile(destination, bytes);
-        if (std::string_view(extension) == ".html") {
-            if (auto* live = viewRef.Get()) {
-                live->LoadURL(ReplaceAll("file://" + destination + query, " ", "%20"));
+    };
+    if (PackagedPageCache::Join(assets, cache.PageName()).find("://") == std::string::npos) {
+        try {
+            for (const auto& name : cache.Names()) {
+                WriteFile(cache.PathOf(name), ReadFile(PackagedPageCache::Join(assets, name)));
             }
+        } catch (const std::exception& error) {
+            ReportLoadFailure(error.what());
             co_return;
         }
+        load();
+        co_return;
+    }
+
+    // The files are fetched, and only a set of which every file arrived whole replaces the cached
+    // copies. While that fails, a complete set from an earlier start is loaded instead, or else the
+    // fetch is tried again while the device has network, waiting longer after each failure.
+    Engine::WeakRef<WebViewClient> self(this);
+    float delay = FIRST_RETRY_SECONDS;
+    for (;;) {
+        std::vector<PackagedPageCache::File> files;
+        std::string failure;
+        for (const auto& name : cache.Names()) {
+            const std::string source = PackagedPageCache::Join(assets, name);
+            auto request = Engine::Http::Get(source);
+            co_await request;
+            if (!request->Succeeded()) {
+                failure = "Could not fetch " + source + ": " +
+                          (request->Error().empty() ? "HTTP " + std::to_string(request->ResponseCode())
+                                                    : request->Error());
+                break;
+            }
+            files.emplace_back(name, request->Data());
+        }
+        auto* host = self.Get();
+        if (!host || !viewRef) {
+            // Nothing is left to show the page in.
+            co_return;
+        }
+        if (failure.empty()) {
+            host->SetWaitingForPageFiles(false);
+            try {
+                cache.Store(files);
+            } catch (const std::exception& error) {
+                host->ReportLoadFailure(error.what());
+                co_return;
+            }
+            load();
+            co_return;
+        }
+        Engine::Log::Error(failure);
+        if (cache.IsComplete()) {
+            host->SetWaitingForPageFiles(false);
+            Engine::Log::Warning("Loading the copy of " + page + " kept from an earlier start");
+            load();
+            co_return;
+        }
+        host->SetWaitingForPageFiles(true);
+        Engine::Log::Warning(Engine::Format("Fetching the files of " + page + " again in {0} s",
+                                            std::to_string(static_cast<int>(delay))));
+        co_await Engine::WaitForSecondsRealtime{delay};
+        delay = std::min(delay * 2, LAST_RETRY_SECONDS);
+        while (Engine::Application::internetReachability() == Engine::NetworkReachability::NotReachable) {
+            co_await Engine::WaitForNextFrame{};
+        }
+    }
+}
+
+void WebViewClient::SetWaitingForPageFiles(bool waiting) {
+    if (onWaitingForPageFiles) {
+        onWaitingForPageFiles(waiting);
+    }
+}
+
+void WebViewClient::ReportLoadFailure(const std::string& reason) {
+    Engine::Log::Error("The page " + Url + " could not be loaded: " + reason);
+    if (auto* label = textLoadError.Get()) {
+        label->SetText("The page could not be loaded.\n" + Url + "\n" + reason);
+        label->GetSceneObject().SetActive(true);
     }
 }
 
@@ -160,12 +224,36 @@ Engine::WebViewCallbacks WebViewClient::MakeCallbacks() {
     auto logOnly = [](const char* format) {
         return [format](const std::string& text) { Engine::Log::Info(Engine::Format(format, text)); };
     };
+    // The web view lives on an object of its own and may outlive this host: its callbacks hold a
+    // reference, and an event after the host is destroyed is dropped.
+    Engine::WeakRef<WebViewClient> self(this);
     Engine::WebViewCallbacks callbacks;
-    callbacks.onMessage = [this](const std::string& message) { CallFromJs(message); };
-    callbacks.onError = logOnly("CallOnError[{0}]");
-    callbacks.onHttpError = logOnly("CallOnHttpError[{0}]");
-    callbacks.onStarted = logOnly("CallOnStarted[{0}]");
-    callbacks.onLoaded = [this](const std::string& url) { CallOnLoaded(url); };
+    callbacks.onMessage = [self](const std::string& message) {
+        if (auto* host = self.Get()) {
+            host->CallFromJs(message);
+        }
+    };
+    callbacks.onError = [self](const std::string& text) {
+        if (auto* host = self.Get()) {
+            host->CallOnError(text);
+        }
+    };
+    callbacks.onHttpError = [self](const std::string& status) {
+        if (auto* host = self.Get()) {
+            host->CallOnHttpError(status);
+        }
+    };
+    callbacks.onStarted = [self](const std::string& url) {
+        Engine::Log::Info(Engine::Format("CallOnStarted[{0}]", url));
+        if (auto* host = self.Get()) {
+            host->httpError_.clear();
+        }
+    };
+    callbacks.onLoaded = [self](const std::string& url) {
+        if (auto* host = self.Get()) {
+            host->CallOnLoaded(url);
+        }
+    };
     callbacks.onHooked = logOnly("CallOnHooked[{0}]");
     callbacks.onCookies = logOnly("CallOnCookies[{0}]");
     return callbacks;
@@ -190,7 +278,25 @@ void WebViewClient::CallOnLoaded(const std::string& url) {
         view->EvaluateJS(std::string(Engine::WebViewObject::PAGE_MESSAGE_FUNCTION) +
                          "(\"ua=\" + navigator.userAgent);");
     }
+    // A server's error page is not the game: the load counts as failed.
+    if (!httpError_.empty()) {
+        ReportLoadFailure("HTTP " + httpError_);
+        return;
+    }
+    if (auto* label = textLoadError.Get()) {
+        label->GetSceneObject().SetActive(false);
+    }
     onPageLoaded.Invoke(url);
+}
+
+void WebViewClient::CallOnError(const std::string& text) {
+    Engine::Log::Info(Engine::Format("CallOnError[{0}]", text));
+    ReportLoadFailure(text);
+}
+
+void WebViewClient::CallOnHttpError(const std::string& status) {
+    Engine::Log::Info(Engine::Format("CallOnHttpError[{0}]", status));
+    httpError_ = status;
 }
 
 void WebViewClient::SetVisibilityIfAlive(bool visible) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "platform/Event.h"
 #include "platform/Object.h"
 #include "platform/Routine.h"
+#include "platform/Text.h"
 #include "platform/WebView.h"
 #include "storage/Game.h"
 
@@ -30,8 +32,16 @@ public:
     // Raised once per envelope the page sends, with its key and text value.
     Engine::Event<const std::string&, const std::string&> onMessage;
 
-    // Raised after each page load has been logged and probed, with the page's address.
+    // Raised after each page load has been logged and probed, with the page's address; not for a
+    // page that failed to load or that the server answered with an HTTP error.
     Engine::Event<const std::string&> onPageLoaded;
+
+    // Told true while the packaged page's files cannot be fetched and no complete copy is kept, so
+    // the start waits for the network; false once they arrived. Set by the host client.
+    std::function<void(bool)> onWaitingForPageFiles;
+
+    // Set in the scene: shows why the page could not be loaded, instead of an empty window.
+    Engine::WeakRef<Engine::Text> textLoadError;
 
     // The web view, or none before the start routine has created it.
     Engine::WebViewObject* webViewObject() const { return webViewObject_.Get(); }
@@ -49,6 +59,13 @@ private:
     void CallFromJs(const std::string& message);
     void CallOnLoaded(const std::string& url);
     void SetVisibilityIfAlive(bool visible);
+    void SetWaitingForPageFiles(bool waiting);
+    // Logs the page's failure to load, naming the page and the reason, and shows it.
+    void ReportLoadFailure(const std::string& reason);
+    void CallOnError(const std::string& text);
+    void CallOnHttpError(const std::string& status);
 
     Engine::WeakRef<Engine::WebViewObject> webViewObject_;
+    // The HTTP error status of the page being loaded, if the server answered with one.
+    std::string httpError_;
 };

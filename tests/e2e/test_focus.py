@@ -85,6 +85,10 @@ class FocusPauseTest(ShellTestCase):
         window = self.window(shell)
         self.wait_active(window)
         self.expect_drawn(window)
+        # The focus the window had before the page loaded was held for the page; the tests count
+        # the notices after it.
+        self.expect("OnApplicationFocus", ["True"])
+        self.server.forget()
         return window
 
     def test_the_page_stays_drawn_behind_the_store_dialog(self):
@@ -145,7 +149,9 @@ class FocusPauseTest(ShellTestCase):
     def test_focus_follows_the_keyboard(self):
         shell = self.start_and_load()
         window = self.window(shell)
-        expected = []
+        # The focus the window had before the page loaded was held for the page.
+        expected = ["True"]
+        self.expect("OnApplicationFocus", expected)
         for _ in range(2):
             xdotool("windowfocus", "0")  # X's None: no window has the keyboard
             expected.append("False")

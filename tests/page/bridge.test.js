@@ -25,7 +25,9 @@ function fixture() {
     return { bridge, sent, errors, deliver, root };
 }
 
-const TEXTS = ['', 'ab', 'say "hi" \\ \'quoted\'\nnext\r\tline', '🎰 コイン ガチャ', '\u0000\u007f\u0080\uffff'];
+// A save text may begin with U+FEFF, which a default TextDecoder would strip as a byte-order mark.
+const TEXTS = ['', 'ab', 'say "hi" \\ \'quoted\'\nnext\r\tline', '🎰 コイン ガチャ', '\u0000\u007f\u0080\uffff',
+    '\ufeff{"coins":3}', '\ufeff\ufeff'];
 
 test('envelope is compact JSON, key first, one byte value per UTF-8 byte, and round-trips', () => {
     for (const text of TEXTS) {

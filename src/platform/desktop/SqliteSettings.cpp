@@ -1,7 +1,9 @@
 #include "platform/desktop/SqliteSettings.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <ctime>
@@ -55,6 +57,15 @@ std::string Column(sqlite3_stmt* stmt, int column) {
     return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, column))) : std::string();
 }
 
+// True when this process may not use the file or folder in the given way (as opposed to its
+// content being unusable). The journal sits beside the database, so its folder must be writable too.
+bool IsDeniedToUs(const std::filesystem::path& path, int mode) {
+    if (::access(path.c_str(), mode) == 0) {
+        return false;
+    }
+    return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
 std::string Timestamp() {
     std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm utc{};
@@ -81,6 +92,10 @@ SqliteSettings::SqliteSettings(const std::filesystem::path& folder, std::chrono:
     if (!std::filesystem::exists(std::filesystem::symlink_status(path_))) {
         throw SettingsError("Cannot create the settings database " + path_.string() + ": " + failure->what);
     }
+    if (IsDeniedToUs(path_, R_OK | W_OK) || IsDeniedToUs(folder, W_OK | X_OK)) {
+        // The content may be sound; only this user may not use it, so it stays where it is.
+        throw SettingsError("The settings database " + path_.string() + " cannot open: permission denied");
+    }
     movedAside_ = MoveAside();
     Log::Error("Stored settings could not be read (" + failure->what + "); the damaged file was kept as " +
                movedAside_->string() + " and empty settings were started.");
@@ -98,6 +113,10 @@ std::optional<SqliteSettings::OpenFailure> SqliteSettings::TryOpen() {
         int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         Check(db_, rc, "open");
         sqlite3_extended_result_codes(db_, 1);
+        // SQLite falls back to reading a file it may not write; every later flush would then fail.
+        if (sqlite3_db_readonly(db_, "main") == 1) {
+            throw SqliteFailure{"the file is read-only"};
+        }
         sqlite3_busy_timeout(db_, static_cast<int>(busyTimeout_.count()));
         // Everything is read and checked before anything is written, so a file that turns out to
         // be damaged or foreign is moved aside exactly as it was found.

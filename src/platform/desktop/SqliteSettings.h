@@ -23,7 +23,8 @@ namespace Engine::Desktop {
 // one error line is logged, the damaged file is moved aside next to it (kept for inspection) and a
 // fresh, empty database is started. A database that is only busy (locked by another process for
 // longer than busyTimeout) or a folder that cannot hold a database at all raises SettingsError from
-// the constructor instead: neither says anything about the file's content.
+// the constructor instead: neither says anything about the file's content. So does a file or folder
+// that this user may not read or write ("cannot open: permission denied"); it is kept where it is.
 class SqliteSettings : public SettingsStore {
 public:
     static constexpr const char* FILE_NAME = "settings.sqlite3";

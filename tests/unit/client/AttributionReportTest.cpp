@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ClientScene.h"
@@ -199,6 +200,24 @@ TEST_F(AttributionReport, ACallbackAfterTheClientIsDestroyedTouchesNothing) {
     sim->Step();
     EXPECT_EQ(sim->runtime().PendingPostCount(), 0u);
     EXPECT_FALSE(sim->log.Has(READ_LINE));
+}
+
+TEST_F(AttributionReport, ACallbackAfterTheEngineIsTornDownIsDropped) {
+    SetUsualIdentifiers();
+    Start();
+    // An SDK keeps its callback beyond the engine's life; a late call must not reach the runtime.
+    auto callback = sim->attribution.Config()->attributionChanged;
+    ASSERT_TRUE(callback);
+    webView = nullptr;
+    client = nullptr;
+    overlay = nullptr;
+    handler = nullptr;
+    sim.reset();
+    Engine::Sim::SimEngine next(disk, storeState);
+    callback(Engine::Attribution{"Organic", {}, {}});
+    std::thread late([&callback] { callback(Engine::Attribution{"Organic", {}, {}}); });
+    late.join();
+    EXPECT_EQ(next.runtime().PendingPostCount(), 0u);
 }
 
 TEST_F(AttributionReport, AFailedFlushOfTheFlagStillSendsAndTheNextRunSendsAgain) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -65,8 +68,8 @@ TEST_F(Scene, OfflineStartShowsTheLabelUntilTheNetworkComesAndThenStartsInThatFr
     EXPECT_EQ(sim.device.SleepTimeout(), Engine::SLEEP_TIMEOUT_NEVER_SLEEP);
 
     sim.Focus(false);
-    EXPECT_EQ(sim.log.Count(SEND_FAILURE), 1u);
-    EXPECT_EQ(overlay->errors, std::vector<std::string>{SEND_FAILURE});
+    EXPECT_EQ(sim.log.Count(SEND_FAILURE), 0u) << "held for the page";
+    EXPECT_TRUE(overlay->errors.empty());
 
     sim.device.SetReachability(NetworkReachability::ReachableViaCarrierDataNetwork);
     sim.Step();
@@ -74,11 +77,33 @@ TEST_F(Scene, OfflineStartShowsTheLabelUntilTheNetworkComesAndThenStartsInThatFr
     ASSERT_NE(View(), nullptr);
     EXPECT_EQ(View()->Loads().size(), 1u);
     EXPECT_TRUE(View()->Scripts().empty());
+    View()->FinishLoad();
+    EXPECT_EQ(Sent(), (std::vector<Delivery>{{"OnApplicationFocus", "False"}}));
 
     sim.device.SetReachability(NetworkReachability::NotReachable);
     sim.StepFrames(3);
     EXPECT_FALSE(LabelShown());
     EXPECT_EQ(sim.webViews.Count(), 1u);
+}
+
+TEST_F(Scene, TheLabelIsShownWhilePackagedFilesCannotBeFetchedAndHiddenOnceTheyArrive) {
+    const std::string folder = "jar:file:///data/app.apk!/assets";
+    const auto cache = std::filesystem::temp_directory_path() / ("coin-client-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(cache);
+    sim.device.SetAssetFolder(folder);
+    sim.device.SetCacheFolder(cache.string());
+    sim.http.Script(folder + "/index.jpg", Engine::Sim::SimHttp::Response{0, {}, "Connection refused", 0});
+    Build();
+    webView->Url = "index.html";
+    sim.StepFrames(3);
+    EXPECT_TRUE(LabelShown());
+    for (const char* name : {"index.jpg", "index.js", "index.html"}) {
+        sim.http.Script(folder + "/" + name, name);
+    }
+    sim.Advance(2);
+    EXPECT_FALSE(LabelShown());
+    EXPECT_EQ(View()->Loads().size(), 1u);
+    std::filesystem::remove_all(cache);
 }
 
 TEST_F(Scene, TheStartUpReadsTheStoredAttributionFlag) {
@@ -102,6 +127,7 @@ TEST_F(Scene, OnlineStartCreatesTheWebViewInTheFirstFrame) {
 TEST_F(Scene, FocusAndPauseAreToldToThePage) {
     Build();
     sim.Step();
+    View()->FinishLoad();
     sim.Focus(false);
     sim.Focus(true);
     sim.Pause(true);
@@ -116,17 +142,19 @@ TEST_F(Scene, FocusAndPauseAreToldToThePage) {
 TEST_F(Scene, SendWritesTheDeliveryScriptAndLogsIt) {
     Build();
     sim.Step();
+    View()->FinishLoad();
     client->SendWebViewMessage("OnDeepLink", "ab");
     const std::string script =
         R"(myGameInstance.SendMessage('NativeMessageMediator', 'OnWebViewMessage', '{"key":"OnDeepLink","value":[97,98]}');)";
-    ASSERT_EQ(View()->Scripts().size(), 1u);
-    EXPECT_EQ(View()->Scripts()[0], script);
+    ASSERT_EQ(View()->Scripts().size(), 2u) << "the user-agent probe, then the message";
+    EXPECT_EQ(View()->Scripts()[1], script);
     EXPECT_EQ(sim.log.Count("EvaluateJS " + script), 1u);
 }
 
 TEST_F(Scene, AnyTextReachesThePageUnchanged) {
     Build();
     sim.Step();
+    View()->FinishLoad();
     const std::vector<std::string> values = {
         "", "it's \"quoted\"", R"(C:\path\n)", "two\nlines\r\n", "日本語のテキスト 😀", "'); alert(1); ('",
     };
@@ -140,22 +168,25 @@ TEST_F(Scene, AnyTextReachesThePageUnchanged) {
     }
 }
 
-TEST_F(Scene, ASendBeforeTheWebViewExistsIsLoggedOnceAndDropped) {
-    sim.device.SetReachability(NetworkReachability::NotReachable);
+TEST_F(Scene, ASendAfterTheWebViewIsGoneIsLoggedOnceAndDropped) {
     Build();
     sim.Step();
+    View()->FinishLoad();
+    sim.runtime().Destroy(View()->Owner()->GetSceneObject());
+    sim.Step();
     sim.log.Clear();
+    overlay->errors.clear();
     client->SendWebViewMessage("OnDeepLink", "x");
     EXPECT_EQ(sim.log.CountLevel(LogLevel::Exception), 1u);
     EXPECT_EQ(sim.log.Count(SEND_FAILURE), 1u);
     EXPECT_EQ(sim.log.CountContaining("EvaluateJS"), 0u);
     EXPECT_EQ(overlay->errors.size(), 1u);
-    EXPECT_EQ(sim.webViews.Count(), 0u);
 }
 
 TEST_F(Scene, DeepLinksWhileRunningAreSentUnchangedAndEmptyOnesNot) {
     Build();
     sim.Step();
+    View()->FinishLoad();
     sim.DeepLink("sorv://coin/open?x=1&y=two words");
     sim.DeepLink("");
     EXPECT_EQ(Sent(), (std::vector<Delivery>{{"OnDeepLink", "sorv://coin/open?x=1&y=two words"}}));

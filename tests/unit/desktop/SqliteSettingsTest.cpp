@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -196,6 +199,60 @@ TEST_F(SqliteSettingsTest, ALockedDatabaseIsAnErrorAndIsNotMovedAside) {
         << "only the database itself";
     SqliteSettings reopened(folder.Path());
     EXPECT_EQ(reopened.GetString("Config"), "kept");
+}
+
+// A file or folder the user may not use is not damaged: it is reported as a permission error and
+// left where it is. Root may use any file, so under root the check runs as the unprivileged "nobody".
+TEST_F(SqliteSettingsTest, APermissionErrorIsReportedAndTheFileIsKept) {
+    struct Case {
+        const char* name;
+        mode_t fileMode;
+        mode_t folderMode;
+    };
+    const Case cases[] = {
+        {"unreadable file", 0000, 0777},
+        {"read-only file", 0444, 0777},
+        {"read-only folder", 0666, 0555},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder place;
+        {
+            SqliteSettings store(place.Path());
+            store.SetString("Config", "kept");
+            store.Flush();
+        }
+        const fs::path file = place.Path() / SqliteSettings::FILE_NAME;
+        const std::string before = ReadFile(file);
+        ASSERT_EQ(::chmod(file.c_str(), c.fileMode), 0);
+        ASSERT_EQ(::chmod(place.Path().c_str(), c.folderMode), 0);
+        sim.log.Clear();
+        EXPECT_EXIT(
+            {
+                if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+                    std::fputs("cannot become nobody", stderr);
+                    std::_Exit(3);
+                }
+                try {
+                    SqliteSettings store(place.Path());
+                    std::fputs("opened", stderr);
+                    std::_Exit(1);
+                } catch (const Engine::SettingsError& error) {
+                    const std::string what = error.what();
+                    if (what.find("cannot open: permission denied") == std::string::npos) {
+                        std::fputs(what.c_str(), stderr);
+                        std::_Exit(2);
+                    }
+                }
+                std::_Exit(sim.log.Entries().empty() ? 0 : 4);
+            },
+            ::testing::ExitedWithCode(0), "");
+        ::chmod(place.Path().c_str(), 0700);
+        EXPECT_EQ(std::distance(fs::directory_iterator(place.Path()), fs::directory_iterator()), 1)
+            << "only the database itself";
+        ::chmod(file.c_str(), 0600);
+        EXPECT_TRUE(ReadFile(file) == before) << "the file changed";
+    }
 }
 
 TEST_F(SqliteSettingsTest, AnEmptyFileIsANewDatabaseNotADamagedOne) {

@@ -53,16 +53,22 @@ TEST(CurlHttpClientTest, CompletesOnTheMainThreadWithTheBytesOrTheFailure) {
     auto found = std::make_shared<HttpRequest>("file://" + file.string());
     auto refused = std::make_shared<HttpRequest>("http://127.0.0.1:1/index.js");
     auto forbidden = std::make_shared<HttpRequest>("ftp://127.0.0.1/x");
-    for (const auto& request : {found, refused, forbidden}) {
+    const fs::path absent = file.string() + ".absent";
+    auto missing = std::make_shared<HttpRequest>("file://" + absent.string());
+    for (const auto& request : {found, refused, forbidden, missing}) {
         client.Start(request);
     }
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(handOver.RunOne());
     }
     fs::remove(file);
     ASSERT_TRUE(found->IsDone());
     EXPECT_EQ(std::string(found->Data().begin(), found->Data().end()), bytes);
     EXPECT_TRUE(found->Error().empty());
+    EXPECT_TRUE(found->Succeeded()) << "a whole file:// transfer has no HTTP status, and needs none";
+    ASSERT_TRUE(missing->IsDone());
+    EXPECT_FALSE(missing->Succeeded());
+    EXPECT_NE(missing->Error().find(absent.string()), std::string::npos) << missing->Error();
     ASSERT_TRUE(refused->IsDone());
     EXPECT_FALSE(refused->Error().empty());
     EXPECT_FALSE(refused->Succeeded());

@@ -171,6 +171,23 @@ TEST(FloatExtensionsTest, RoundingToIntegers) {
     EXPECT_EQ(DoubleExtension::Round(16777217.5), 16777218);
 }
 
+TEST(FloatExtensionsTest, RoundingIsExactWhereAddingAHalfWouldRoundTwice) {
+    // v + 0.5 rounds up to 1 in single precision for the float just below a half, and to the next
+    // even integer for every odd integer from 2^23 to 2^24, where floats are one apart.
+    EXPECT_EQ(FloatExtensions::Round(0.49999997f), 0);
+    EXPECT_EQ(FloatExtensions::Round(-0.49999997f), 0);
+    EXPECT_EQ(DoubleExtension::Round(0.49999999999999994), 0);
+    EXPECT_EQ(DoubleExtension::Round(-0.49999999999999994), 0);
+    for (int n = (1 << 23) + 1; n < (1 << 24); n += 2) {
+        ASSERT_EQ(FloatExtensions::Round(static_cast<float>(n)), n);
+        ASSERT_EQ(FloatExtensions::Round(static_cast<float>(-n)), -n);
+    }
+    EXPECT_EQ(FloatExtensions::Round(8388607.5f), 8388608);
+    EXPECT_EQ(FloatExtensions::Round(4194304.5f), 4194304);
+    EXPECT_EQ(FloatExtensions::Round(4194305.5f), 4194306);
+    EXPECT_EQ(DoubleExtension::Round(2147483646.5), 2147483646);
+}
+
 TEST(FloatExtensionsTest, ConversionsSaturateOutsideTheIntRange) {
     float inf = std::numeric_limits<float>::infinity();
     EXPECT_EQ(FloatExtensions::Floor(3e9f), INT_MAX_);

@@ -47,6 +47,8 @@ TEST(VectorExtensions, RoundDigitRoundsHalvesToEven) {
         {{2.5f, 3.5f, -0.5f}, 0, {2, 4, -0.0f}},
         {{0.125f, 1.0f / 3, 7}, 2, {0.12f, 0.33f, 7}},
         {{1.23456f, -9.87654f, 0.5f}, 3, {1.235f, -9.877f, 0.5f}},
+        // 8388.609 scaled is 8388609, an odd integer above 2^23 that must not move to its even neighbour.
+        {{8388.609f, -8388.609f, 0}, 3, {8388609 / 1000.0f, -8388609 / 1000.0f, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.v.x << ", " << c.v.y << ", " << c.v.z << " to " << c.digits);

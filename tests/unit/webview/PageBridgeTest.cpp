@@ -99,16 +99,57 @@ TEST_F(BridgeFixture, WithoutAnOverlayAFailureIsOnlyLogged) {
 
 TEST_F(BridgeFixture, TheOtherCallbacksOnlyLog) {
     const auto& callbacks = view->Owner()->Callbacks();
-    callbacks.onError("net::ERR_FAILED");
     callbacks.onHttpError("404");
     callbacks.onStarted("https://a/");
     callbacks.onHooked("sorv://x");
     callbacks.onCookies("a=1");
-    EXPECT_EQ(sim.log.Texts(), (std::vector<std::string>{"CallOnError[net::ERR_FAILED]",
-                                                         "CallOnHttpError[404]", "CallOnStarted[https://a/]",
+    EXPECT_EQ(sim.log.Texts(), (std::vector<std::string>{"CallOnHttpError[404]", "CallOnStarted[https://a/]",
                                                          "CallOnHooked[sorv://x]", "CallOnCookies[a=1]"}));
     EXPECT_TRUE(received.empty());
     EXPECT_TRUE(view->Scripts().empty());
+}
+
+// A page that cannot be loaded is named with the reason in an error line and on the window, and its
+// load is not reported as a page load; a later good load takes the text away.
+TEST_F(BridgeFixture, APageThatFailsToLoadIsNamedAndShown) {
+    auto& label = sim.runtime().CreateObject("TextLoadError").AddComponent<Engine::Text>();
+    label.GetSceneObject().SetActive(false);
+    client.textLoadError = &label;
+    int loads = 0;
+    client.onPageLoaded.Subscribe([&loads](const std::string&) { ++loads; });
+    const auto& callbacks = view->Owner()->Callbacks();
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"load failed",
+         [&] { callbacks.onError("Could not resolve host (https://game.example/index.html)"); },
+         "Could not resolve host (https://game.example/index.html)"},
+        {"HTTP error page",
+         [&] {
+             callbacks.onStarted("https://game.example/index.html");
+             callbacks.onHttpError("404");
+             callbacks.onLoaded("https://game.example/index.html");
+         },
+         "HTTP 404"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.log.Clear();
+        c.fail();
+        const std::string line = "The page https://game.example/index.html could not be loaded: " + c.reason;
+        EXPECT_EQ(sim.log.Count(line), 1u);
+        EXPECT_EQ(sim.log.CountLevel(Engine::LogLevel::Error), 1u);
+        EXPECT_TRUE(label.GetSceneObject().IsActiveSelf());
+        EXPECT_NE(label.GetText().find(c.reason), std::string::npos) << label.GetText();
+        EXPECT_EQ(loads, 0);
+        view->FinishLoad();
+        EXPECT_FALSE(label.GetSceneObject().IsActiveSelf());
+        EXPECT_EQ(loads, 1);
+        loads = 0;
+    }
 }
 
 TEST_F(BridgeFixture, EachLoadIsFollowedByTheUserAgentProbe) {

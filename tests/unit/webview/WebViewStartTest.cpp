@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -101,6 +102,30 @@ TEST_F(WebViewStart, WebAddressesAreDecoratedAndLoadedWithEscapedSpaces) {
     }
 }
 
+TEST_F(WebViewStart, TheDecorationGoesBeforeTheFragment) {
+    struct Case {
+        std::string url;
+        std::string prefix;
+        std::string suffix;
+    };
+    for (const Case& c : {Case{"https://game.example/index.html#level2",
+                               "https://game.example/index.html?date=", "&boot=app#level2"},
+                          Case{"https://game.example/?lang=ja#part?x=1",
+                               "https://game.example/?lang=ja&date=", "&boot=app#part?x=1"},
+                          Case{"https://game.example/#", "https://game.example/?date=", "&boot=app#"}}) {
+        SCOPED_TRACE(c.url);
+        Engine::Sim::SimEngine local;
+        auto& host = local.runtime().CreateObject("host").AddComponent<WebViewClient>();
+        host.Url = c.url;
+        dateBefore = WebViewTest::GeneralDateTimeNow(local.culture);
+        host.StartCoroutine(host.StartWebView());
+        dateAfter = WebViewTest::GeneralDateTimeNow(local.culture);
+        ASSERT_EQ(local.webViews.Last()->Loads().size(), 1u);
+        const std::string& loaded = local.webViews.Last()->Loads()[0];
+        EXPECT_EQ(loaded, ExpectLoaded(loaded, c.prefix, c.suffix));
+    }
+}
+
 TEST_F(WebViewStart, AnUnsetAddressEndsTheStartAfterTheViewIsPlacedAndBeforeAnyLoad) {
     auto* view = Start("");
     ASSERT_NE(view, nullptr);
@@ -140,6 +165,13 @@ TEST_F(PackagedFixture, CopiesThePackagedFilesAndLoadsTheCachedPage) {
     EXPECT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator()), 3);
 }
 
+TEST_F(PackagedFixture, APackagedPageWithAFragmentKeepsItAfterTheDecoration) {
+    auto* view = Start("index.html#level2");
+    ASSERT_EQ(view->Loads().size(), 1u);
+    std::string prefix = Escaped("file://" + (cache / "index.html").string() + "?date=");
+    EXPECT_EQ(view->Loads()[0], ExpectLoaded(view->Loads()[0], prefix, "&boot=app#level2"));
+}
+
 TEST_F(PackagedFixture, SchemesInCapitalsTakeThePackagedRoute) {
     auto* view = Start("HTTPS://game.example/index.html");
     EXPECT_TRUE(view->Loads().empty());
@@ -159,54 +191,167 @@ TEST_F(PackagedFixture, AFolderThatIsAnAddressIsFetchedOneFilePerFrameWithThePag
     for (size_t i = 0; i < names.size(); ++i) {
         ASSERT_EQ(sim.http.Requested().size(), i + 1);
         EXPECT_EQ(sim.http.Requested()[i], folder + "/" + names[i]);
-        EXPECT_FALSE(fs::exists(cache / names[i]));
+        // No copy is replaced before every file has arrived.
+        for (const auto& name : names) {
+            EXPECT_FALSE(fs::exists(cache / name)) << name;
+        }
         EXPECT_TRUE(view->Loads().empty());
         sim.Step();
-        EXPECT_TRUE(fs::exists(cache / names[i]));
     }
+    EXPECT_EQ(ReadAll(cache / "index.jpg"), "jpg bytes");
+    EXPECT_EQ(ReadAll(cache / "index.js"), "js bytes");
     EXPECT_EQ(ReadAll(cache / "index.html"), "html bytes");
     ASSERT_EQ(view->Loads().size(), 1u);
     EXPECT_TRUE(
         view->Loads()[0].starts_with(Escaped("file://" + (cache / "index.html").string() + "?date=")));
 }
 
-TEST_F(PackagedFixture, AFailedFetchKeepsTheCachedCopyAndEndsTheStart) {
+// Packaged files fetched from an address, with a record of what the host client is told.
+struct FetchedFixture : PackagedFixture {
     const std::string folder = "jar:file:///data/app.apk!/assets";
+    std::vector<bool> notices;
+
+    void SetUp() override {
+        PackagedFixture::SetUp();
+        sim.device.SetAssetFolder(folder);
+        client.onWaitingForPageFiles = [this](bool waiting) { notices.push_back(waiting); };
+    }
+    void ScriptAll(const std::string& tag) {
+        for (const char* name : {"index.jpg", "index.js", "index.html"}) {
+            sim.http.Script(folder + "/" + name, tag + " " + name);
+        }
+    }
+    size_t Requests(const std::string& name) const {
+        return static_cast<size_t>(
+            std::count(sim.http.Requested().begin(), sim.http.Requested().end(), folder + "/" + name));
+    }
+};
+
+TEST_F(FetchedFixture, AFailedFetchWithoutACompleteCopyShowsTheNoticeAndRetriesWithBackoff) {
+    WriteAll(cache / "index.js", "good copy");
+    ScriptAll("new");
+    sim.http.Script(folder + "/index.js", Engine::Sim::SimHttp::Response{404, {'n', 'o'}, "", 0});
+    // Real time paces the retries: a stopped game clock must not stop them.
+    sim.SetTimeScale(0);
+    auto* view = Start("index.html");
+    std::vector<double> retries;
+    while (retries.size() < 7) {
+        const size_t before = Requests("index.jpg");
+        sim.Step();
+        if (Requests("index.jpg") > before) {
+            retries.push_back(sim.runtime().RealTime());
+        }
+        ASSERT_LT(sim.runtime().RealTime(), 200.0);
+    }
+    const double expected[] = {1, 2, 4, 8, 16, 30, 30};
+    double previous = 0;
+    for (size_t i = 0; i < retries.size(); ++i) {
+        EXPECT_NEAR(retries[i] - previous, expected[i], 3 * Engine::Sim::SimEngine::FRAME) << "retry " << i;
+        previous = retries[i];
+    }
+    EXPECT_EQ(Requests("index.html"), 0u) << "a round ends at its first failure";
+    EXPECT_EQ(ReadAll(cache / "index.js"), "good copy");
+    EXPECT_FALSE(fs::exists(cache / "index.jpg"));
+    EXPECT_TRUE(view->Loads().empty());
+    ASSERT_FALSE(notices.empty());
+    EXPECT_TRUE(notices.back());
+    EXPECT_EQ(sim.log.Count("Could not fetch " + folder + "/index.js: HTTP 404"), 7u);
+
+    sim.http.Script(folder + "/index.js", "new index.js");
+    sim.Advance(31);
+    ASSERT_EQ(view->Loads().size(), 1u);
+    EXPECT_EQ(ReadAll(cache / "index.js"), "new index.js");
+    EXPECT_EQ(ReadAll(cache / "index.html"), "new index.html");
+    EXPECT_FALSE(notices.back());
+    EXPECT_EQ(sim.runtime().LiveRoutineCount(), 0u);
+}
+
+TEST_F(FetchedFixture, NoRetryWhileTheDeviceIsOffline) {
+    sim.http.Script(folder + "/index.jpg",
+                    Engine::Sim::SimHttp::Response{0, {}, "Network is unreachable", 0});
+    Start("index.html");
+    sim.Step();
+    ASSERT_EQ(Requests("index.jpg"), 1u);
+    sim.device.SetReachability(Engine::NetworkReachability::NotReachable);
+    sim.Advance(120);
+    EXPECT_EQ(Requests("index.jpg"), 1u);
+    ScriptAll("back");
+    sim.device.SetReachability(Engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+    sim.StepFrames(4);
+    EXPECT_EQ(Requests("index.jpg"), 2u);
+    EXPECT_EQ(sim.webViews.Last()->Loads().size(), 1u);
+}
+
+TEST_F(FetchedFixture, ACompleteCopyFromAnEarlierStartIsLoadedWithAWarningWhenTheFetchFails) {
+    ScriptAll("first");
+    Start("index.html");
+    sim.StepFrames(3);
+    ASSERT_EQ(sim.webViews.Last()->Loads().size(), 1u);
+
     struct Case {
-        Engine::Sim::SimHttp::Response response;
-        std::string line;
+        const char* name;
+        void (*change)(const fs::path& cache);
+        bool loads;
     };
-    const std::vector<Case> cases = {
-        {{404, {'g', 'o', 'n', 'e'}, "", 0}, "Could not fetch " + folder + "/index.js: HTTP 404"},
-        {{0, {}, "Connection refused", 0}, "Could not fetch " + folder + "/index.js: Connection refused"},
+    const Case cases[] = {
+        {"untouched", [](const fs::path&) {}, true},
+        // A start that stopped while it replaced the copies: some are new, and the record is gone.
+        {"replaced in part",
+         [](const fs::path& c) {
+             fs::remove(c / "index.html.complete");
+             WriteAll(c / "index.jpg", "second index.jpg");
+         },
+         false},
+        {"a copy of another size", [](const fs::path& c) { WriteAll(c / "index.js", "x"); }, false},
+        {"a copy missing", [](const fs::path& c) { fs::remove(c / "index.js"); }, false},
     };
+    const fs::path kept = root / "kept";
+    fs::copy(cache, kept);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        Engine::Sim::SimEngine local;
-        local.device.SetAssetFolder(folder);
-        local.device.SetCacheFolder(cache.string());
-        WriteAll(cache / "index.js", "good copy");
-        local.http.Script(folder + "/index.jpg", "jpg bytes");
-        local.http.Script(folder + "/index.js", c.response);
-        auto& host = local.runtime().CreateObject("host").AddComponent<WebViewClient>();
+        SCOPED_TRACE(c.name);
+        fs::remove_all(cache);
+        fs::copy(kept, cache);
+        c.change(cache);
+        Engine::Sim::SimEngine next;
+        next.device.SetAssetFolder(folder);
+        next.device.SetCacheFolder(cache.string());
+        next.http.Script(folder + "/index.jpg", Engine::Sim::SimHttp::Response{503, {}, "", 0});
+        auto& host = next.runtime().CreateObject("host").AddComponent<WebViewClient>();
+        std::vector<bool> told;
+        host.onWaitingForPageFiles = [&told](bool waiting) { told.push_back(waiting); };
         host.Url = "index.html";
         host.StartCoroutine(host.StartWebView());
-        local.StepFrames(4);
-        EXPECT_EQ(ReadAll(cache / "index.js"), "good copy");
-        EXPECT_FALSE(fs::exists(cache / "index.html"));
-        EXPECT_TRUE(local.webViews.Last()->Loads().empty());
-        EXPECT_EQ(local.log.Count(c.line), 1u);
-        EXPECT_EQ(local.runtime().LiveRoutineCount(), 0u);
+        next.StepFrames(3);
+        const auto& loads = next.webViews.Last()->Loads();
+        if (c.loads) {
+            ASSERT_EQ(loads.size(), 1u);
+            EXPECT_TRUE(loads[0].starts_with(Escaped("file://" + (cache / "index.html").string() + "?")));
+            EXPECT_EQ(next.log.Count("Loading the copy of index.html kept from an earlier start"), 1u);
+            EXPECT_EQ(next.log.CountLevel(Engine::LogLevel::Warning), 1u);
+            EXPECT_EQ(ReadAll(cache / "index.js"), "first index.js");
+            EXPECT_TRUE(told.empty() || !told.back());
+        } else {
+            EXPECT_TRUE(loads.empty());
+            ASSERT_FALSE(told.empty());
+            EXPECT_TRUE(told.back());
+        }
     }
 }
 
-TEST_F(PackagedFixture, AMissingPackagedFileEndsTheStartWithoutLoading) {
+TEST_F(PackagedFixture, AMissingPackagedFileIsNamedWithThePageAndShown) {
+    auto& label = sim.runtime().CreateObject("TextLoadError").AddComponent<Engine::Text>();
+    label.GetSceneObject().SetActive(false);
+    client.textLoadError = &label;
     fs::remove(assets / "index.js");
-    auto* view = Start("index.html");
+    auto* view = Start("index.html?lang=ja");
     EXPECT_TRUE(view->Loads().empty());
-    EXPECT_TRUE(fs::exists(cache / "index.jpg"));
     EXPECT_FALSE(fs::exists(cache / "index.html"));
-    EXPECT_EQ(sim.log.Count("Could not read " + (assets / "index.js").string()), 1u);
+    const std::string reason =
+        "Could not read " + (assets / "index.js").string() + ": No such file or directory";
+    EXPECT_EQ(sim.log.Count("The page index.html?lang=ja could not be loaded: " + reason), 1u);
+    EXPECT_TRUE(label.GetSceneObject().IsActiveSelf());
+    EXPECT_NE(label.GetText().find("index.html?lang=ja"), std::string::npos);
+    EXPECT_EQ(sim.runtime().LiveRoutineCount(), 0u);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "platform/desktop/LocaleCulture.h"
+
 namespace Engine::Desktop {
 
 DesktopPlatform::DesktopPlatform(const DesktopPlatformSettings& settings,
@@ -10,6 +12,7 @@ DesktopPlatform::DesktopPlatform(const DesktopPlatformSettings& settings,
       settings_(std::move(store)),
       http_(std::move(post)),
       device_(settings.assetFolder, settings.cacheFolder, settings.insets),
+      culture_(LocaleCulture::FromEnvironment()),
       webViewSettings_{settings.cacheFolder, settings.developerExtras},
       webDataFolder_(settings.webDataFolder),
       webCacheFolder_(settings.webCacheFolder) {}

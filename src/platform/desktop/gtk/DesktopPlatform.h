@@ -49,6 +49,8 @@ public:
     AttributionSdk& GetAttribution() override;
     StoreService& GetStore() override;
 
+    // The stored settings may be opened after the platform, so that their errors reach its log.
+    void SetSettings(std::unique_ptr<SettingsStore> store) { settings_ = std::move(store); }
     void SetAttribution(std::unique_ptr<AttributionSdk> sdk) { attribution_ = std::move(sdk); }
     void SetStore(std::unique_ptr<DesktopTestStore> store) { store_ = std::move(store); }
     void AttachWindow(GtkApplication* application, GtkWindow* window, GtkOverlay* overlay);

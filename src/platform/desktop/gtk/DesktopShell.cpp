@@ -9,7 +9,7 @@ namespace {
 constexpr guint FRAME_MILLISECONDS = 16;
 // A screenshot waits this long past the exit time for a page that is still loading, as on a busy
 // machine the page may need longer than the run was given.
-constexpr gint64 SCREENSHOT_GRACE_US = 20 * G_USEC_PER_SEC;
+constexpr gint64 SCREENSHOT_GRACE_US = SCREENSHOT_WAIT_SECONDS * G_USEC_PER_SEC;
 constexpr guint SCREENSHOT_POLL_MS = 250;
 constexpr gint64 SCREENSHOT_SETTLE_US = G_USEC_PER_SEC / 2;
 constexpr gint64 SCREENSHOT_PAINT_LIMIT_US = 2 * G_USEC_PER_SEC;

@@ -27,6 +27,9 @@ private:
     Runtime* runtime_ = nullptr;
 };
 
+// How long past the exit time a screenshot waits for a page that is still loading.
+inline constexpr int SCREENSHOT_WAIT_SECONDS = 20;
+
 struct ShellOptions {
     std::string applicationId;
     std::string title = "coin-shell";

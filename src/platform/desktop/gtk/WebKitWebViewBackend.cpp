@@ -283,7 +283,9 @@ gboolean WebKitWebViewBackend::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, cha
     if (const auto& onError = backend->owner_.Callbacks().onError) {
         onError(std::string(error ? error->message : "load failed") + " (" + (uri ? uri : "") + ")");
     }
-    return FALSE;
+    // Handled: WebKit's own error page would load next and read as the page having loaded; the
+    // system shows the failure instead.
+    return TRUE;
 }
 
 gboolean WebKitWebViewBackend::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
