@@ -18,12 +18,19 @@ struct TrustedOrigins : ClientTest::ClientScene {
     std::vector<std::string> configured;
     void BeforeClientStarts() override { webView->trustedOrigins = configured; }
 
+    // The page has loaded, so notices go to it rather than being held for it.
+    void StartLoaded() {
+        Start();
+        View()->FinishLoad();
+        sim->StepFrames(2);
+    }
+
     bool Stored() const { return disk->values.count("Config") > 0; }
     size_t Evaluated() const { return sim->log.CountContaining("EvaluateJS "); }
 };
 
 TEST_F(TrustedOrigins, ARedirectToAnotherOriginCutsTheBridgeUntilTheTopFrameIsBack) {
-    Start();
+    StartLoaded();
     // The server sends the game's address on to another origin.
     View()->Navigate("https://www.game.example/index.html?boot=app");
     sim->log.Clear();
@@ -99,10 +106,12 @@ TEST_F(TrustedOrigins, APageWalkingThroughEndlessOriginsIsLoggedWithinABound) {
 
 TEST_F(TrustedOrigins, NothingIsEvaluatedBeforeAPageIsShown) {
     withPurchasing = false;
-    Start();
+    StartLoaded();
+    const size_t sentBefore = Sent().size();
     View()->Navigate("");
+    sim->log.Clear();
     sim->Focus(false);
-    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(Sent().size(), sentBefore);
     EXPECT_EQ(Evaluated(), 0u);
     EXPECT_TRUE(sim->log.Has("WebView: not evaluating a script before a page is shown"));
 }
