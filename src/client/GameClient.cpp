@@ -152,6 +152,7 @@ void GameClient::SendWebViewMessage(const std::string& key, const std::string& v
         script += DELIVERY_SCRIPT_TAIL;
         view->EvaluateJS(script);
         Engine::Log::Info("EvaluateJS {0}", script);
+        onMessageSent.Invoke(key, value);
     } catch (...) {
         BridgeFailure::Report();
     }
