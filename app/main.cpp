@@ -15,6 +15,7 @@
 #include "platform/desktop/gtk/DesktopPlatform.h"
 #include "platform/desktop/gtk/DesktopShell.h"
 #include "platform/desktop/gtk/HeadlessDisplay.h"
+#include "platform/desktop/gtk/WebDriverAutomation.h"
 
 namespace fs = std::filesystem;
 using namespace Engine::Desktop;
@@ -37,6 +38,8 @@ struct Arguments {
     std::optional<std::string> screenshot;
     std::optional<double> exitAfter;
     bool headless = false;
+    bool automation = false;
+    std::optional<std::string> bridgeLog;
 };
 
 // The bundled page: the one beside the sources when the program runs from its build folder, the
@@ -90,6 +93,10 @@ int main(int argc, char** argv) {
                    "Write a PNG of the window to FILE before exiting (needs --exit-after)");
     cli.add_option("--exit-after", a.exitAfter, "Quit after SECONDS")->check(CLI::PositiveNumber);
     cli.add_flag("--headless", a.headless, "Run under a virtual display and session bus of its own");
+    cli.add_flag("--automation", a.automation,
+                 "Let a WebDriver server (WebKitWebDriver) drive the page; the shell ends with the session");
+    cli.add_option("--bridge-log", a.bridgeLog,
+                   "Write one JSON line per page message, in either direction, to this file");
     CLI11_PARSE(cli, argc, argv);
 
     const std::pair<const char*, Engine::LogLevel> levels[] = {{"info", Engine::LogLevel::Info},
@@ -156,6 +163,15 @@ int main(int argc, char** argv) {
         config.url = *a.url;
     }
 
+    std::shared_ptr<BridgeLog> bridgeLog;
+    if (a.bridgeLog) {
+        try {
+            bridgeLog = std::make_shared<BridgeLog>(*a.bridgeLog);
+        } catch (const std::exception& error) {
+            return Fail(error.what(), 2);
+        }
+    }
+
     HeadlessDisplay headless;
     if (a.headless) {
         try {
@@ -171,6 +187,7 @@ int main(int argc, char** argv) {
     settings.cacheFolder = fs::absolute(cacheFolder).string();
     settings.insets = insets;
     settings.developerExtras = a.inspector;
+    settings.automated = a.automation;
     shellOptions.applicationId =
         ApplicationIdFor(a.dataDir ? std::optional(fs::absolute(*a.dataDir).string()) : std::nullopt);
     shellOptions.exitAfterSeconds = a.exitAfter;
@@ -179,12 +196,23 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         PostGate gate;
-        SceneSettings scene{config, fs::absolute(dataFolder), a.storeAnswer};
+        SceneSettings scene{config, fs::absolute(dataFolder), a.storeAnswer, bridgeLog};
         DesktopPlatform platform(settings, OpenSettings(scene.dataFolder),
                                  [&gate](auto work) { gate.Post(work); });
         PrepareServices(platform, scene, gate);
         DesktopShell shell(platform, gate, shellOptions,
                            [&](Engine::Runtime& runtime) { AssembleScene(runtime, platform, scene); });
+        std::optional<WebDriverAutomation> automation;
+        if (a.automation) {
+            automation.emplace(
+                "coin-shell", COIN_SHELL_VERSION,
+                [&platform]() -> WebKitWebView* {
+                    GtkOverlay* overlay = platform.Overlay();
+                    GtkWidget* child = overlay ? gtk_overlay_get_child(overlay) : nullptr;
+                    return child && WEBKIT_IS_WEB_VIEW(child) ? WEBKIT_WEB_VIEW(child) : nullptr;
+                },
+                [&shell] { shell.Quit(); });
+        }
         // GTK sees only the address: the options are ours.
         std::string program = argv[0];
         std::string link = a.link.value_or("");

@@ -10,7 +10,7 @@ DesktopPlatform::DesktopPlatform(const DesktopPlatformSettings& settings,
       settings_(std::move(store)),
       http_(std::move(post)),
       device_(settings.assetFolder, settings.cacheFolder, settings.insets),
-      webViewSettings_{settings.cacheFolder, settings.developerExtras} {}
+      webViewSettings_{settings.cacheFolder, settings.developerExtras, settings.automated} {}
 
 DesktopPlatform::~DesktopPlatform() {
     http_.Stop();

@@ -56,7 +56,9 @@ WebKitWebViewBackend::WebKitWebViewBackend(WebViewObject& owner, GtkOverlay* ove
     webkit_user_content_manager_add_script(content_, script);
     webkit_user_script_unref(script);
 
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_, nullptr));
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_,
+                                         "is-controlled-by-automation", settings_.automated ? TRUE : FALSE,
+                                         nullptr));
     g_object_ref_sink(view_);
     WebKitSettings* webSettings = webkit_web_view_get_settings(view_);
     webkit_settings_set_zoom_text_only(webSettings, TRUE);

@@ -15,6 +15,8 @@ namespace Engine::Desktop {
 struct WebViewSettings {
     std::string cacheFolder;
     bool developerExtras = false;
+    // Made for a WebDriver session: WebKit fixes this when the view is created.
+    bool automated = false;
 };
 
 // A WebKitWebView in the window's overlay. Page messages are accepted only from the top frame while
