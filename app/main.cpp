@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
                     GtkWidget* child = overlay ? gtk_overlay_get_child(overlay) : nullptr;
                     return child && WEBKIT_IS_WEB_VIEW(child) ? WEBKIT_WEB_VIEW(child) : nullptr;
                 },
-                [&shell] { shell.Quit(); });
+                [&platform] { return platform.Overlay() != nullptr; }, [&shell] { shell.Quit(); });
         }
         // GTK sees only the address: the options are ours.
         std::string program = argv[0];

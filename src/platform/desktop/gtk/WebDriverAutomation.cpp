@@ -7,10 +7,11 @@
 namespace Engine::Desktop {
 
 WebDriverAutomation::WebDriverAutomation(std::string name, std::string version, ViewSource view,
-                                         std::function<void()> ended)
+                                         std::function<bool()> shown, std::function<void()> ended)
     : name_(std::move(name)),
       version_(std::move(version)),
       view_(std::move(view)),
+      shown_(std::move(shown)),
       ended_(std::move(ended)),
       context_(webkit_web_context_get_default()) {
     webkit_web_context_set_automation_allowed(context_, TRUE);
@@ -60,9 +61,9 @@ void WebDriverAutomation::OnAutomationStarted(WebKitWebContext*, WebKitAutomatio
 
 WebKitWebView* WebDriverAutomation::OnCreateWebView(WebKitAutomationSession*, gpointer self) {
     auto* automation = static_cast<WebDriverAutomation*>(self);
-    WebKitWebView* view = automation->view_ ? automation->view_() : nullptr;
+    WebKitWebView* view = automation->WaitForView();
     if (!view) {
-        Log::Warning("Automation: the shell has no web view to hand to the session yet");
+        Log::Warning("Automation: the shell has no web view to hand to the session");
         return nullptr;
     }
     if (!webkit_web_view_is_controlled_by_automation(view)) {
@@ -79,6 +80,22 @@ WebKitWebView* WebDriverAutomation::OnCreateWebView(WebKitAutomationSession*, gp
         automation->handedOut_ = view;
         g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&automation->handedOut_));
         g_signal_connect(view, "close", G_CALLBACK(OnViewClosed), self);
+    }
+    return view;
+}
+
+WebKitWebView* WebDriverAutomation::WaitForView() {
+    WebKitWebView* view = view_();
+    if (view || !shown_()) {
+        return view;
+    }
+    // A session may begin before the shell's first frames have made the view, or while the shell waits
+    // for the network. WebKit wants the view at once, so the shell runs on here until it has one.
+    Log::Info("Automation: waiting for the shell's web view");
+    const gint64 deadline = g_get_monotonic_time() + VIEW_WAIT_SECONDS * G_USEC_PER_SEC;
+    while (!view && shown_() && g_get_monotonic_time() < deadline) {
+        g_main_context_iteration(nullptr, TRUE);
+        view = view_();
     }
     return view;
 }

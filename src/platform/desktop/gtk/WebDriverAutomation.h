@@ -16,8 +16,13 @@ class WebDriverAutomation {
 public:
     // The view the shell shows, or none while it has not made one yet.
     using ViewSource = std::function<WebKitWebView*()>;
+    // How long a session asking for the view waits for the shell to make it (it waits for the network
+    // first).
+    static constexpr gint64 VIEW_WAIT_SECONDS = 60;
 
-    WebDriverAutomation(std::string name, std::string version, ViewSource view, std::function<void()> ended);
+    // shown tells whether the shell's window is open, so a wait for the view ends with the window.
+    WebDriverAutomation(std::string name, std::string version, ViewSource view, std::function<bool()> shown,
+                        std::function<void()> ended);
     ~WebDriverAutomation();
     WebDriverAutomation(const WebDriverAutomation&) = delete;
     WebDriverAutomation& operator=(const WebDriverAutomation&) = delete;
@@ -28,12 +33,14 @@ private:
     static void OnSessionGone(gpointer self, GObject* session);
     static void OnViewClosed(WebKitWebView* view, gpointer self);
 
+    WebKitWebView* WaitForView();
     void Forget();
     void End();
 
     std::string name_;
     std::string version_;
     ViewSource view_;
+    std::function<bool()> shown_;
     std::function<void()> ended_;
     WebKitWebContext* context_;
     // Not owned: the web context holds the session, and a weak reference says when it goes.
