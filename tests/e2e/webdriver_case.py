@@ -1,0 +1,86 @@
+"""The frame of the WebDriver tests: a temporary home for each test, sessions that are always ended, and
+a check that neither the driver nor the shell outlives its session."""
+
+import os
+import shutil
+import signal
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+import coinshell_webdriver as cw
+
+SHELL = os.environ.get("COIN_SHELL", "")
+DRIVER = os.environ.get("COIN_WEBDRIVER", "WebKitWebDriver")
+
+
+def processes_naming(text):
+    """The ids of the processes whose command line holds text."""
+    found = []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            cmdline = (entry / "cmdline").read_bytes().replace(b"\0", b" ").decode(errors="replace")
+        except OSError:
+            continue
+        if text in cmdline:
+            found.append(int(entry.name))
+    return found
+
+
+class WebDriverTestCase(unittest.TestCase):
+    def setUp(self):
+        if not SHELL or not Path(SHELL).exists():
+            self.fail("COIN_SHELL must name the built coin-shell program")
+        self.home = Path(tempfile.mkdtemp(prefix="coin-webdriver-"))
+        self.data = self.home / "shell-data"
+        self.env = dict(os.environ)
+        self.env.update({"XDG_DATA_HOME": str(self.home / "data"), "XDG_CACHE_HOME": str(self.home / "cache"),
+                         "XDG_CONFIG_HOME": str(self.home / "config"), "NO_AT_BRIDGE": "1"})
+        self.sessions = []
+
+    def tearDown(self):
+        for browser in self.sessions:
+            self.end(browser, check=False)
+        # A shell that failed to end is killed here, so that no test leaves one running.
+        for pid in processes_naming(str(self.data)):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        if os.environ.get("COIN_E2E_KEEP"):
+            print(f"kept {self.home}")
+        else:
+            shutil.rmtree(self.home, ignore_errors=True)
+
+    def session(self, *args):
+        """A session on a shell with this test's data folder, its log files and the options given."""
+        run = len(self.sessions)
+        self.bridge = cw.BridgeLog(self.home / f"bridge-{run}.jsonl")
+        browser = cw.start_session(
+            SHELL, ["--data-dir", self.data, "--log-file", self.home / f"shell-{run}.log",
+                    "--bridge-log", self.bridge.path] + list(args),
+            driver=DRIVER, env=self.env)
+        self.sessions.append(browser)
+        return browser
+
+    def end(self, browser, check=True):
+        """Quits the session; with check, the driver and the shell must then be gone within seconds."""
+        if browser not in self.sessions:
+            return
+        self.sessions.remove(browser)
+        service = browser.coin_service
+        try:
+            cw.end_session(browser)
+        except Exception:
+            if check:
+                raise
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and (processes_naming(str(self.data)) or
+                                               service.process.poll() is None):
+            time.sleep(0.05)
+        if check:
+            self.assertEqual(processes_naming(str(self.data)), [], "the shell outlived its session")
+            self.assertIsNotNone(service.process.poll(), "the driver outlived its session")
