@@ -57,6 +57,9 @@ std::string DefaultAssetFolder() {
     return (self.parent_path().parent_path() / COIN_INSTALLED_PAGE_DIR).lexically_normal().string();
 }
 
+// How long a shell that refuses to be automated waits for the WebDriver server to reach it.
+constexpr double REFUSED_SESSION_WAIT_SECONDS = 10.0;
+
 int Fail(const std::string& message, int status) {
     std::cerr << "coin-shell: " << message << '\n';
     return status;
@@ -192,6 +195,7 @@ int main(int argc, char** argv) {
         ApplicationIdFor(a.dataDir ? std::optional(fs::absolute(*a.dataDir).string()) : std::nullopt);
     shellOptions.exitAfterSeconds = a.exitAfter;
     shellOptions.screenshotFile = a.screenshot;
+    shellOptions.primaryOnly = a.automation;
 
     int status = 0;
     try {
@@ -200,6 +204,14 @@ int main(int argc, char** argv) {
         DesktopPlatform platform(settings, OpenSettings(scene.dataFolder),
                                  [&gate](auto work) { gate.Post(work); });
         PrepareServices(platform, scene, gate);
+        // A refused automated shell stays until the server has reached it, so the client hears of the
+        // refusal instead of waiting for a shell that is gone.
+        WebDriverAutomation* automated = nullptr;
+        shellOptions.refused = [&automated] {
+            if (automated) {
+                automated->WaitForSession(REFUSED_SESSION_WAIT_SECONDS);
+            }
+        };
         DesktopShell shell(platform, gate, shellOptions,
                            [&](Engine::Runtime& runtime) { AssembleScene(runtime, platform, scene); });
         std::optional<WebDriverAutomation> automation;
@@ -212,6 +224,7 @@ int main(int argc, char** argv) {
                     return child && WEBKIT_IS_WEB_VIEW(child) ? WEBKIT_WEB_VIEW(child) : nullptr;
                 },
                 [&platform] { return platform.Overlay() != nullptr; }, [&shell] { shell.Quit(); });
+            automated = &*automation;
         }
         // GTK sees only the address: the options are ours.
         std::string program = argv[0];

@@ -1,10 +1,15 @@
 #include "platform/desktop/gtk/WebDriverAutomation.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/Log.h"
 
 namespace Engine::Desktop {
+
+namespace {
+constexpr gint64 ANSWER_GRACE_US = G_USEC_PER_SEC / 2;
+}  // namespace
 
 WebDriverAutomation::WebDriverAutomation(std::string name, std::string version, ViewSource view,
                                          std::function<bool()> shown, std::function<void()> ended)
@@ -61,6 +66,7 @@ void WebDriverAutomation::OnAutomationStarted(WebKitWebContext*, WebKitAutomatio
 
 WebKitWebView* WebDriverAutomation::OnCreateWebView(WebKitAutomationSession*, gpointer self) {
     auto* automation = static_cast<WebDriverAutomation*>(self);
+    automation->asked_ = true;
     WebKitWebView* view = automation->WaitForView();
     if (!view) {
         Log::Warning("Automation: the shell has no web view to hand to the session");
@@ -98,6 +104,22 @@ WebKitWebView* WebDriverAutomation::WaitForView() {
         view = view_();
     }
     return view;
+}
+
+void WebDriverAutomation::WaitForSession(double seconds) {
+    const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(seconds * G_USEC_PER_SEC);
+    // The timer wakes the loop to look at the clock when nothing else happens.
+    const guint wake = g_timeout_add(
+        100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    while (!asked_ && g_get_monotonic_time() < deadline) {
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    // The answer to the session goes out from the loop too.
+    const gint64 sent = std::min(deadline, g_get_monotonic_time() + ANSWER_GRACE_US);
+    while (g_get_monotonic_time() < sent) {
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    g_source_remove(wake);
 }
 
 void WebDriverAutomation::OnViewClosed(WebKitWebView*, gpointer self) {

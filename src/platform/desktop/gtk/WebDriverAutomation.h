@@ -27,6 +27,11 @@ public:
     WebDriverAutomation(const WebDriverAutomation&) = delete;
     WebDriverAutomation& operator=(const WebDriverAutomation&) = delete;
 
+    // Runs the main loop until a session has asked for the view (and been answered that there is
+    // none) or the time is up. A shell that ends before the server has had that answer leaves the server
+    // waiting for it without end; one that ends after it fails the client's new session at once.
+    void WaitForSession(double seconds);
+
 private:
     static void OnAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
     static WebKitWebView* OnCreateWebView(WebKitAutomationSession*, gpointer self);
@@ -46,6 +51,7 @@ private:
     // Not owned: the web context holds the session, and a weak reference says when it goes.
     WebKitAutomationSession* session_ = nullptr;
     WebKitWebView* handedOut_ = nullptr;
+    bool asked_ = false;
 };
 
 }  // namespace Engine::Desktop
