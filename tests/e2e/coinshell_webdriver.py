@@ -17,16 +17,20 @@ class CoinShellOptions(ArgOptions):
 
     def __init__(self, binary, args):
         super().__init__()
+        # The driver runs the binary from a folder of its own: a path is made absolute, a bare name is
+        # looked up on the PATH.
+        binary = os.path.abspath(binary) if os.sep in str(binary) else str(binary)
         self.set_capability("webkitgtk:browserOptions",
-                            {"binary": str(binary), "args": ["--automation"] + [str(a) for a in args]})
+                            {"binary": binary, "args": ["--automation"] + [str(a) for a in args]})
 
     def to_capabilities(self):
         return self._caps
 
 
-def start_session(binary, args, driver="WebKitWebDriver", env=None):
-    """Starts WebKitWebDriver and a session on coin-shell; quit() ends both the session and the shell."""
-    service = Service(executable_path=driver, env=env)
+def start_session(binary, args, driver="WebKitWebDriver", env=None, log_path=None):
+    """Starts WebKitWebDriver and a session on coin-shell; end_session() ends the session, the shell and
+    the driver. The driver's output, and the shell's with it, goes to log_path when given."""
+    service = Service(executable_path=driver, env=env, log_path=None if log_path is None else str(log_path))
     service.start()
     try:
         browser = WebDriver(command_executor=service.service_url, options=CoinShellOptions(binary, args))
@@ -80,5 +84,5 @@ class BridgeLog:
 
 
 def wait(browser, condition, timeout=20.0, what="the page"):
-    return WebDriverWait(browser, timeout, poll_frequency=0.05).until(
-        lambda b: condition(b), f"timed out waiting for {what}")
+    """The first true answer of condition(browser), polled until the time is up."""
+    return WebDriverWait(browser, timeout, poll_frequency=0.05).until(condition, f"timed out waiting for {what}")

@@ -9,10 +9,15 @@ import time
 import unittest
 from pathlib import Path
 
+from selenium.webdriver.remote.remote_connection import RemoteConnection
+
 import coinshell_webdriver as cw
 
 SHELL = os.environ.get("COIN_SHELL", "")
 DRIVER = os.environ.get("COIN_WEBDRIVER", "WebKitWebDriver")
+# A driver left waiting for a shell that is gone would otherwise hold a request until the test's own
+# time is up.
+RemoteConnection.set_timeout(60)
 
 
 def processes_naming(text):
@@ -40,6 +45,7 @@ class WebDriverTestCase(unittest.TestCase):
         self.env.update({"XDG_DATA_HOME": str(self.home / "data"), "XDG_CACHE_HOME": str(self.home / "cache"),
                          "XDG_CONFIG_HOME": str(self.home / "config"), "NO_AT_BRIDGE": "1"})
         self.sessions = []
+        self.runs = 0
 
     def tearDown(self):
         for browser in self.sessions:
@@ -57,7 +63,8 @@ class WebDriverTestCase(unittest.TestCase):
 
     def session(self, *args):
         """A session on a shell with this test's data folder, its log files and the options given."""
-        run = len(self.sessions)
+        run = self.runs
+        self.runs += 1
         self.bridge = cw.BridgeLog(self.home / f"bridge-{run}.jsonl")
         browser = cw.start_session(
             SHELL, ["--data-dir", self.data, "--log-file", self.home / f"shell-{run}.log",
