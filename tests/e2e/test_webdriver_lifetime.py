@@ -46,7 +46,11 @@ class SessionLifetimeTest(WebDriverTestCase):
         browser = self.start()
         os.kill(browser.coin_service.process.pid, signal.SIGKILL)
         self.assertEqual(self.exit_status(), 0)
-        self.assertEqual(webdriver_case.processes_naming(str(self.data)), [])
+        # WebKit's own processes follow the shell once they notice it has gone.
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and webdriver_case.processes_of(self.home):
+            time.sleep(0.05)
+        self.assertEqual(webdriver_case.processes_of(self.home), [])
 
     def test_a_session_never_drives_a_shell_that_is_already_running(self):
         # A second shell on a data folder in use would hand its start to the running one; an automated

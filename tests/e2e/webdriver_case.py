@@ -35,6 +35,22 @@ def processes_naming(text):
     return found
 
 
+def processes_of(home):
+    """The ids of the processes started for a test: the driver, the shell and WebKit's own processes
+    all carry the test's cache folder in their environment."""
+    marker = f"XDG_CACHE_HOME={Path(home) / 'cache'}".encode() + b"\0"
+    found = []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            if marker in (entry / "environ").read_bytes() + b"\0":
+                found.append(int(entry.name))
+        except OSError:
+            continue
+    return found
+
+
 class WebDriverTestCase(unittest.TestCase):
     def setUp(self):
         if not SHELL or not Path(SHELL).exists():
@@ -50,8 +66,8 @@ class WebDriverTestCase(unittest.TestCase):
     def tearDown(self):
         for browser in self.sessions:
             self.end(browser, check=False)
-        # A shell that failed to end is killed here, so that no test leaves one running.
-        for pid in processes_naming(str(self.data)):
+        # Whatever failed to end is killed here, so that no test leaves a process running.
+        for pid in processes_of(self.home):
             try:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
@@ -85,9 +101,9 @@ class WebDriverTestCase(unittest.TestCase):
             if check:
                 raise
         deadline = time.monotonic() + 10
-        while time.monotonic() < deadline and (processes_naming(str(self.data)) or
-                                               service.process.poll() is None):
+        while time.monotonic() < deadline and (processes_of(self.home) or service.process.poll() is None):
             time.sleep(0.05)
         if check:
             self.assertEqual(processes_naming(str(self.data)), [], "the shell outlived its session")
             self.assertIsNotNone(service.process.poll(), "the driver outlived its session")
+            self.assertEqual(processes_of(self.home), [], "a process of the session is still running")
