@@ -25,13 +25,17 @@ class OfflineSessionTest(WebDriverTestCase):
         started = time.monotonic()
         try:
             browser = self.session()
+            self.assertGreaterEqual(time.monotonic() - started, OFFLINE_SECONDS)
+            self.assertEqual(browser.title, "Coin Gacha")
+            log = (self.home / "shell-0.log").read_text()
+            waiting = log.find("Automation: waiting for the shell's web view")
+            self.assertNotEqual(waiting, -1, "the session did not wait for the view")
+            self.assertLess(waiting, log.find("LoadURL: "))
+            self.end(browser)
+        except Exception as failure:
+            raise AssertionError(f"{failure!r}\n{self.logs()}") from failure
         finally:
             online.cancel()
-        self.assertGreaterEqual(time.monotonic() - started, OFFLINE_SECONDS)
-        self.assertEqual(browser.title, "Coin Gacha")
-        log = (self.home / "shell-0.log").read_text()
-        self.assertLess(log.index("Automation: waiting for the shell's web view"), log.index("LoadURL: "))
-        self.end(browser)
 
 
 def main():

@@ -85,9 +85,17 @@ class WebDriverTestCase(unittest.TestCase):
         browser = cw.start_session(
             SHELL, ["--data-dir", self.data, "--log-file", self.home / f"shell-{run}.log",
                     "--bridge-log", self.bridge.path] + list(args),
-            driver=DRIVER, env=self.env)
+            driver=DRIVER, env=self.env, log_path=self.home / f"driver-{run}.log")
         self.sessions.append(browser)
         return browser
+
+    def logs(self, lines=30):
+        """The ends of the shells' and the drivers' logs, for a failure's message."""
+        parts = []
+        for log in sorted(self.home.glob("shell-*.log")) + sorted(self.home.glob("driver-*.log")):
+            tail = log.read_text(errors="replace").splitlines()[-lines:]
+            parts.append(f"--- {log.name}\n" + "\n".join(tail))
+        return "\n".join(parts)
 
     def end(self, browser, check=True):
         """Quits the session; with check, the driver and the shell must then be gone within seconds."""
