@@ -134,6 +134,17 @@ void AssembleScene(Runtime& runtime, DesktopPlatform& platform, const SceneSetti
     debug.webViewClient = &webView;
     debug.gameClient = &client;
 
+    if (settings.bridgeLog) {
+        // The listeners hold the log itself, so they stay sound for as long as the events exist.
+        std::shared_ptr<BridgeLog> log = settings.bridgeLog;
+        webView.onMessage.Subscribe([log](const std::string& key, const std::string& value) {
+            log->Record(BridgeLog::Direction::FromPage, key, value);
+        });
+        client.onMessageSent.Subscribe([log](const std::string& key, const std::string& value) {
+            log->Record(BridgeLog::Direction::ToPage, key, value);
+        });
+    }
+
     webViewObject.SetActive(true);
     debugObject.SetActive(true);
     clientObject.SetActive(true);

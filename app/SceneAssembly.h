@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "BridgeLog.h"
 #include "Config.h"
 #include "platform/Runtime.h"
 #include "platform/SettingsStore.h"
@@ -17,6 +18,8 @@ struct SceneSettings {
     ShellConfig config;
     std::filesystem::path dataFolder;
     std::optional<std::string> storeAnswer;
+    // Every page message in either direction goes here too, when set.
+    std::shared_ptr<BridgeLog> bridgeLog;
 };
 
 // The stored settings of the shell, kept in the data folder.

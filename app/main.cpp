@@ -18,6 +18,7 @@
 #include "platform/desktop/gtk/DesktopShell.h"
 #include "platform/desktop/gtk/HeadlessDisplay.h"
 #include "webview/WebViewClient.h"
+#include "platform/desktop/gtk/WebDriverAutomation.h"
 
 namespace fs = std::filesystem;
 using namespace Engine::Desktop;
@@ -40,6 +41,8 @@ struct Arguments {
     std::optional<std::string> screenshot;
     std::optional<double> exitAfter;
     bool headless = false;
+    bool automation = false;
+    std::optional<std::string> bridgeLog;
 };
 
 // The bundled page: the one beside the sources when the program runs from its build folder, the
@@ -59,6 +62,9 @@ std::string DefaultAssetFolder() {
 
 // The exit status of a timed run (--exit-after) whose page never loaded, so that CI notices.
 constexpr int EXIT_PAGE_NOT_LOADED = 3;
+
+// How long a shell that refuses to be automated waits for the WebDriver server to reach it.
+constexpr double REFUSED_SESSION_WAIT_SECONDS = 10.0;
 
 int Fail(const std::string& message, int status) {
     std::cerr << "coin-shell: " << message << '\n';
@@ -101,6 +107,10 @@ int main(int argc, char** argv) {
                        " when the page never loaded")
         ->check(CLI::PositiveNumber);
     cli.add_flag("--headless", a.headless, "Run under a virtual display and session bus of its own");
+    cli.add_flag("--automation", a.automation,
+                 "Let a WebDriver server (WebKitWebDriver) drive the page; the shell ends with the session");
+    cli.add_option("--bridge-log", a.bridgeLog,
+                   "Write one JSON line per page message, in either direction, to this file");
     CLI11_PARSE(cli, argc, argv);
 
     const std::pair<const char*, Engine::LogLevel> levels[] = {{"info", Engine::LogLevel::Info},
@@ -167,6 +177,15 @@ int main(int argc, char** argv) {
         config.url = *a.url;
     }
 
+    std::shared_ptr<BridgeLog> bridgeLog;
+    if (a.bridgeLog) {
+        try {
+            bridgeLog = std::make_shared<BridgeLog>(*a.bridgeLog);
+        } catch (const std::exception& error) {
+            return Fail(error.what(), 2);
+        }
+    }
+
     HeadlessDisplay headless;
     if (a.headless) {
         try {
@@ -185,15 +204,17 @@ int main(int argc, char** argv) {
     settings.webCacheFolder = fs::absolute(dataFolder / "web-cache").string();
     settings.insets = insets;
     settings.developerExtras = a.inspector;
+    settings.automated = a.automation;
     shellOptions.applicationId =
         ApplicationIdFor(a.dataDir ? std::optional(fs::absolute(*a.dataDir).string()) : std::nullopt);
     shellOptions.exitAfterSeconds = a.exitAfter;
     shellOptions.screenshotFile = a.screenshot;
+    shellOptions.primaryOnly = a.automation;
 
     int status = 0;
     try {
         PostGate gate;
-        SceneSettings scene{config, fs::absolute(dataFolder), a.storeAnswer};
+        SceneSettings scene{config, fs::absolute(dataFolder), a.storeAnswer, bridgeLog};
         DesktopPlatform platform(settings, nullptr, [&gate](auto work) { gate.Post(work); });
         // The log is set up before anything that may report a problem, so that the log file holds
         // the first errors too (a damaged settings database is found while the settings open).
@@ -208,6 +229,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         PrepareServices(platform, scene, gate);
+        // A refused automated shell stays until the server has reached it, so the client hears of the
+        // refusal instead of waiting for a shell that is gone.
+        WebDriverAutomation* automated = nullptr;
+        shellOptions.refused = [&automated] {
+            if (automated) {
+                automated->WaitForSession(REFUSED_SESSION_WAIT_SECONDS);
+            }
+        };
         bool pageLoaded = false;
         DesktopShell shell(platform, gate, shellOptions, [&](Engine::Runtime& runtime) {
             AssembleScene(runtime, platform, scene);
@@ -215,6 +244,18 @@ int main(int argc, char** argv) {
                 host->onPageLoaded.Subscribe([&pageLoaded](const std::string&) { pageLoaded = true; });
             }
         });
+        std::optional<WebDriverAutomation> automation;
+        if (a.automation) {
+            automation.emplace(
+                "coin-shell", COIN_SHELL_VERSION,
+                [&platform]() -> WebKitWebView* {
+                    GtkOverlay* overlay = platform.Overlay();
+                    GtkWidget* child = overlay ? gtk_overlay_get_child(overlay) : nullptr;
+                    return child && WEBKIT_IS_WEB_VIEW(child) ? WEBKIT_WEB_VIEW(child) : nullptr;
+                },
+                [&platform] { return platform.Overlay() != nullptr; }, [&shell] { shell.Quit(); });
+            automated = &*automation;
+        }
         // GTK sees only the address: the options are ours.
         std::string program = argv[0];
         // The address travels to a running shell as a D-Bus string, which must be UTF-8 (GLib would put

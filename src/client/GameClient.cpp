@@ -211,6 +211,7 @@ void GameClient::SendWebViewMessage(const std::string& key, const std::string& v
         // A page that is not trusted gets nothing; the web view has logged why.
         if (view->EvaluateJS(script)) {
             Engine::Log::Info("EvaluateJS {0}", script);
+            onMessageSent.Invoke(key, value);
         }
     } catch (...) {
         BridgeFailure::Report();

@@ -59,6 +59,9 @@ public:
     // Sends one message to the page. A message that cannot be delivered is logged and dropped.
     void SendWebViewMessage(const std::string& key, const std::string& value);
 
+    // Raised once per message handed to the page, with its key and text value, after it was logged.
+    Engine::Event<const std::string&, const std::string&> onMessageSent;
+
     // Starts the attribution SDK and schedules the delayed read of its identifiers.
     void StartAdjust();
 

@@ -183,6 +183,24 @@ TEST_F(Scene, ASendAfterTheWebViewIsGoneIsLoggedOnceAndDropped) {
     EXPECT_EQ(overlay->errors.size(), 1u);
 }
 
+TEST_F(Scene, ObserversHearWhatWasHandedToThePageAndNothingDropped) {
+    sim.device.SetReachability(NetworkReachability::NotReachable);
+    Build();
+    std::vector<Delivery> heard;
+    client->onMessageSent.Subscribe([&heard](const std::string& key, const std::string& value) {
+        heard.push_back({key, value});
+    });
+    sim.Step();
+    client->SendWebViewMessage("OnDeepLink", "dropped");
+    EXPECT_TRUE(heard.empty());
+
+    sim.device.SetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
+    sim.Step();
+    client->SendWebViewMessage("OnDeepLink", "two\nlines");
+    EXPECT_EQ(heard, Sent());
+    EXPECT_EQ(heard, (std::vector<Delivery>{{"OnDeepLink", "two\nlines"}}));
+}
+
 TEST_F(Scene, DeepLinksWhileRunningAreSentUnchangedAndEmptyOnesNot) {
     Build();
     sim.Step();

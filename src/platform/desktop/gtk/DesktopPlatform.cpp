@@ -13,7 +13,7 @@ DesktopPlatform::DesktopPlatform(const DesktopPlatformSettings& settings,
       http_(std::move(post)),
       device_(settings.assetFolder, settings.cacheFolder, settings.insets),
       culture_(LocaleCulture::FromEnvironment()),
-      webViewSettings_{settings.cacheFolder, settings.developerExtras},
+      webViewSettings_{settings.cacheFolder, settings.developerExtras, nullptr, settings.automated},
       webDataFolder_(settings.webDataFolder),
       webCacheFolder_(settings.webCacheFolder) {}
 

@@ -27,6 +27,7 @@ struct DesktopPlatformSettings {
     std::string webCacheFolder;
     SafeAreaInsets insets;
     bool developerExtras = false;
+    bool automated = false;
 };
 
 // The real Linux platform: GTK window and labels, WebKit web views, libcurl, GIO, and the stored

@@ -44,6 +44,19 @@ int DesktopShell::Run(int argc, char** argv) {
     g_signal_connect(application_, "activate", G_CALLBACK(OnActivate), this);
     g_signal_connect(application_, "open", G_CALLBACK(OnOpen), this);
     g_signal_connect(application_, "shutdown", G_CALLBACK(OnShutdown), this);
+    if (options_.primaryOnly) {
+        GError* error = nullptr;
+        const bool registered = g_application_register(G_APPLICATION(application_), nullptr, &error);
+        if (!registered || g_application_get_is_remote(G_APPLICATION(application_))) {
+            Log::Error(registered ? std::string("Another coin-shell runs on this data folder")
+                                  : std::string("Cannot register the shell: ") + error->message);
+            g_clear_error(&error);
+            if (options_.refused) {
+                options_.refused();
+            }
+            return 1;
+        }
+    }
     const int status = g_application_run(G_APPLICATION(application_), argc, argv);
     End();
     return status != 0 ? status : exitStatus_;

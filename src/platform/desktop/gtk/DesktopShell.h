@@ -37,6 +37,10 @@ struct ShellOptions {
     int height = 854;
     std::optional<double> exitAfterSeconds;
     std::optional<std::string> screenshotFile;
+    // Refuse to hand the start to a shell already running on the same data folder: an automated run
+    // must drive a shell of its own. refused runs before the refusing shell ends.
+    bool primaryOnly = false;
+    std::function<void()> refused;
 };
 
 // The engine driver: one GtkApplication, one window, and a 60 Hz timer that steps the engine's frames

@@ -107,11 +107,16 @@ WebKitWebViewBackend::WebKitWebViewBackend(WebViewObject& owner, GtkOverlay* ove
     g_signal_connect(content_, (std::string("script-message-received::") + HANDLER_NAME).c_str(),
                      G_CALLBACK(OnScriptMessage), this);
 
-    view_ =
-        WEBKIT_WEB_VIEW(settings_.networkSession
-                            ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_,
-                                           "network-session", settings_.networkSession, nullptr)
-                            : g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_, nullptr));
+    // A view made for a WebDriver session keeps WebKit's own ephemeral automation session, so it is
+    // given no network session of ours.
+    if (settings_.networkSession && !settings_.automated) {
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_,
+                                             "network-session", settings_.networkSession, nullptr));
+    } else {
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_,
+                                             "is-controlled-by-automation", settings_.automated ? TRUE : FALSE,
+                                             nullptr));
+    }
     g_object_ref_sink(view_);
     WebKitSettings* webSettings = webkit_web_view_get_settings(view_);
     webkit_settings_set_zoom_text_only(webSettings, TRUE);

@@ -16,6 +16,8 @@ struct WebViewSettings {
     bool developerExtras = false;
     // Where the view keeps its website data and cache (not owned; none: the default session).
     WebKitNetworkSession* networkSession = nullptr;
+    // Made for a WebDriver session: WebKit fixes this when the view is created.
+    bool automated = false;
 };
 
 // A WebKitWebView in the window's overlay. The native end of the bridge lives in a script world of

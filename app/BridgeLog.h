@@ -1,0 +1,39 @@
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace Engine::Desktop {
+
+// A file with one JSON line per page message, for tests that watch the bridge from outside:
+// {"direction":"from-page"|"to-page","key":…,"value":…,"time":"2026-01-31T12:00:00.123Z"}. Each line is
+// flushed as it is written, so a reader sees every message that has passed. The file starts empty with
+// each run, so a wait for a message never finds one of an earlier run.
+class BridgeLog {
+public:
+    enum class Direction { FromPage, ToPage };
+    using Clock = std::chrono::system_clock;
+
+    // Throws std::runtime_error when the file cannot be opened for writing.
+    explicit BridgeLog(const std::filesystem::path& file);
+
+    void Record(Direction direction, const std::string& key, const std::string& value,
+                Clock::time_point time = Clock::now());
+
+    // The line written for one message, without its line break.
+    static std::string Line(Direction direction, const std::string& key, const std::string& value,
+                            Clock::time_point time);
+
+private:
+    struct Closer {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    std::filesystem::path path_;
+    std::unique_ptr<std::FILE, Closer> file_;
+    bool failed_ = false;
+};
+
+}  // namespace Engine::Desktop

@@ -1,0 +1,82 @@
+#include "BridgeLog.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace Engine::Desktop;
+
+namespace {
+
+// 2026-01-31T12:34:56.789Z
+const BridgeLog::Clock::time_point TIME{std::chrono::milliseconds(1769862896789)};
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class BridgeLogFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("coin-bridge-log-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                  "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    fs::path folder;
+};
+
+TEST(BridgeLogLine, HoldsDirectionKeyValueAndTimeInThatOrder) {
+    EXPECT_EQ(
+        BridgeLog::Line(BridgeLog::Direction::FromPage, "IapPurchaseProduct", R"({"productId":"a"})", TIME),
+        R"({"direction":"from-page","key":"IapPurchaseProduct","value":"{\"productId\":\"a\"}",)"
+        R"("time":"2026-01-31T12:34:56.789Z"})");
+    EXPECT_EQ(
+        BridgeLog::Line(BridgeLog::Direction::ToPage, "GetSaveData", "", BridgeLog::Clock::time_point{}),
+        R"({"direction":"to-page","key":"GetSaveData","value":"","time":"1970-01-01T00:00:00.000Z"})");
+}
+
+TEST(BridgeLogLine, AnyTextStaysOneLineAndReadsBackUnchanged) {
+    const std::string texts[] = {"two\nlines\r\n", "quote \" and \\ backslash", "日本語 🪙",
+                                 std::string("nul\0in", 6), "\x1b[31m"};
+    for (const auto& text : texts) {
+        const std::string line = BridgeLog::Line(BridgeLog::Direction::ToPage, "Text", text, TIME);
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+        EXPECT_EQ(boost::json::parse(line).as_object().at("value").as_string(), text);
+    }
+    // Bytes that are not UTF-8 cannot be JSON text; they are written as the replacement character.
+    const std::string line = BridgeLog::Line(BridgeLog::Direction::FromPage, "K", "a\xff", TIME);
+    EXPECT_EQ(boost::json::parse(line).as_object().at("value").as_string(), "a\xEF\xBF\xBD");
+}
+
+TEST_F(BridgeLogFile, EachMessageIsOnDiskAsSoonAsItIsRecordedAndARunStartsEmpty) {
+    const fs::path file = folder / "bridge.jsonl";
+    {
+        std::ofstream earlier(file);
+        earlier << "a line of an earlier run\n";
+    }
+    BridgeLog log(file);
+    EXPECT_EQ(ReadAll(file), "");
+    log.Record(BridgeLog::Direction::FromPage, "GetSaveData", "", TIME);
+    EXPECT_EQ(ReadAll(file), BridgeLog::Line(BridgeLog::Direction::FromPage, "GetSaveData", "", TIME) + "\n");
+    log.Record(BridgeLog::Direction::ToPage, "GetSaveData", "(null)", TIME);
+    EXPECT_EQ(ReadAll(file),
+              BridgeLog::Line(BridgeLog::Direction::FromPage, "GetSaveData", "", TIME) + "\n" +
+                  BridgeLog::Line(BridgeLog::Direction::ToPage, "GetSaveData", "(null)", TIME) + "\n");
+}
+
+TEST_F(BridgeLogFile, AFileThatCannotBeWrittenIsRefusedAtTheStart) {
+    EXPECT_THROW(BridgeLog(folder / "missing" / "bridge.jsonl"), std::runtime_error);
+    EXPECT_THROW(BridgeLog{folder}, std::runtime_error);
+}
+
+}  // namespace
