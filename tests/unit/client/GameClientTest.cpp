@@ -183,7 +183,7 @@ TEST_F(Scene, ASendAfterTheWebViewIsGoneIsLoggedOnceAndDropped) {
     EXPECT_EQ(overlay->errors.size(), 1u);
 }
 
-TEST_F(Scene, ObserversHearWhatWasHandedToThePageAndNothingDropped) {
+TEST_F(Scene, ObserversHearWhatWasHandedToThePageAndNothingHeld) {
     sim.device.SetReachability(NetworkReachability::NotReachable);
     Build();
     std::vector<Delivery> heard;
@@ -191,14 +191,16 @@ TEST_F(Scene, ObserversHearWhatWasHandedToThePageAndNothingDropped) {
         heard.push_back({key, value});
     });
     sim.Step();
-    client->SendWebViewMessage("OnDeepLink", "dropped");
+    client->SendWebViewMessage("OnDeepLink", "held");
     EXPECT_TRUE(heard.empty());
 
     sim.device.SetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
     sim.Step();
+    EXPECT_TRUE(heard.empty());
+    View()->FinishLoad();
     client->SendWebViewMessage("OnDeepLink", "two\nlines");
     EXPECT_EQ(heard, Sent());
-    EXPECT_EQ(heard, (std::vector<Delivery>{{"OnDeepLink", "two\nlines"}}));
+    EXPECT_EQ(heard, (std::vector<Delivery>{{"OnDeepLink", "held"}, {"OnDeepLink", "two\nlines"}}));
 }
 
 TEST_F(Scene, DeepLinksWhileRunningAreSentUnchangedAndEmptyOnesNot) {
