@@ -90,6 +90,9 @@ private:
     void GetSaveData();
     void SetSaveData(const std::string& key, const std::string& value);
     void DeleteSaveData(const std::string& key, const std::string& value);
+    // Flushes the stored settings and tells the purchase handler whether the page's data, changed
+    // or not, reached the disk; a failed flush is raised.
+    void WriteSaveData(bool changed);
     // Opens a link from the page; host-app links get the store fallback.
     void OpenLink(std::string value);
     // Starts the timed move to the host app's store page.
