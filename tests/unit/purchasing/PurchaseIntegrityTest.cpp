@@ -180,6 +180,24 @@ TEST_F(Integrity, AFailedOptionWriteKeepsThePagesOptionForTheDelivery) {
     EXPECT_EQ(run->TakeCalls(), "deposit(" + GACHA + ",9)");
 }
 
+// An option that the settings could not take at purchase start or delivery reaches the disk with the
+// next write that works, so the next run forwards the transaction with it.
+TEST_F(Integrity, AnOptionTheSettingsRefusedReachesTheDiskWithTheNextWrite) {
+    Ready();
+    run->sim.settings.FailNextWrite();
+    run->handler->PurchaseProduct(GACHA, "72");
+    run->sim.settings.FailNextFlush();
+    run->sim.store.Answer(SimPurchaseOutcome::Delivered());
+    run->sim.Step();
+    ASSERT_EQ(run->TakeCalls(), "deposit(" + GACHA + ",72)");
+    EXPECT_EQ(run->sim.log.CountLevel(Engine::LogLevel::Error), 2u);
+    Engine::StoredSettings::Save();
+    Restart();
+    Ready();
+    run->handler->ForwardRemainPurchase();
+    EXPECT_EQ(run->TakeCalls(), "deposit(" + GACHA + ",72)");
+}
+
 // A confirmation naming another product leaves the open purchase's option alone, also with the one
 // option slot of earlier versions' settings.
 TEST_F(Integrity, AConfirmOfAnotherProductKeepsTheOpenPurchasesOption) {
