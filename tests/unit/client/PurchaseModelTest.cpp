@@ -252,7 +252,7 @@ std::optional<std::string> Diverges(const std::vector<Step>& steps) {
 // A random conversation: mostly the steps a page and a store take, with faults and restarts among them.
 std::vector<Step> RandomSteps(std::mt19937& random, size_t length) {
     std::vector<Step> steps;
-    std::discrete_distribution<int> acts({4, 1, 8, 6, 2, 5, 2, 4, 1, 6, 3, 1, 2});
+    std::discrete_distribution<int> acts({3, 3, 9, 3, 1, 3, 1, 2, 1, 7, 2, 1, 4});
     std::uniform_int_distribution<int> product(0, 2);
     std::uniform_int_distribution<int> option(1, 99);
     std::uniform_int_distribution<int> reason(0, PurchaseModel::REASONS - 1);
@@ -300,7 +300,7 @@ std::vector<Step> Shrink(std::vector<Step> steps) {
 
 size_t SequenceCount() {
     const char* asked = std::getenv("COIN_MODEL_SEQUENCES");
-    return asked ? std::strtoul(asked, nullptr, 10) : 5000;
+    return asked ? std::strtoul(asked, nullptr, 10) : 10000;
 }
 
 TEST(PurchaseModel, RandomConversationsMatchTheModel) {
@@ -329,6 +329,64 @@ TEST(PurchaseModel, RandomConversationsMatchTheModel) {
     }
     RecordProperty("sequences", static_cast<int>(sequences));
     RecordProperty("steps", static_cast<int>(steps));
+}
+
+// The conversations, shrunk, in which the model found the shell's faults, and one that the random
+// sequences reach too seldom: each runs as a row.
+TEST(PurchaseModel, TheConversationsOfTheFaultsFound) {
+    using A = Act;
+    const Step confirm{A::ConfirmRight};
+    const std::vector<std::pair<const char*, std::vector<Step>>> rows = {
+        {"a cancel before the store answers",
+         {{A::Initialize}, {A::Purchase, 0, 41}, {A::Cancel}, {A::Purchase, 1, 42}, {A::Deliver}}},
+        {"a failed option write",
+         {{A::Initialize}, {A::Purchase, 1, 62, 0, false, Fault::Write}, {A::Deliver}}},
+        {"a confirm of another product",
+         {{A::Initialize},
+          {A::Purchase, 1, 62},
+          {A::ConfirmWrong, 2},
+          {A::Deliver},
+          {A::Cancel},
+          {A::Forward}}},
+        {"a failed save before the confirm",
+         {{A::Save, 0, 0, 0, false, Fault::Flush},
+          {A::Initialize},
+          {A::Purchase, 2, 1},
+          {A::Deliver},
+          confirm}},
+        {"a failure with a receipt of no open transaction",
+         {{A::Initialize}, {A::Purchase, 2, 1}, {A::Decline, 0, 0, 5, true}, {A::Forward}}},
+        {"a confirm of a held transaction never forwarded",
+         {{A::Initialize}, {A::Purchase, 1, 3}, {A::Deliver}, {A::Restart}, {A::Initialize}, confirm}},
+        {"a confirmed transaction and the next purchase declined",
+         {{A::Initialize},
+          {A::Purchase, 0, 1},
+          {A::Deliver},
+          confirm,
+          {A::Purchase, 0, 2},
+          {A::Decline, 0, 0, 6, true},
+          {A::Forward}}},
+        {"several open transactions",
+         {{A::Initialize},
+          {A::Purchase, 0, 5},
+          {A::Deliver},
+          {A::Restart},
+          {A::InitializeWithoutGacha},
+          {A::Purchase, 1, 7},
+          {A::Deliver},
+          {A::Restart},
+          {A::Initialize},
+          {A::Purchase, 2, 9},
+          {A::Forward},
+          confirm,
+          {A::Purchase, 2, 9},
+          {A::Forward},
+          confirm,
+          {A::Purchase, 2, 9}}},
+    };
+    for (const auto& [name, steps] : rows) {
+        EXPECT_EQ(Diverges(steps), std::nullopt) << name;
+    }
 }
 
 // The model itself: a known conversation gives the documented answers.
