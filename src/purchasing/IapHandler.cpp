@@ -266,6 +266,9 @@ void IapHandler::OnInitializeFailed(const std::string& message) {
 
 void IapHandler::OnPurchasedProduct(const Engine::StoreProduct& product) {
     if (Holds(product)) {
+        // The store answered with a transaction that waits already: the purchase is over, and the
+        // next request finds that transaction as a remain purchase.
+        FinishPurchase();
         return;
     }
     purchasedProduct = product;

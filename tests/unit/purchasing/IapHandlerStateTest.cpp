@@ -45,7 +45,7 @@ struct Row {
     std::string productId;  // requested, delivered, failed or confirmed
     std::string option;     // of a purchase request
     PurchaseFailureReason reason = PurchaseFailureReason::Unknown;
-    bool receipt = false;  // the failed product has a receipt
+    bool receipt = false;  // the failed product has a receipt; a delivery is of R's transaction
     Expected expected;
 };
 
@@ -92,6 +92,8 @@ const Row ROWS[] = {
     // Delivery.
     {"delivery during a purchase", {.m = true, .w = GACHA, .payment = "8"}, Event::Delivery, GACHA, "", {}, false,
      {.p = GACHA, .m = true, .payment = "8", .report = "deposit(" + GACHA + ",8)"}},
+    {"delivery of a held transaction during a purchase", {.r = GACHA, .m = true, .w = GACHA, .payment = "8"},
+     Event::Delivery, GACHA, "", {}, true, {.r = GACHA, .payment = "8"}},
     {"delivery with none in progress", {.r = PACK}, Event::Delivery, GACHA, "", {}, false,
      {.r = PACK}},
     {"delivery of another product during a purchase", {.m = true, .w = PACK, .payment = "8"}, Event::Delivery,
@@ -181,8 +183,9 @@ TEST(IapHandlerState, EveryRowOfThePurchaseStateTable) {
                 handler.PurchaseProduct(row.productId, row.option);
                 break;
             case Event::Delivery:
-                EXPECT_EQ(scene.manager->ProcessPurchase({Product(row.productId, "t-new")}),
-                          Engine::PurchaseProcessingResult::Pending);
+                EXPECT_EQ(
+                    scene.manager->ProcessPurchase({Product(row.productId, row.receipt ? "t-R" : "t-new")}),
+                    Engine::PurchaseProcessingResult::Pending);
                 break;
             case Event::Failure:
                 scene.manager->OnPurchaseFailed(Product(row.productId, "", row.receipt), row.reason);
