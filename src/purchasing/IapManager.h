@@ -47,7 +47,11 @@ public:
     // The store has not answered the purchase started last (a deferred one counts as unanswered).
     bool IsAwaitingStore() const { return awaitedProduct.has_value(); }
     void StartPurchase() { isPurchaseInProgress = true; }
-    void CancelPurchase() { isPurchaseInProgress = false; }
+    // Gives up waiting for the store: an answer that still comes is held as a remain purchase.
+    void CancelPurchase() {
+        isPurchaseInProgress = false;
+        awaitedProduct.reset();
+    }
 
     // The store's listener entries.
     void OnPurchaseFailed(const Engine::StoreProduct& product,
