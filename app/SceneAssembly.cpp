@@ -80,11 +80,12 @@ void PrepareServices(DesktopPlatform& platform, const SceneSettings& settings, P
         settings.dataFolder, config.attributionTrackerName, config.attributionDelaySeconds,
         [&gate](std::function<void()> work) { gate.Post(std::move(work)); }));
 
-    std::optional<StoreAnswer> answer;
+    std::vector<StoreAnswer> answers;
     if (settings.storeAnswer) {
-        answer = StoreAnswer::Parse(*settings.storeAnswer);
+        answers = StoreAnswer::ParseSequence(*settings.storeAnswer).value_or(std::vector<StoreAnswer>{});
     }
-    platform.SetStore(std::make_unique<DesktopTestStore>(settings.dataFolder, config.catalogue, answer));
+    platform.SetStore(
+        std::make_unique<DesktopTestStore>(settings.dataFolder, config.catalogue, std::move(answers)));
 
     IapConfig::Configure(config.productIdGacha, config.productIdGacha10, config.productIdCampaignGacha10);
     Game::Crypto::Light::SetCryptoPasswordExtension(

@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
     cli.add_option("--data-dir", a.dataDir, "The folder for settings, the test store and the cache");
     cli.add_option("--assets-dir", a.assetsDir, "The folder of the packaged page files");
     cli.add_option("--store-answer", a.storeAnswer,
-                   "Answer every purchase without a dialog: approve, cancel, defer or a failure reason");
+                   "Answer purchases without a dialog: approve, cancel, defer or a failure reason; a "
+                   "comma-separated list answers the purchases in order, the last one repeating");
     cli.add_option("--safe-area", a.safeArea, "Safe-area insets L,T,R,B in device pixels");
     std::string presets;
     for (const auto& preset : DevicePresets()) {
@@ -128,9 +129,10 @@ int main(int argc, char** argv) {
     if (a.screenshot && !a.exitAfter) {
         return Fail("--screenshot needs --exit-after", 2);
     }
-    if (a.storeAnswer && !StoreAnswer::Parse(*a.storeAnswer)) {
+    if (a.storeAnswer && !StoreAnswer::ParseSequence(*a.storeAnswer)) {
         return Fail("unknown --store-answer " + *a.storeAnswer +
-                        " (approve, cancel, defer or a failure reason such as PaymentDeclined)",
+                        " (approve, cancel, defer or a failure reason such as PaymentDeclined, or several"
+                        " separated by commas)",
                     2);
     }
     SafeAreaInsets insets;

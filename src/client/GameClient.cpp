@@ -333,14 +333,21 @@ void GameClient::GetSaveData() {
 }
 
 void GameClient::SetSaveData(const std::string& key, const std::string& value) {
-    SaveData::Set(SaveData::Key::Config, Game::SaveData{value});
-    SaveData::Write();
+    const bool stored = SaveData::Set(SaveData::Key::Config, Game::SaveData{value});
+    WriteSaveData(stored);
     Trace(key + " " + value);
 }
 
 void GameClient::DeleteSaveData(const std::string& key, const std::string& value) {
-    SaveData::Delete(SaveData::Key::Config);
-    SaveData::Write();
+    bool deleted = false;
+    try {
+        SaveData::Delete(SaveData::Key::Config);
+        deleted = true;
+    } catch (...) {
+        WriteSaveData(false);
+        throw;
+    }
+    WriteSaveData(deleted);
     Trace(key + " " + value);
 }
 
@@ -358,6 +365,22 @@ void GameClient::SetGameStatus(const std::string& name) {
         }
     }
     gameStatuses[name] = true;
+}
+
+void GameClient::WriteSaveData(bool changed) {
+    // The purchase handler keeps a credit's transaction open while the page's data is not on disk.
+    auto* purchasing = IapHandler::I();
+    try {
+        SaveData::Write();
+    } catch (...) {
+        if (purchasing) {
+            purchasing->SetSaveStored(false);
+        }
+        throw;
+    }
+    if (purchasing) {
+        purchasing->SetSaveStored(changed);
+    }
 }
 
 void GameClient::OpenLink(std::string value) {

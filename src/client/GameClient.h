@@ -107,6 +107,9 @@ private:
     void DeleteSaveData(const std::string& key, const std::string& value);
     // Keeps a status name of the page, within the limits above.
     void SetGameStatus(const std::string& name);
+    // Flushes the stored settings and tells the purchase handler whether the page's data, changed
+    // or not, reached the disk; a failed flush is raised.
+    void WriteSaveData(bool changed);
     // Opens a link from the page; host-app links get the store fallback. Only addresses of the
     // configured schemes are opened, at most one a second.
     void OpenLink(std::string value);

@@ -40,6 +40,9 @@ public:
     virtual void OnInitializeFailed(InitializationFailureReason error) = 0;
 
     std::weak_ptr<void> Liveness() const { return liveness_; }
+    // False once the listener is to hear nothing more though it still exists (an engine object
+    // destroyed at once lives on until the end of the frame).
+    virtual bool IsListening() const { return true; }
 
 private:
     std::shared_ptr<bool> liveness_;

@@ -33,8 +33,8 @@ struct ProductMetadata {
 };
 
 // The store's record of a catalogue entry or of a delivery. A delivery carries the transaction
-// identifier and the receipt of that transaction; a catalogue entry carries those of its last
-// delivery, if any.
+// identifier and the receipt of that transaction; a catalogue entry carries those of a transaction
+// that is still open for it, if the store shows one, and never those of a confirmed one.
 struct StoreProduct {
     ProductDefinition definition;
     bool availableToPurchase = false;

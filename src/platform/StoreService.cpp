@@ -22,7 +22,7 @@ void StoreService::Initialize(StoreListener& listener, const ConfigurationBuilde
 }
 
 StoreListener* StoreService::LiveListener() const {
-    return listenerLiveness_.expired() ? nullptr : listener_;
+    return listenerLiveness_.expired() || !listener_->IsListening() ? nullptr : listener_;
 }
 
 std::optional<StoreProduct> StoreService::FindProduct(const std::string& productId) const {
@@ -79,6 +79,13 @@ void StoreService::ConfirmPendingPurchase(const StoreProduct& product) {
     if (product.transactionID.empty()) {
         return;
     }
+    open_.erase(product.transactionID);
+    for (auto& entry : catalogue_) {
+        if (entry.transactionID == product.transactionID) {
+            entry.transactionID.clear();
+            entry.receipt.reset();
+        }
+    }
     ConfirmImpl(product);
 }
 
@@ -120,11 +127,10 @@ void StoreService::ReportInitializeFailed(InitializationFailureReason reason,
 }
 
 void StoreService::ReportPurchased(const StoreProduct& delivery) {
-    for (auto& entry : catalogue_) {
-        if (entry.definition.id == delivery.definition.id) {
-            entry.transactionID = delivery.transactionID;
-            entry.receipt = delivery.receipt;
-        }
+    // The catalogue entry is left as it is: a copy of the delivery there would outlive its
+    // confirmation and reach the app again with a later failure of the product.
+    if (!delivery.transactionID.empty()) {
+        open_[delivery.transactionID] = delivery;
     }
     if (underWay_ == delivery.definition.id) {
         underWay_.reset();
@@ -154,10 +160,20 @@ void StoreService::NotifyFailure(const StoreProduct& product, PurchaseFailureRea
     if (!listener) {
         return;
     }
-    if (auto* detailed = dynamic_cast<DetailedStoreListener*>(listener)) {
-        detailed->OnPurchaseFailed(product, *lastFailure_);
+    // The app takes a failed product with a receipt for an open transaction and delivers it, so a
+    // receipt of anything but a transaction still open here must not reach it.
+    StoreProduct failed = product;
+    auto open = failed.transactionID.empty() ? open_.end() : open_.find(failed.transactionID);
+    if (open != open_.end() && open->second.definition.id == failed.definition.id) {
+        failed.receipt = open->second.receipt;
     } else {
-        listener->OnPurchaseFailed(product, reason);
+        failed.transactionID.clear();
+        failed.receipt.reset();
+    }
+    if (auto* detailed = dynamic_cast<DetailedStoreListener*>(listener)) {
+        detailed->OnPurchaseFailed(failed, *lastFailure_);
+    } else {
+        listener->OnPurchaseFailed(failed, reason);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,8 @@ namespace Engine {
 // - A purchase that cannot start (not initialised, unknown or unavailable product, another purchase
 //   under way) fails on the next frame with PurchasingUnavailable, ProductUnavailable or
 //   ExistingPurchasePending.
+// - A failed product carries a transaction and a receipt only when that transaction was delivered
+//   and is still open; catalogue entries drop a transaction once it is confirmed.
 class StoreService {
 public:
     StoreService();
@@ -77,7 +80,8 @@ protected:
     void ReportPurchaseFailed(const StoreProduct& product, PurchaseFailureReason reason, std::string message,
                               StoreSpecificPurchaseErrorCode code);
     void ReportDeferred(const StoreProduct& product);
-    // The catalogue entry with this identifier, or a bare record that names it.
+    // The catalogue entry with this identifier, or a bare record that names it. It never carries a
+    // transaction that this service saw confirmed.
     StoreProduct CatalogueEntry(const std::string& productId) const;
 
 private:
@@ -97,6 +101,9 @@ private:
     std::vector<StoreProduct> catalogue_;
     std::optional<std::string> underWay_;
     std::function<void(const StoreProduct&)> deferredListener_;
+    // The deliveries reported and not confirmed, by transaction identifier: a failure may carry only
+    // one of these.
+    std::map<std::string, StoreProduct> open_;
     StoreSpecificPurchaseErrorCode lastErrorCode_ = StoreSpecificPurchaseErrorCode::None;
     std::optional<PurchaseFailureDescription> lastFailure_;
     // Cleared on destruction, so that answers posted to the main thread are dropped after it.

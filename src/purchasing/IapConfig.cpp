@@ -20,9 +20,26 @@ bool IapConfig::IsGachaProduct(const std::optional<std::string>& productId) {
            *productId == PRODUCT_ID_CAMPAIGN_GACHA10;
 }
 
+std::string IapConfig::TransactionOptionKey(const std::string& transactionId) {
+    return std::string(GACHA_OPTION_KEY) + ":" + transactionId;
+}
+
 std::optional<std::string> IapConfig::GetPurchaseOption(const std::optional<std::string>& productId) {
     if (!IsGachaProduct(productId)) {
         return std::nullopt;
+    }
+    return Engine::StoredSettings::GetString(GACHA_OPTION_KEY, NO_OPTION);
+}
+
+std::optional<std::string> IapConfig::GetPurchaseOption(const std::optional<std::string>& productId,
+                                                        const std::string& transactionId) {
+    if (!IsGachaProduct(productId)) {
+        return std::nullopt;
+    }
+    if (!transactionId.empty()) {
+        if (auto own = Engine::StoredSettings::GetString(TransactionOptionKey(transactionId))) {
+            return own;
+        }
     }
     return Engine::StoredSettings::GetString(GACHA_OPTION_KEY, NO_OPTION);
 }
@@ -36,9 +53,29 @@ void IapConfig::SetGachaPurchaseOption(const std::optional<std::string>& product
     Engine::StoredSettings::Save();
 }
 
+void IapConfig::SetTransactionOption(const std::optional<std::string>& productId,
+                                     const std::string& transactionId, const std::string& gachaId) {
+    if (!IsGachaProduct(productId) || transactionId.empty()) {
+        return;
+    }
+    Engine::StoredSettings::SetString(TransactionOptionKey(transactionId), gachaId);
+    Engine::StoredSettings::Save();
+}
+
 void IapConfig::FinishPurchase(const std::optional<std::string>& productId) {
     if (!IsGachaProduct(productId)) {
         return;
+    }
+    Engine::StoredSettings::SetString(GACHA_OPTION_KEY, NO_OPTION);
+}
+
+void IapConfig::FinishPurchase(const std::optional<std::string>& productId,
+                               const std::string& transactionId) {
+    if (!IsGachaProduct(productId)) {
+        return;
+    }
+    if (!transactionId.empty()) {
+        Engine::StoredSettings::DeleteKey(TransactionOptionKey(transactionId));
     }
     Engine::StoredSettings::SetString(GACHA_OPTION_KEY, NO_OPTION);
 }

@@ -6,7 +6,9 @@
 namespace Sorvani::MiniGame::Coin {
 
 // Keeps the option of the gacha products in the stored settings, so that it survives a restart.
-// The three gacha products share one stored slot.
+// "IapGachaOption" holds the option of the latest purchase started, as in earlier versions; each
+// delivered transaction also keeps its own under "IapGachaOption:<transaction identifier>", so that
+// several open purchases each keep theirs.
 class IapConfig {
     struct ProductIds {
         std::string gacha;
@@ -24,17 +26,31 @@ public:
 
     static void Configure(std::string gacha, std::string gacha10, std::string campaignGacha10);
 
-    // The stored option ("0" before any) for a gacha product; nothing for any other product.
+    static bool IsGachaProduct(const std::optional<std::string>& productId);
+
+    // The stored option of the latest purchase ("0" before any) for a gacha product; nothing for any
+    // other product.
     static std::optional<std::string> GetPurchaseOption(const std::optional<std::string>& productId);
-    // Stores the option of a gacha product and writes the settings to disk at once.
+    // The option of one transaction of a gacha product: its own, or, for a transaction stored by an
+    // earlier version, that of the latest purchase. Nothing for any other product.
+    static std::optional<std::string> GetPurchaseOption(const std::optional<std::string>& productId,
+                                                        const std::string& transactionId);
+    // Stores the option of a gacha product's purchase and writes the settings to disk at once.
     static void SetGachaPurchaseOption(const std::optional<std::string>& productId,
                                        const std::string& gachaId);
+    // Stores the option of a delivered transaction of a gacha product and writes it to disk at once.
+    static void SetTransactionOption(const std::optional<std::string>& productId,
+                                     const std::string& transactionId, const std::string& gachaId);
     // Resets the option of a gacha product to "0"; the value reaches the disk with the next write.
     static void FinishPurchase(const std::optional<std::string>& productId);
+    // Forgets the option of a confirmed transaction and resets that of the latest purchase.
+    static void FinishPurchase(const std::optional<std::string>& productId, const std::string& transactionId);
+
+    // The stored key of a transaction's option.
+    static std::string TransactionOptionKey(const std::string& transactionId);
 
 private:
     static constexpr const char* GACHA_OPTION_KEY = "IapGachaOption";
-    static bool IsGachaProduct(const std::optional<std::string>& productId);
 };
 
 }  // namespace Sorvani::MiniGame::Coin

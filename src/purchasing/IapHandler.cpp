@@ -1,7 +1,9 @@
 #include "purchasing/IapHandler.h"
 
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/Application.h"
 #include "platform/Log.h"
@@ -31,35 +33,44 @@ IapManager& IapHandler::Manager() {
 
 void IapHandler::Awake() {
     Singleton<IapHandler>::Awake();
-    IapManager* manager = IapManager::I();
-    if (!manager || I() != this) {
-        // Without a live manager there is nothing to wire; a duplicate handler is being destroyed.
+    if (I() != this) {
+        // A duplicate handler is being destroyed.
         return;
     }
+    IapManager* manager = IapManager::I();
+    if (!manager) {
+        Engine::Log::Error(
+            "[IapHandler] The scene holds no live IapManager: purchases wait until one wakes.");
+        return;
+    }
+    ConnectTo(*manager);
+}
+
+void IapHandler::ConnectTo(IapManager& manager) {
     // The manager outlives no scene of its own: a handler destroyed before it must not be called.
     Engine::WeakRef<IapHandler> self(this);
-    manager->onCompleteInitialize = [self](const std::vector<Engine::StoreProduct>& storeProducts) {
+    manager.onCompleteInitialize = [self](const std::vector<Engine::StoreProduct>& storeProducts) {
         if (self) {
             self->OnCompleteIapInitialize(storeProducts);
         }
     };
-    manager->onInitializeFailed = [self](const std::string& message) {
+    manager.onInitializeFailed = [self](const std::string& message) {
         if (self) {
             self->OnInitializeFailed(message);
         }
     };
-    manager->onPurchaseFailed = [self](const Engine::StoreProduct& product,
-                                       Engine::PurchaseFailureReason reason) {
+    manager.onPurchaseFailed = [self](const Engine::StoreProduct& product,
+                                      Engine::PurchaseFailureReason reason) {
         if (self) {
             self->OnPurchaseFailed(product, reason);
         }
     };
-    manager->onRemainProduct = [self](const Engine::StoreProduct& product) {
+    manager.onRemainProduct = [self](const Engine::StoreProduct& product) {
         if (self) {
             self->OnRemainProduct(product);
         }
     };
-    manager->onPurchasedProduct = [self](const Engine::StoreProduct& product) {
+    manager.onPurchasedProduct = [self](const Engine::StoreProduct& product) {
         if (self) {
             self->OnPurchasedProduct(product);
         }
@@ -87,9 +98,9 @@ void IapHandler::PurchaseProduct(const std::string& productId, const std::string
         }
         return;
     }
-    if (remainProduct) {
+    if (!remainProducts.empty()) {
         if (!isRestoreProccessing && onFoundRemainProduct) {
-            onFoundRemainProduct(remainProduct->definition.id);
+            onFoundRemainProduct(remainProducts.front().definition.id);
         }
         return;
     }
@@ -99,13 +110,19 @@ void IapHandler::PurchaseProduct(const std::string& productId, const std::string
         }
         return;
     }
-    IapConfig::SetGachaPurchaseOption(productId, option);
+    // Held before the write: the delivery carries the page's option whatever the settings do.
     paymentOption = option;
     isRestoreProccessing = false;
+    try {
+        IapConfig::SetGachaPurchaseOption(productId, option);
+    } catch (const std::exception& error) {
+        Engine::Log::Error("[IapHandler] The option of " + productId +
+                           " could not be stored: " + error.what());
+    }
 }
 
 void IapHandler::ForwardRemainPurchase() {
-    if (!remainProduct) {
+    if (remainProducts.empty()) {
         Engine::Log::Info(REMAIN_NOT_FOUND);
         if (onForwardRemainPurchaseError) {
             onForwardRemainPurchaseError(Code(IapErrorCode::RemainPurchaseNotFound), REMAIN_NOT_FOUND);
@@ -126,34 +143,99 @@ void IapHandler::ForwardRemainPurchase() {
         }
         return;
     }
-    paymentOption = IapConfig::GetPurchaseOption(remainProduct->definition.id);
+    // Read before any state changes: a failed read leaves the remain purchase to be forwarded again.
+    std::optional<std::string> option = OptionOf(remainProducts.front());
+    paymentOption = option;
     manager.isPurchaseInProgress = true;
     isRestoreProccessing = true;
     if (onDeposit) {
-        // A copy: the callback may confirm the product and so clear the held one.
-        Engine::StoreProduct product = *remainProduct;
-        std::optional<std::string> option = paymentOption;
+        // A copy: the callback may confirm the product and so drop the held one.
+        Engine::StoreProduct product = remainProducts.front();
         onDeposit(product, option);
     }
 }
 
 void IapHandler::CancelPurchase() {
-    if (!remainProduct) {
-        remainProduct = purchasedProduct;
+    if (purchasedProduct) {
+        remainProducts.push_back(*std::exchange(purchasedProduct, std::nullopt));
+    } else if (Manager().IsAwaitingStore()) {
+        // Nothing was delivered yet: the store's answer still ends the purchase.
+        Engine::Log::Info("[IapHandler] Cancel ignored: the store is still answering the purchase.");
+        return;
     }
-    purchasedProduct.reset();
+    isRestoreProccessing = false;
     FinishPurchase();
 }
 
 void IapHandler::ConfirmPendingPurchase(const std::string& productId) {
-    if (purchasedProduct && purchasedProduct->definition.id == productId) {
-        Manager().ConfirmPendingPurchase(purchasedProduct);
-        purchasedProduct.reset();
-    } else if (remainProduct && remainProduct->definition.id == productId) {
-        Manager().ConfirmPendingPurchase(remainProduct);
-        remainProduct.reset();
+    const bool isPurchased = purchasedProduct && purchasedProduct->definition.id == productId;
+    const bool isRemain = !isPurchased && isRestoreProccessing && !remainProducts.empty() &&
+                          remainProducts.front().definition.id == productId;
+    if (!isPurchased && !isRemain) {
+        // Only a deposited transaction is confirmed; a held one the page never received stays open.
+        Engine::Log::Info("[IapHandler] IapConfirmProduct " + productId + ": no deposit of it waits.");
+        return;
     }
-    IapConfig::FinishPurchase(productId);
+    if (isSaveFailed) {
+        Engine::Log::Error("[IapHandler] IapConfirmProduct " + productId +
+                           " is not confirmed: the page's save did not reach the disk, so its transaction "
+                           "stays open.");
+        if (isPurchased) {
+            remainProducts.push_back(*std::exchange(purchasedProduct, std::nullopt));
+        }
+        isRestoreProccessing = false;
+        FinishPurchase();
+        return;
+    }
+    const Engine::StoreProduct confirmed = isPurchased ? *purchasedProduct : remainProducts.front();
+    Manager().ConfirmPendingPurchase(confirmed);
+    if (isPurchased) {
+        purchasedProduct.reset();
+    } else {
+        remainProducts.pop_front();
+        isRestoreProccessing = false;
+    }
+    transactionOptions.erase(confirmed.transactionID);
+    try {
+        IapConfig::FinishPurchase(productId, confirmed.transactionID);
+    } catch (const std::exception& error) {
+        Engine::Log::Error("[IapHandler] The option of " + productId +
+                           " could not be reset: " + error.what());
+    }
+}
+
+void IapHandler::SetRemainProduct(std::optional<Engine::StoreProduct> product) {
+    if (product) {
+        if (remainProducts.empty()) {
+            remainProducts.push_back(std::move(*product));
+        } else {
+            remainProducts.front() = std::move(*product);
+        }
+    } else if (!remainProducts.empty()) {
+        remainProducts.pop_front();
+    }
+}
+
+bool IapHandler::Holds(const Engine::StoreProduct& product) const {
+    if (product.transactionID.empty()) {
+        return false;
+    }
+    if (purchasedProduct && purchasedProduct->transactionID == product.transactionID) {
+        return true;
+    }
+    return std::any_of(remainProducts.begin(), remainProducts.end(), [&](const Engine::StoreProduct& held) {
+        return held.transactionID == product.transactionID;
+    });
+}
+
+std::optional<std::string> IapHandler::OptionOf(const Engine::StoreProduct& product) const {
+    if (!IapConfig::IsGachaProduct(product.definition.id)) {
+        return std::nullopt;
+    }
+    if (auto kept = transactionOptions.find(product.transactionID); kept != transactionOptions.end()) {
+        return kept->second;
+    }
+    return IapConfig::GetPurchaseOption(product.definition.id, product.transactionID);
 }
 
 std::optional<Engine::StoreProduct> IapHandler::GetProductFromId(
@@ -183,7 +265,22 @@ void IapHandler::OnInitializeFailed(const std::string& message) {
 }
 
 void IapHandler::OnPurchasedProduct(const Engine::StoreProduct& product) {
-    I()->purchasedProduct = product;
+    if (Holds(product)) {
+        // The store answered with a transaction that waits already: the purchase is over, and the
+        // next request finds that transaction as a remain purchase.
+        FinishPurchase();
+        return;
+    }
+    purchasedProduct = product;
+    if (paymentOption && IapConfig::IsGachaProduct(product.definition.id) && !product.transactionID.empty()) {
+        transactionOptions[product.transactionID] = *paymentOption;
+        try {
+            IapConfig::SetTransactionOption(product.definition.id, product.transactionID, *paymentOption);
+        } catch (const std::exception& error) {
+            Engine::Log::Error("[IapHandler] The option of transaction " + product.transactionID +
+                               " could not be stored: " + error.what());
+        }
+    }
     if (onDeposit) {
         std::optional<std::string> option = paymentOption;
         onDeposit(product, option);
@@ -193,13 +290,15 @@ void IapHandler::OnPurchasedProduct(const Engine::StoreProduct& product) {
 void IapHandler::OnRemainProduct(const Engine::StoreProduct& processedProduct) {
     Engine::Log::Info("remain!");
     Engine::Log::Info(processedProduct.definition.ToString());
-    I()->remainProduct = processedProduct;
+    if (!Holds(processedProduct)) {
+        remainProducts.push_back(processedProduct);
+    }
 }
 
 void IapHandler::OnPurchaseFailed(const Engine::StoreProduct& product, Engine::PurchaseFailureReason reason) {
     IapErrorCode code = ErrorCodeOf(reason);
-    if (reason != Engine::PurchaseFailureReason::UserCancelled && product.hasReceipt()) {
-        I()->remainProduct = product;
+    if (reason != Engine::PurchaseFailureReason::UserCancelled && product.hasReceipt() && !Holds(product)) {
+        remainProducts.push_back(product);
     }
     FinishPurchase();
     if (onPurchaseFailed) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,17 +17,28 @@ namespace Sorvani::MiniGame::Coin {
 class IapManager;
 
 // The page-facing side of purchasing: checks the page's purchase requests, drives IapManager, keeps
-// the option of a purchase, holds the deliveries the page has not confirmed yet and reports every
+// the option of each purchase, holds the deliveries the page has not confirmed yet and reports every
 // outcome through its callbacks (an unset callback drops its event).
+//
+// A delivery is held in one of two places: the purchased product (the delivery of the purchase the
+// page asked for, deposited at once) or the remain products (open deliveries the page has not
+// credited: from earlier runs, cancelled after their deposit, or not confirmed because the page's
+// save failed), offered to the page one after another, oldest first.
 class IapHandler : public Singleton<IapHandler> {
     // Tests read and arrange the purchase state through this peer.
     friend struct IapHandlerTestPeer;
 
     std::vector<Engine::StoreProduct> products;
-    std::optional<Engine::StoreProduct> remainProduct;
+    std::deque<Engine::StoreProduct> remainProducts;
     std::optional<Engine::StoreProduct> purchasedProduct;
     std::optional<std::string> paymentOption;
+    // The options of the transactions delivered in this run, so that a failed write of the stored
+    // settings cannot give a delivery another purchase's option.
+    std::map<std::string, std::string> transactionOptions;
+    // The first remain product was forwarded and waits for its confirmation.
     bool isRestoreProccessing = false;
+    // The latest save of the page's data did not reach the disk, so a credit may be lost.
+    bool isSaveFailed = false;
 
 public:
     std::function<void(const std::string& message)> onInitializeFailed;
@@ -42,13 +55,21 @@ public:
     void ForwardRemainPurchase();
     void CancelPurchase();
     void ConfirmPendingPurchase(const std::string& productId);
+    // Whether the page's latest save (its save text stored or deleted) reached the disk. While it did
+    // not, confirmations keep their transactions open.
+    void SetSaveStored(bool stored) { isSaveFailed = !stored; }
 
     // The first catalogue entry with this identifier; nothing for an absent or empty identifier.
     std::optional<Engine::StoreProduct> GetProductFromId(const std::optional<std::string>& productId) const;
     void SetPurchasedProduct(std::optional<Engine::StoreProduct> product) {
         purchasedProduct = std::move(product);
     }
-    void SetRemainProduct(std::optional<Engine::StoreProduct> product) { remainProduct = std::move(product); }
+    // Makes the product the first remain product (or, with none, drops the first).
+    void SetRemainProduct(std::optional<Engine::StoreProduct> product);
+
+    // Wires the manager's callbacks to this handler; the manager calls it when it wakes after the
+    // handler.
+    void ConnectTo(IapManager& manager);
 
 protected:
     void Awake() override;
@@ -60,6 +81,10 @@ private:
     void OnRemainProduct(const Engine::StoreProduct& processedProduct);
     void OnPurchaseFailed(const Engine::StoreProduct& product, Engine::PurchaseFailureReason reason);
     void FinishPurchase();
+    // Whether the transaction is held already, as the purchased or a remain product.
+    bool Holds(const Engine::StoreProduct& product) const;
+    // The option a deposit of this delivery carries.
+    std::optional<std::string> OptionOf(const Engine::StoreProduct& product) const;
     // The live store manager; a std::logic_error when the scene holds none.
     static IapManager& Manager();
 };

@@ -2,6 +2,7 @@
 
 #include "platform/Format.h"
 #include "platform/Log.h"
+#include "purchasing/IapHandler.h"
 #include "purchasing/ProductInfo.h"
 
 namespace Sorvani::MiniGame::Coin {
@@ -16,6 +17,17 @@ std::string PurchaseFailureLine(const Engine::StoreProduct& product, Engine::Pur
            "' Reason: " + std::string(Engine::ToString(reason));
 }
 }  // namespace
+
+void IapManager::Awake() {
+    Singleton<IapManager>::Awake();
+    if (I() != this) {
+        return;
+    }
+    // A handler that woke first waits for a live manager to wire itself to.
+    if (IapHandler* handler = IapHandler::I()) {
+        handler->ConnectTo(*this);
+    }
+}
 
 void IapManager::Initialize(const std::vector<std::string>& productIds) {
     if (isInitialized) {
@@ -59,6 +71,7 @@ std::optional<std::string> IapManager::PurchaseItem(const std::string& productId
         return PRODUCT_ID_INVALID;
     }
     isPurchaseInProgress = true;
+    awaitedProduct = productId;
     storeController->InitiatePurchase(*product);
     return std::nullopt;
 }
@@ -88,19 +101,29 @@ void IapManager::OnInitializeFailed(Engine::InitializationFailureReason error,
         text += " More details: " + *message;
     }
     Engine::Log::Info(text);
-    onInitializeFailed(text);
+    if (onInitializeFailed) {
+        onInitializeFailed(text);
+    } else {
+        Engine::Log::Error("[IapManager] No purchase handler hears the failed initialisation.");
+    }
 }
 
 Engine::PurchaseProcessingResult IapManager::ProcessPurchase(const Engine::PurchaseEventArgs& e) {
     const Engine::StoreProduct& product = e.purchasedProduct;
     Engine::Log::Info("Purchase OK: " + product.definition.id);
     Engine::Log::Info("Receipt: " + product.receipt.value_or(""));
-    if (isPurchaseInProgress) {
-        if (onPurchasedProduct) {
-            onPurchasedProduct(product);
-        }
-    } else if (onRemainProduct) {
-        onRemainProduct(product);
+    // Only the delivery of the product being bought answers the purchase; any other (an open
+    // transaction delivered again, an approval that arrives late) is left open for the page.
+    const bool answersPurchase = isPurchaseInProgress && awaitedProduct == product.definition.id;
+    auto& callback = answersPurchase ? onPurchasedProduct : onRemainProduct;
+    if (answersPurchase) {
+        awaitedProduct.reset();
+    }
+    if (callback) {
+        callback(product);
+    } else {
+        Engine::Log::Error("[IapManager] No purchase handler holds the delivery of " + product.definition.id +
+                           "; it stays open in the store.");
     }
     return Engine::PurchaseProcessingResult::Pending;
 }
@@ -116,6 +139,11 @@ void IapManager::OnPurchaseFailed(const Engine::StoreProduct& product, Engine::P
             Engine::Log::Info("Purchase failure description message: " + description->message);
         }
     }
+    if (awaitedProduct != product.definition.id) {
+        // A purchase that never started here must not end the one under way.
+        return;
+    }
+    awaitedProduct.reset();
     if (onPurchaseFailed) {
         onPurchaseFailed(product, reason);
     }
@@ -154,6 +182,8 @@ void IapManager::OnInitialized(Engine::StoreController& controller, Engine::Exte
     }
     if (onCompleteInitialize) {
         onCompleteInitialize(controller.AllProducts());
+    } else {
+        Engine::Log::Error("[IapManager] No purchase handler hears the finished initialisation.");
     }
 }
 

@@ -23,10 +23,15 @@ public:
 
 private:
     bool isInitialized = false;
+    // The product whose purchase the store is still answering: only its delivery is the purchase's.
+    std::optional<std::string> awaitedProduct;
+    // Tests arrange the awaited purchase through this peer.
+    friend struct IapManagerTestPeer;
 
 public:
+    // Each callback is optional: an unset one drops its event, with an error line for those the page
+    // waits for.
     std::function<void(const std::vector<Engine::StoreProduct>&)> onCompleteInitialize;
-    // Required: it is invoked without a presence check.
     std::function<void(const std::string&)> onInitializeFailed;
     std::function<void(const Engine::StoreProduct&, Engine::PurchaseFailureReason)> onPurchaseFailed;
     std::function<void(const Engine::StoreProduct&)> onRemainProduct;
@@ -39,8 +44,14 @@ public:
     std::optional<std::string> PurchaseItem(const std::string& productId, const std::string& option);
     // False when called without a product.
     bool ConfirmPendingPurchase(const std::optional<Engine::StoreProduct>& product);
+    // The store has not answered the purchase started last (a deferred one counts as unanswered).
+    bool IsAwaitingStore() const { return awaitedProduct.has_value(); }
     void StartPurchase() { isPurchaseInProgress = true; }
-    void CancelPurchase() { isPurchaseInProgress = false; }
+    // Gives up waiting for the store: an answer that still comes is held as a remain purchase.
+    void CancelPurchase() {
+        isPurchaseInProgress = false;
+        awaitedProduct.reset();
+    }
 
     // The store's listener entries.
     void OnPurchaseFailed(const Engine::StoreProduct& product,
@@ -53,6 +64,10 @@ public:
     void OnInitializeFailed(Engine::InitializationFailureReason error) override;
     // Registered with the Apple-store extension.
     void OnDeferred(const Engine::StoreProduct& item);
+    bool IsListening() const override { return IsAlive(); }
+
+protected:
+    void Awake() override;
 };
 
 }  // namespace Sorvani::MiniGame::Coin

@@ -18,13 +18,15 @@ class SaveData {
 public:
     enum class Key : std::int32_t { Test = 0, Config = 1, UserToken = 2, AdjustSaveData = 3 };
 
-    // Stores the record's JSON text under the key. Does not flush.
+    // Stores the record's JSON text under the key. Does not flush. False when it was not stored.
     template <typename T>
-    static void Set(Key key, const T& value) {
+    static bool Set(Key key, const T& value) {
         try {
             Engine::StoredSettings::SetString(ToHash(key), Engine::Json::Serialize(value));
+            return true;
         } catch (const std::exception&) {
             LogFailure("SaveData.Set failed. Key: {0}", key);
+            return false;
         }
     }
 

@@ -97,6 +97,11 @@ class TestServer:
         with self.lock:
             self.commands.append({"op": "send", "key": key, "value": value})
 
+    def send_together(self, *messages):
+        """Hands the page several (key, value) messages at once: it sends them in one script task."""
+        with self.lock:
+            self.commands.extend({"op": "send", "key": key, "value": value} for key, value in messages)
+
     def command(self, **cmd):
         with self.lock:
             self.commands.append(cmd)
@@ -262,6 +267,16 @@ class ShellTestCase(unittest.TestCase):
 
     def deposit(self):
         return json.loads(self.server.received("IapDepositItem")["value"])
+
+    def confirm(self, shell, product_id=GACHA):
+        """Confirms the deposit and waits until the shell has handled the confirmation."""
+        before = shell.log().count("OnWebContentMessage: IapConfirmProduct")
+        self.server.send("IapConfirmProduct", product_id)
+        deadline = time.monotonic() + 20
+        while shell.log().count("OnWebContentMessage: IapConfirmProduct") <= before:
+            if time.monotonic() > deadline:
+                raise AssertionError("the shell did not handle the confirmation")
+            time.sleep(0.05)
 
     def store_transactions(self):
         """(transaction id, confirmed) of every test-store transaction, read without touching the file."""

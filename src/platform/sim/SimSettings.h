@@ -24,6 +24,8 @@ public:
     void FailNextRead() { failRead_ = true; }
     void FailNextWrite() { failWrite_ = true; }
     void FailNextFlush() { failFlush_ = true; }
+    // Disarms the failures that no operation took.
+    void ClearFailures() { failRead_ = failWrite_ = failFlush_ = false; }
 
     const std::map<std::string, std::string>& Memory() const { return memory_; }
     SimDisk& Disk() { return *disk_; }

@@ -109,8 +109,12 @@ void SimStore::AnswerNow(const StoreProduct& product, const SimPurchaseOutcome& 
         }
         case SimPurchaseOutcome::Kind::Failed: {
             StoreProduct failed = CatalogueEntry(product.definition.id);
-            if (outcome.receipt) {
-                failed.receipt = outcome.receipt;
+            auto open = std::find_if(state_->open.begin(), state_->open.end(), [&](const SimTransaction& t) {
+                return t.productId == product.definition.id;
+            });
+            if (outcome.receipt && open != state_->open.end()) {
+                failed.transactionID = open->transactionID;
+                failed.receipt = open->receipt;
             }
             ReportPurchaseFailed(failed, outcome.reason, outcome.message, outcome.code);
             break;

@@ -51,7 +51,8 @@ struct SimPurchaseOutcome {
     PurchaseFailureReason reason = PurchaseFailureReason::Unknown;
     std::string message;
     StoreSpecificPurchaseErrorCode code = StoreSpecificPurchaseErrorCode::Unknown;
-    // A receipt that the store hands back with a failure.
+    // Asks the store to hand back the product's open transaction with the failure, as stores do for
+    // a duplicate or pending purchase; with none open, the failure carries no receipt.
     std::optional<std::string> receipt;
 
     static SimPurchaseOutcome Delivered() { return {}; }

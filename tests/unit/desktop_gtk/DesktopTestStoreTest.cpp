@@ -48,10 +48,10 @@ struct DesktopTestStoreTest : ::testing::Test {
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    std::unique_ptr<DesktopTestStore> Open(std::optional<StoreAnswer> answer = std::nullopt) {
+    std::unique_ptr<DesktopTestStore> Open(std::vector<StoreAnswer> answers = {}) {
         std::vector<TestStoreItem> items = {{"a.gacha", "Gacha", "One draw", 1.99, "$1.99", "USD", true},
                                             {"a.closed", "Closed", "Not sold", 5, "$5.00", "USD", false}};
-        return std::make_unique<DesktopTestStore>(folder, items, answer);
+        return std::make_unique<DesktopTestStore>(folder, items, std::move(answers));
     }
     void Initialize(DesktopTestStore& store, Listener& listener, std::vector<std::string> ids) {
         ConfigurationBuilder builder(store.StandardModule());
@@ -121,7 +121,7 @@ TEST_F(DesktopTestStoreTest, AFixedAnswerDecidesEveryPurchase) {
         {"SignatureInvalid", "SignatureInvalid"},
     };
     for (const auto& [answer, reason] : cases) {
-        auto store = Open(StoreAnswer::Parse(answer));
+        auto store = Open({*StoreAnswer::Parse(answer)});
         Listener listener;
         Initialize(*store, listener, {"a.gacha"});
         listener.controller->InitiatePurchase("a.gacha");
@@ -131,8 +131,24 @@ TEST_F(DesktopTestStoreTest, AFixedAnswerDecidesEveryPurchase) {
     }
 }
 
+TEST_F(DesktopTestStoreTest, ASequenceAnswersThePurchasesInOrderAndRepeatsItsLastAnswer) {
+    auto store = Open(*StoreAnswer::ParseSequence("approve,PaymentDeclined,cancel"));
+    Listener listener;
+    Initialize(*store, listener, {"a.gacha"});
+    std::vector<std::string> outcomes;
+    for (int purchase = 0; purchase < 5; ++purchase) {
+        const size_t delivered = listener.deliveries.size();
+        listener.failures.clear();
+        listener.controller->InitiatePurchase("a.gacha");
+        engine.Step();
+        outcomes.push_back(listener.deliveries.size() > delivered ? "delivered" : listener.failures.at(0));
+    }
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"delivered", "PaymentDeclined", "UserCancelled",
+                                                  "UserCancelled", "UserCancelled"}));
+}
+
 TEST_F(DesktopTestStoreTest, ADeferredPurchaseIsReportedThenApproved) {
-    auto store = Open(StoreAnswer::Parse("defer"));
+    auto store = Open({*StoreAnswer::Parse("defer")});
     Listener listener;
     Initialize(*store, listener, {"a.gacha"});
     std::vector<std::string> deferred;
@@ -162,6 +178,20 @@ TEST(StoreAnswerTest, ParsesTheAnswersAndEveryFailureReason) {
     }
     for (const char* bad : {"", "Approve", "yes", "paymentdeclined"}) {
         EXPECT_FALSE(StoreAnswer::Parse(bad).has_value()) << bad;
+    }
+}
+
+TEST(StoreAnswerTest, ASequenceIsReadOnlyWhenEveryAnswerIsOne) {
+    auto sequence = StoreAnswer::ParseSequence("approve,PaymentDeclined,defer");
+    ASSERT_TRUE(sequence.has_value());
+    ASSERT_EQ(sequence->size(), 3u);
+    EXPECT_EQ((*sequence)[0].kind, StoreAnswer::Kind::Approve);
+    EXPECT_EQ((*sequence)[1].reason, PurchaseFailureReason::PaymentDeclined);
+    EXPECT_EQ((*sequence)[2].kind, StoreAnswer::Kind::Defer);
+    EXPECT_EQ(StoreAnswer::ParseSequence("cancel")->size(), 1u);
+    for (const char* bad :
+         {"", ",", "approve,", ",approve", "approve,,cancel", "approve, cancel", "approve;cancel"}) {
+        EXPECT_FALSE(StoreAnswer::ParseSequence(bad).has_value()) << bad;
     }
 }
 

@@ -90,7 +90,7 @@ TEST_F(StoreFixture, PendingDeliveriesComeBackAfterARestartAndCompleteOnesDoNot)
     listener->controller->InitiatePurchase("a");
     sim->Step();
     ASSERT_EQ(state->open.size(), 1u);
-    EXPECT_EQ(listener->controller->WithId("a")->receipt, state->open[0].receipt);
+    EXPECT_FALSE(listener->controller->WithId("a")->hasReceipt());
 
     sim.reset();
     sim = std::make_unique<SimEngine>(std::make_shared<Engine::Sim::SimDisk>(), state);
@@ -102,6 +102,44 @@ TEST_F(StoreFixture, PendingDeliveriesComeBackAfterARestartAndCompleteOnesDoNot)
     EXPECT_TRUE(state->open.empty());
     ASSERT_EQ(state->confirmations.size(), 1u);
     EXPECT_TRUE(state->confirmations[0].closed);
+}
+
+// A failure carries a transaction's receipt only while that transaction is open; neither the
+// catalogue entry nor a failure keeps one after its confirmation.
+TEST_F(StoreFixture, AFailureCarriesOnlyAnOpenTransaction) {
+    struct Failed : Recorder {
+        std::vector<Engine::StoreProduct> failures;
+        void OnPurchaseFailed(const Engine::StoreProduct& p, PurchaseFailureReason reason) override {
+            failures.push_back(p);
+            Recorder::OnPurchaseFailed(p, reason);
+        }
+    };
+    state->open.push_back({"a", "old-1", "receipt-1"});
+    auto failed = std::make_unique<Failed>();
+    Failed& recorder = *failed;
+    listener = std::move(failed);
+    Initialize();
+    sim->Step();
+    EXPECT_EQ(listener->controller->WithId("a")->transactionID, "old-1");
+    const auto duplicate =
+        SimPurchaseOutcome::Failed(PurchaseFailureReason::DuplicateTransaction, "", "receipt");
+    sim->store.ScriptPurchase(duplicate);
+    listener->controller->InitiatePurchase("a");
+    sim->Step();
+    ASSERT_EQ(recorder.failures.size(), 1u);
+    EXPECT_EQ(recorder.failures[0].transactionID, "old-1");
+    EXPECT_EQ(recorder.failures[0].receipt, "receipt-1");
+
+    Engine::StoreProduct open = *listener->controller->WithId("a");
+    listener->controller->ConfirmPendingPurchase(open);
+    EXPECT_FALSE(listener->controller->WithId("a")->hasReceipt());
+    EXPECT_TRUE(listener->controller->WithId("a")->transactionID.empty());
+    sim->store.ScriptPurchase(duplicate);
+    listener->controller->InitiatePurchase("a");
+    sim->Step();
+    ASSERT_EQ(recorder.failures.size(), 2u);
+    EXPECT_TRUE(recorder.failures[1].transactionID.empty());
+    EXPECT_FALSE(recorder.failures[1].receipt.has_value());
 }
 
 TEST_F(StoreFixture, PlainListenerGetsThePlainFailureAndTheHistoryKeepsTheDetails) {

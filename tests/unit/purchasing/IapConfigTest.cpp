@@ -55,6 +55,35 @@ TEST_F(OptionStore, FinishPurchaseResetsAtOnceWithoutWritingToDisk) {
     EXPECT_EQ(disk->values.at("IapGachaOption"), "0");
 }
 
+TEST_F(OptionStore, EachTransactionKeepsItsOwnOptionBesideTheLatestPurchases) {
+    // Settings of an earlier version: one slot only.
+    disk->values["IapGachaOption"] = "4";
+    sim.reset();
+    sim = std::make_unique<Engine::Sim::SimEngine>(disk);
+    EXPECT_EQ(IapConfig::GetPurchaseOption(GACHA, "old-1"), "4");
+
+    IapConfig::SetGachaPurchaseOption(GACHA, "5");
+    IapConfig::SetTransactionOption(GACHA, "t-1", "5");
+    IapConfig::SetGachaPurchaseOption(GACHA_10, "7");
+    IapConfig::SetTransactionOption(GACHA_10, "t-2", "7");
+    EXPECT_EQ(disk->values.at("IapGachaOption:t-1"), "5");
+    EXPECT_EQ(disk->values.at("IapGachaOption:t-2"), "7");
+    EXPECT_EQ(IapConfig::GetPurchaseOption(GACHA, "t-1"), "5");
+    EXPECT_EQ(IapConfig::GetPurchaseOption(GACHA_10, "t-2"), "7");
+    EXPECT_EQ(IapConfig::GetPurchaseOption(GACHA), "7");
+
+    IapConfig::FinishPurchase(GACHA, "t-1");
+    EXPECT_EQ(sim->settings.Memory().count("IapGachaOption:t-1"), 0u);
+    EXPECT_EQ(IapConfig::GetPurchaseOption(GACHA_10, "t-2"), "7");
+    EXPECT_EQ(IapConfig::GetPurchaseOption(GACHA), "0");
+    // Plain products and transactions without an identifier keep nothing of their own.
+    IapConfig::SetTransactionOption(PACK, "t-3", "9");
+    IapConfig::SetTransactionOption(GACHA, "", "9");
+    EXPECT_EQ(sim->settings.Memory().count("IapGachaOption:t-3"), 0u);
+    EXPECT_EQ(sim->settings.Memory().count("IapGachaOption:"), 0u);
+    EXPECT_EQ(IapConfig::GetPurchaseOption(PACK, "t-3"), std::nullopt);
+}
+
 TEST_F(OptionStore, IdentifiersThatWereNeverConfiguredMatchNoProduct) {
     IapConfig::Configure(GACHA, "", "");
     EXPECT_EQ(IapConfig::GetPurchaseOption(std::string("")), std::nullopt);

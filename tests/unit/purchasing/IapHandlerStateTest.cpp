@@ -13,7 +13,8 @@ const std::string UNKNOWN = "com.sorvani.coin.unknown";
 enum class Event { Purchase, Delivery, Failure, Forward, Confirm, Cancel };
 
 // The purchase state before the event: P and R name the held products (P's transaction is "t-P",
-// R's is "t-R"), F is the restore flag and M the manager's in-progress flag.
+// R's is "t-R"), F is the restore flag, M the manager's in-progress flag and W the product whose
+// purchase the store is still answering.
 struct State {
     bool network = true;
     bool initialized = true;
@@ -21,6 +22,7 @@ struct State {
     std::optional<std::string> r = std::nullopt;
     bool f = false;
     bool m = false;
+    std::optional<std::string> w = std::nullopt;
     std::optional<std::string> payment = std::nullopt;
     std::optional<std::string> stored = std::nullopt;
 };
@@ -43,7 +45,7 @@ struct Row {
     std::string productId;  // requested, delivered, failed or confirmed
     std::string option;     // of a purchase request
     PurchaseFailureReason reason = PurchaseFailureReason::Unknown;
-    bool receipt = false;  // the failed product has a receipt
+    bool receipt = false;  // the failed product has a receipt; a delivery is of R's transaction
     Expected expected;
 };
 
@@ -88,16 +90,22 @@ const Row ROWS[] = {
     {"plain purchase started", {.stored = "3"}, Event::Purchase, PACK, "8", {}, false,
      {.m = true, .payment = "8", .stored = "3", .store = "purchase " + PACK}},
     // Delivery.
-    {"delivery during a purchase", {.m = true, .payment = "8"}, Event::Delivery, GACHA, "", {}, false,
+    {"delivery during a purchase", {.m = true, .w = GACHA, .payment = "8"}, Event::Delivery, GACHA, "", {}, false,
      {.p = GACHA, .m = true, .payment = "8", .report = "deposit(" + GACHA + ",8)"}},
+    {"delivery of a held transaction during a purchase", {.r = GACHA, .m = true, .w = GACHA, .payment = "8"},
+     Event::Delivery, GACHA, "", {}, true, {.r = GACHA, .payment = "8"}},
     {"delivery with none in progress", {.r = PACK}, Event::Delivery, GACHA, "", {}, false,
-     {.r = GACHA}},
+     {.r = PACK}},
+    {"delivery of another product during a purchase", {.m = true, .w = PACK, .payment = "8"}, Event::Delivery,
+     GACHA, "", {}, false, {.r = GACHA, .m = true, .payment = "8"}},
     // Store failure.
-    {"user cancel with a receipt", {.m = true}, Event::Failure, GACHA, "", PurchaseFailureReason::UserCancelled, true,
+    {"user cancel with a receipt", {.m = true, .w = GACHA}, Event::Failure, GACHA, "", PurchaseFailureReason::UserCancelled, true,
      {.report = "purchase failed(" + GACHA + ",391)"}},
-    {"other failure with a receipt", {.r = PACK, .m = true}, Event::Failure, GACHA, "",
-     PurchaseFailureReason::PaymentDeclined, true, {.r = GACHA, .report = "purchase failed(" + GACHA + ",305)"}},
-    {"other failure without a receipt", {.m = true}, Event::Failure, GACHA, "",
+    {"other failure with a receipt", {.r = PACK, .m = true, .w = GACHA}, Event::Failure, GACHA, "",
+     PurchaseFailureReason::PaymentDeclined, true, {.r = PACK, .report = "purchase failed(" + GACHA + ",305)"}},
+    {"failure of no purchase under way", {.r = PACK, .m = true}, Event::Failure, GACHA, "",
+     PurchaseFailureReason::PaymentDeclined, true, {.r = PACK, .m = true}},
+    {"other failure without a receipt", {.m = true, .w = GACHA}, Event::Failure, GACHA, "",
      PurchaseFailureReason::SignatureInvalid, false, {.report = "purchase failed(" + GACHA + ",303)"}},
     // Forward request.
     {"forward with no remain", {}, Event::Forward, "", "", {}, false,
@@ -121,14 +129,20 @@ const Row ROWS[] = {
     {"confirm an identifier held twice", {.p = GACHA, .r = GACHA, .m = true}, Event::Confirm, GACHA, "", {}, false,
      {.r = GACHA, .stored = "0", .store = "confirm t-P"}},
     {"confirm the remain product", {.r = GACHA_10, .f = true, .m = true, .stored = "21"}, Event::Confirm, GACHA_10,
-     "", {}, false, {.f = true, .stored = "0", .store = "confirm t-R"}},
+     "", {}, false, {.stored = "0", .store = "confirm t-R"}},
+    {"confirm a remain product not forwarded", {.r = GACHA_10, .stored = "21"}, Event::Confirm, GACHA_10, "", {},
+     false, {.r = GACHA_10, .stored = "21"}},
     {"confirm another gacha product", {.p = PACK, .m = true, .stored = "8"}, Event::Confirm, GACHA, "", {}, false,
-     {.p = PACK, .m = true, .stored = "0"}},
+     {.p = PACK, .m = true, .stored = "8"}},
     {"confirm another plain product", {.r = GACHA, .stored = "8"}, Event::Confirm, PACK, "", {}, false,
      {.r = GACHA, .stored = "8"}},
     // Cancel.
     {"cancel with no remain", {.p = GACHA, .f = true, .m = true, .stored = "8"}, Event::Cancel, "", "", {}, false,
-     {.r = GACHA, .f = true, .stored = "8"}},
+     {.r = GACHA, .stored = "8"}},
+    {"cancel while the store answers", {.m = true, .w = GACHA, .payment = "8"}, Event::Cancel, "", "", {}, false,
+     {.m = true, .payment = "8"}},
+    {"cancel while a remain is credited", {.r = PACK, .f = true, .m = true}, Event::Cancel, "", "", {}, false,
+     {.r = PACK}},
     {"cancel with a remain held", {.p = GACHA, .r = PACK, .m = true}, Event::Cancel, "", "", {}, false,
      {.r = PACK}},
 };
@@ -153,10 +167,11 @@ TEST(IapHandlerState, EveryRowOfThePurchaseStateTable) {
             Peer::Purchased(handler) = Product(*row.start.p, "t-P");
         }
         if (row.start.r) {
-            Peer::Remain(handler) = Product(*row.start.r, "t-R");
+            Peer::Remains(handler).push_back(Product(*row.start.r, "t-R"));
         }
         Peer::RestoreProcessing(handler) = row.start.f;
         scene.manager->isPurchaseInProgress = row.start.m;
+        Sorvani::MiniGame::Coin::IapManagerTestPeer::AwaitedProduct(*scene.manager) = row.start.w;
         Peer::PaymentOption(handler) = row.start.payment;
         if (row.start.stored) {
             scene.sim.settings.SetString("IapGachaOption", *row.start.stored);
@@ -168,8 +183,9 @@ TEST(IapHandlerState, EveryRowOfThePurchaseStateTable) {
                 handler.PurchaseProduct(row.productId, row.option);
                 break;
             case Event::Delivery:
-                EXPECT_EQ(scene.manager->ProcessPurchase({Product(row.productId, "t-new")}),
-                          Engine::PurchaseProcessingResult::Pending);
+                EXPECT_EQ(
+                    scene.manager->ProcessPurchase({Product(row.productId, row.receipt ? "t-R" : "t-new")}),
+                    Engine::PurchaseProcessingResult::Pending);
                 break;
             case Event::Failure:
                 scene.manager->OnPurchaseFailed(Product(row.productId, "", row.receipt), row.reason);

@@ -35,7 +35,7 @@ TEST(IapHandler, SettersReplaceTheHeldProducts) {
     EXPECT_FALSE(Peer::Remain(*scene.handler).has_value());
 }
 
-TEST(IapHandler, RemainDeliveredAfterAForwardIsHeldBackUntilTheNextPurchaseStarts) {
+TEST(IapHandler, RemainDeliveredAfterAConfirmedForwardIsOfferedAtTheNextRequest) {
     PurchasingScene scene;
     StockStore(scene.sim.store.State());
     scene.sim.store.State().open.push_back({GACHA, "old-1", "receipt-1"});
@@ -45,12 +45,13 @@ TEST(IapHandler, RemainDeliveredAfterAForwardIsHeldBackUntilTheNextPurchaseStart
     scene.TakeCalls();
 
     // Another transaction of an earlier run arrives after the confirmation.
-    scene.manager->ProcessPurchase({*scene.sim.store.FindProduct(PACK)});
-    scene.handler->ForwardRemainPurchase();
-    EXPECT_EQ(scene.TakeCalls(), "forward error(402,remainPurchase is processing...)");
-    EXPECT_EQ(scene.sim.log.Count("remainPurchase is processing..."), 1u);
+    Engine::StoreProduct late = *scene.sim.store.FindProduct(PACK);
+    late.transactionID = "old-2";
+    late.receipt = "receipt-2";
+    scene.manager->ProcessPurchase({late});
     scene.handler->PurchaseProduct(GACHA, "3");
-    EXPECT_EQ(scene.TakeCalls(), "");
+    scene.handler->ForwardRemainPurchase();
+    EXPECT_EQ(scene.TakeCalls(), "found remain(" + PACK + "); deposit(" + PACK + ",<none>)");
     EXPECT_TRUE(scene.sim.store.PurchaseRequests().empty());
 }
 

@@ -226,7 +226,12 @@ TEST(IapManager, ConfirmPendingPurchaseNeedsAProduct) {
     EXPECT_TRUE(scene.manager->isPurchaseInProgress);
     scene.sim.store.Answer(SimPurchaseOutcome::Delivered());
     scene.sim.Step();
+    // The catalogue entry does not carry the delivery: the delivery is the store's open transaction.
     auto delivered = scene.sim.store.FindProduct(GACHA);
+    ASSERT_TRUE(delivered.has_value());
+    EXPECT_TRUE(delivered->transactionID.empty());
+    ASSERT_EQ(scene.sim.store.State().open.size(), 1u);
+    delivered->transactionID = scene.sim.store.State().open[0].transactionID;
     EXPECT_TRUE(scene.manager->ConfirmPendingPurchase(delivered));
     EXPECT_FALSE(scene.manager->isPurchaseInProgress);
     ASSERT_EQ(scene.sim.store.State().confirmations.size(), 1u);

@@ -126,7 +126,7 @@ TEST_F(Conversation, UserCancelIsReportedAs391AndNeverHeldEvenWithAReceipt) {
     EXPECT_EQ(run->sim.store.PurchaseRequests().size(), 2u);
 }
 
-TEST_F(Conversation, PaymentFailureWithAReceiptLeavesTheProductAsRemainProduct) {
+TEST_F(Conversation, PaymentFailureCarriesAReceiptOnlyOfAnOpenTransaction) {
     Ready();
     run->handler->PurchaseProduct(GACHA, "5");
     run->sim.store.Answer(SimPurchaseOutcome::Failed(PurchaseFailureReason::PaymentDeclined, "card declined",
@@ -137,10 +137,10 @@ TEST_F(Conversation, PaymentFailureWithAReceiptLeavesTheProductAsRemainProduct) 
     EXPECT_TRUE(run->sim.log.Has("Store specific error code: PaymentInvalid"));
     EXPECT_TRUE(run->sim.log.Has("Purchase failure description message: card declined"));
 
-    run->handler->PurchaseProduct(PACK, "");
-    EXPECT_EQ(run->TakeCalls(), "found remain(" + GACHA + ")");
+    // The store holds no open transaction of the product, so nothing is left to deposit.
+    EXPECT_FALSE(Peer::Remain(*run->handler).has_value());
     run->handler->ForwardRemainPurchase();
-    EXPECT_EQ(run->TakeCalls(), "deposit(" + GACHA + ",5)");
+    EXPECT_EQ(run->TakeCalls(), "forward error(401,remainPurchase not found.)");
 }
 
 TEST_F(Conversation, StoreFailuresOfTheServiceReachThePageAsCodes) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,10 +17,18 @@ namespace Sorvani::MiniGame::Coin {
 // Reads and arranges the handler's private purchase state for tests.
 struct IapHandlerTestPeer {
     static std::optional<Engine::StoreProduct>& Purchased(IapHandler& h) { return h.purchasedProduct; }
-    static std::optional<Engine::StoreProduct>& Remain(IapHandler& h) { return h.remainProduct; }
+    static std::deque<Engine::StoreProduct>& Remains(IapHandler& h) { return h.remainProducts; }
+    // The first remain product, the one the page is offered.
+    static std::optional<Engine::StoreProduct> Remain(IapHandler& h) {
+        return h.remainProducts.empty() ? std::nullopt : std::optional(h.remainProducts.front());
+    }
     static bool& RestoreProcessing(IapHandler& h) { return h.isRestoreProccessing; }
     static std::optional<std::string>& PaymentOption(IapHandler& h) { return h.paymentOption; }
     static std::vector<Engine::StoreProduct>& Products(IapHandler& h) { return h.products; }
+};
+
+struct IapManagerTestPeer {
+    static std::optional<std::string>& AwaitedProduct(IapManager& m) { return m.awaitedProduct; }
 };
 
 }  // namespace Sorvani::MiniGame::Coin

@@ -1,5 +1,6 @@
 #include "platform/desktop/gtk/DesktopTestStore.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +50,23 @@ std::optional<StoreAnswer> StoreAnswer::Parse(const std::string& text) {
     return std::nullopt;
 }
 
+std::optional<std::vector<StoreAnswer>> StoreAnswer::ParseSequence(const std::string& text) {
+    std::vector<StoreAnswer> answers;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', from);
+        auto answer = Parse(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        if (!answer) {
+            return std::nullopt;
+        }
+        answers.push_back(*answer);
+        if (comma == std::string::npos) {
+            return answers;
+        }
+        from = comma + 1;
+    }
+}
+
 // The state of one open dialog, shared with its buttons.
 struct DesktopTestStore::Dialog {
     DesktopTestStore* store;
@@ -58,8 +76,8 @@ struct DesktopTestStore::Dialog {
 };
 
 DesktopTestStore::DesktopTestStore(std::filesystem::path dataFolder, std::vector<TestStoreItem> catalogue,
-                                   std::optional<StoreAnswer> answer)
-    : dataFolder_(std::move(dataFolder)), items_(std::move(catalogue)), answer_(answer) {}
+                                   std::vector<StoreAnswer> answers)
+    : dataFolder_(std::move(dataFolder)), items_(std::move(catalogue)), answers_(std::move(answers)) {}
 
 DesktopTestStore::~DesktopTestStore() {
     alive_.reset();
@@ -142,8 +160,10 @@ void DesktopTestStore::InitializeImpl(const InitializeRequest& request) {
 }
 
 void DesktopTestStore::PurchaseImpl(const StoreProduct& product) {
-    if (answer_) {
-        Later([this, product, answer = *answer_] { Answer(product, answer); });
+    if (!answers_.empty()) {
+        const StoreAnswer answer = answers_[std::min(answered_, answers_.size() - 1)];
+        ++answered_;
+        Later([this, product, answer] { Answer(product, answer); });
     } else if (mode_ == TestStoreMode::Default) {
         Later([this, product] { Deliver(product); });
     } else {

@@ -14,7 +14,7 @@
 
 namespace Engine::Desktop {
 
-// A fixed answer to every purchase, for runs without anyone at the screen.
+// A scripted answer to a purchase, for runs without anyone at the screen.
 struct StoreAnswer {
     enum class Kind { Approve, Fail, Defer };
     Kind kind = Kind::Approve;
@@ -22,18 +22,22 @@ struct StoreAnswer {
 
     // "approve", "cancel", "defer" or the name of a failure reason; none for any other text.
     static std::optional<StoreAnswer> Parse(const std::string& text);
+    // Answers separated by commas ("approve,PaymentDeclined,approve"); none when the text is empty
+    // or any of its answers is not one.
+    static std::optional<std::vector<StoreAnswer>> ParseSequence(const std::string& text);
 };
 
 // The store of the desktop: no payments, the catalogue from the configuration, and transactions
 // kept in SQLite in the data folder, open until confirmed and delivered again at every
 // initialisation. Identifiers that the app asks for and the configuration does not list are sold
 // too, with generated texts, so that any page can be tried. How a purchase is answered follows the
-// test-store mode (at once, a Buy/Cancel dialog, or a dialog offering every failure reason) unless a
-// fixed answer is given.
+// test-store mode (at once, a Buy/Cancel dialog, or a dialog offering every failure reason) unless
+// scripted answers are given: then the n-th purchase the store starts takes the n-th answer, and the
+// last answer stays for every purchase after it.
 class DesktopTestStore : public StoreService {
 public:
     DesktopTestStore(std::filesystem::path dataFolder, std::vector<TestStoreItem> catalogue,
-                     std::optional<StoreAnswer> answer);
+                     std::vector<StoreAnswer> answers = {});
     ~DesktopTestStore() override;
 
     // The window the dialogs belong to.
@@ -60,7 +64,8 @@ private:
 
     std::filesystem::path dataFolder_;
     std::vector<TestStoreItem> items_;
-    std::optional<StoreAnswer> answer_;
+    std::vector<StoreAnswer> answers_;
+    std::size_t answered_ = 0;
     TestStoreMode mode_ = TestStoreMode::Default;
     std::unique_ptr<TestStoreRecords> records_;
     std::optional<std::string> recordsError_;

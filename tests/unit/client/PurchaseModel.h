@@ -1,0 +1,291 @@
+#pragma once
+
+#include <algorithm>
+#include <deque>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+// A reference model of the purchase conversation as the page bridge's guide describes it: what the
+// page is told for each thing the page, the store or a fault does. It is a plain state machine over
+// its own records and knows nothing of the shell's classes.
+namespace PurchaseModel {
+
+// The products the model buys: two gacha products (which carry an option) and a plain one.
+inline const std::vector<std::string> PRODUCTS = {"com.sorvani.coin.gacha", "com.sorvani.coin.gacha10",
+                                                  "com.sorvani.coin.pack"};
+inline bool IsGacha(int product) {
+    return product < 2;
+}
+
+enum class Act {
+    Initialize,              // the whole catalogue
+    InitializeWithoutGacha,  // the catalogue without the first gacha product
+    Purchase,
+    ConfirmRight,  // the product of the deposit that waits, or any when none waits
+    ConfirmWrong,  // another product than that
+    Forward,
+    Cancel,
+    Save,
+    Delete,
+    Deliver,  // the store's answers to the purchase it is working on
+    Decline,  // each failure reason, by its index
+    Defer,
+    Restart,
+};
+
+// A failure of the stored settings armed for one step only.
+enum class Fault { None, Read, Write, Flush };
+
+enum class Reason {
+    PurchasingUnavailable,
+    ExistingPurchasePending,
+    ProductUnavailable,
+    SignatureInvalid,
+    UserCancelled,
+    PaymentDeclined,
+    DuplicateTransaction,
+    Unknown
+};
+inline constexpr int REASONS = 8;
+
+struct Step {
+    Act act = Act::Initialize;
+    int product = 0;
+    int option = 0;
+    int reason = 0;
+    bool receipt = false;  // a failure asks the store to hand back an open transaction
+    Fault fault = Fault::None;
+};
+
+// One message the page is to receive. A deposit names the model's transaction and its option.
+struct Message {
+    std::string key;
+    std::string value;
+    int transaction = -1;
+    std::optional<std::string> option;
+    // The option could not be stored and a restart came between: any option is what the guide allows.
+    bool anyOption = false;
+    friend bool operator==(const Message&, const Message&) = default;
+};
+
+inline std::string CodeOf(int reason) {
+    // A cancel in the store's dialog is 391; every other reason is 300 plus its value.
+    return reason == static_cast<int>(Reason::UserCancelled) ? "391" : std::to_string(300 + reason);
+}
+
+// The conversation's state: the store's side survives a restart, the shell's does not.
+class Model {
+public:
+    struct Transaction {
+        int id;
+        int product;
+        std::string option;
+        int run;  // the run in which the page bought it
+        // The stored settings failed while it was bought or delivered, so its option may exist
+        // only in that run's memory.
+        bool optionAtRisk = false;
+    };
+
+    // The store's side.
+    std::vector<Transaction> open;
+    std::set<int> confirmed;
+    // The shell's side, for this run.
+    int run = 0;
+    bool initialized = false;
+    std::vector<int> catalogue;
+    struct InFlight {
+        int product;
+        std::string option;
+        bool writeFailed = false;
+    };
+    std::optional<InFlight> inFlight;
+    std::optional<int> pending;  // the purchase's deposit that waits for its confirmation
+    std::deque<int> remains;     // held open transactions, the first offered first
+    bool forwarded = false;      // the first remain purchase was forwarded and waits
+    bool saveFailed = false;
+    int nextTransaction = 0;
+
+    const Transaction* Find(int id) const {
+        auto it = std::find_if(open.begin(), open.end(), [&](const Transaction& t) { return t.id == id; });
+        return it == open.end() ? nullptr : &*it;
+    }
+
+    // The product a right confirmation names: that of the deposit waiting for it.
+    std::optional<int> AwaitedConfirmation() const {
+        if (pending) {
+            return Find(*pending)->product;
+        }
+        if (forwarded && !remains.empty()) {
+            return Find(remains.front())->product;
+        }
+        return std::nullopt;
+    }
+    int ConfirmedProduct(const Step& step) const {
+        auto awaited = AwaitedConfirmation();
+        if (step.act == Act::ConfirmRight) {
+            return awaited.value_or(step.product);
+        }
+        const int right = awaited.value_or(step.product);
+        return step.product == right ? (right + 1) % 3 : step.product;
+    }
+    // Whether the store is working on a purchase (it takes the store's answers).
+    bool StoreWorking() const { return inFlight.has_value(); }
+
+    std::vector<Message> Apply(const Step& step) {
+        std::vector<Message> out;
+        switch (step.act) {
+            case Act::Initialize:
+            case Act::InitializeWithoutGacha:
+                if (!initialized) {
+                    initialized = true;
+                    catalogue =
+                        step.act == Act::Initialize ? std::vector<int>{0, 1, 2} : std::vector<int>{1, 2};
+                    // The store delivers every open transaction of the catalogue again; the shell
+                    // holds each, oldest first.
+                    for (const auto& t : open) {
+                        if (std::count(catalogue.begin(), catalogue.end(), t.product)) {
+                            remains.push_back(t.id);
+                        }
+                    }
+                }
+                out.push_back({"IapInitializeFinished", "", -1, std::nullopt});
+                break;
+            case Act::Purchase:
+                if (!initialized || inFlight || pending || forwarded) {
+                    out.push_back({"IapStartPurchseFailed", "201", -1, std::nullopt});
+                } else if (!remains.empty()) {
+                    out.push_back({"IapFoundRemainProduct", PRODUCTS[Find(remains.front())->product], -1,
+                                   std::nullopt});
+                } else if (!std::count(catalogue.begin(), catalogue.end(), step.product)) {
+                    out.push_back({"IapStartPurchseFailed", "202", -1, std::nullopt});
+                } else {
+                    inFlight = InFlight{step.product, std::to_string(step.option),
+                                        step.fault == Fault::Write || step.fault == Fault::Flush};
+                }
+                break;
+            case Act::Deliver:
+                if (inFlight) {
+                    const int id = nextTransaction++;
+                    open.push_back(
+                        {id, inFlight->product, inFlight->option, run,
+                         inFlight->writeFailed || step.fault == Fault::Write || step.fault == Fault::Flush});
+                    pending = id;
+                    // The purchase's own deposit carries the page's option, whatever the product.
+                    out.push_back({"IapDepositItem", "", id, inFlight->option});
+                    inFlight.reset();
+                }
+                break;
+            case Act::Decline:
+                if (inFlight) {
+                    out.push_back({"IapPurchseFailed", CodeOf(step.reason), -1, std::nullopt});
+                    inFlight.reset();
+                }
+                break;
+            case Act::Defer:
+                break;
+            case Act::Cancel:
+                if (pending) {
+                    remains.push_back(*pending);
+                    pending.reset();
+                } else if (!inFlight) {
+                    forwarded = false;
+                }
+                break;
+            case Act::Forward:
+                if (remains.empty()) {
+                    out.push_back({"IapForwardRemainPurchaseFailed", "401", -1, std::nullopt});
+                } else if (forwarded) {
+                    out.push_back({"IapForwardRemainPurchaseFailed", "402", -1, std::nullopt});
+                } else if (inFlight || pending) {
+                    out.push_back({"IapForwardRemainPurchaseFailed", "201", -1, std::nullopt});
+                } else {
+                    const Transaction& t = *Find(remains.front());
+                    // An option of an earlier run is read from the stored settings; a failed read
+                    // answers nothing and leaves the remain purchase to be forwarded again.
+                    if (step.fault == Fault::Read && IsGacha(t.product) && t.run != run) {
+                        break;
+                    }
+                    forwarded = true;
+                    out.push_back({"IapDepositItem", "", t.id,
+                                   IsGacha(t.product) ? std::optional(t.option) : std::nullopt,
+                                   IsGacha(t.product) && t.optionAtRisk && t.run != run});
+                }
+                break;
+            case Act::ConfirmRight:
+            case Act::ConfirmWrong: {
+                const int product = ConfirmedProduct(step);
+                std::optional<int> target;
+                bool isPending = false;
+                if (pending && Find(*pending)->product == product) {
+                    target = pending;
+                    isPending = true;
+                } else if (forwarded && !remains.empty() && Find(remains.front())->product == product) {
+                    target = remains.front();
+                }
+                if (!target) {
+                    break;
+                }
+                if (saveFailed) {
+                    // Not confirmed: the transaction stays open and waits to be forwarded again.
+                    if (isPending) {
+                        remains.push_back(*pending);
+                        pending.reset();
+                    }
+                    forwarded = false;
+                    break;
+                }
+                confirmed.insert(*target);
+                open.erase(std::find_if(open.begin(), open.end(),
+                                        [&](const Transaction& t) { return t.id == *target; }));
+                if (isPending) {
+                    pending.reset();
+                } else {
+                    remains.pop_front();
+                    forwarded = false;
+                }
+                break;
+            }
+            case Act::Save:
+            case Act::Delete:
+                saveFailed = step.fault == Fault::Write || step.fault == Fault::Flush;
+                break;
+            case Act::Restart:
+                ++run;
+                initialized = false;
+                catalogue.clear();
+                inFlight.reset();
+                pending.reset();
+                remains.clear();
+                forwarded = false;
+                saveFailed = false;
+                break;
+        }
+        return out;
+    }
+};
+
+inline std::string Describe(const Step& s) {
+    static const char* ACTS[] = {"Initialize",   "InitializeWithoutGacha",
+                                 "Purchase",     "ConfirmRight",
+                                 "ConfirmWrong", "Forward",
+                                 "Cancel",       "Save",
+                                 "Delete",       "Deliver",
+                                 "Decline",      "Defer",
+                                 "Restart"};
+    static const char* FAULTS[] = {"", " [read fails]", " [write fails]", " [flush fails]"};
+    std::string text = ACTS[static_cast<int>(s.act)];
+    if (s.act == Act::Purchase || s.act == Act::ConfirmRight || s.act == Act::ConfirmWrong) {
+        text += " " + PRODUCTS[s.product];
+    }
+    if (s.act == Act::Purchase) {
+        text += " gachaId " + std::to_string(s.option);
+    }
+    if (s.act == Act::Decline) {
+        text += " reason " + std::to_string(s.reason) + (s.receipt ? " with receipt" : "");
+    }
+    return text + FAULTS[static_cast<int>(s.fault)];
+}
+
+}  // namespace PurchaseModel

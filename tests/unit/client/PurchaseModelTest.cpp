@@ -1,0 +1,422 @@
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "PurchaseModel.h"
+#include "client/GameClient.h"
+#include "platform/sim/SimEngine.h"
+#include "purchasing/IapConfig.h"
+#include "purchasing/IapHandler.h"
+#include "purchasing/IapManager.h"
+#include "support/PageDeliveries.h"
+#include "webview/EnvelopeCodec.h"
+
+namespace {
+
+using PurchaseModel::Act;
+using PurchaseModel::Fault;
+using PurchaseModel::Message;
+using PurchaseModel::Model;
+using PurchaseModel::PRODUCTS;
+using PurchaseModel::Step;
+
+const Sorvani::MiniGame::Coin::GameClient::Settings SETTINGS = {"abc123def456", "CoinScene",
+                                                                "https://store.example/app/sorvani"};
+
+// The whole shell on the sim backend, driven as the page and the store would, over a disk and a
+// store that survive restarts.
+class World {
+public:
+    World() {
+        for (const auto& id : PRODUCTS) {
+            store_->catalogue.push_back({id, id, "a product", "$1.00", "USD", 1, true});
+        }
+        Start();
+    }
+
+    // Runs one step and returns what the page received meanwhile.
+    std::vector<TestSupport::Delivery> Run(const Step& step, int confirmedProduct) {
+        Arm(step.fault);
+        switch (step.act) {
+            case Act::Initialize:
+                Page("IapInitialize", R"({"productIds":[")" + PRODUCTS[0] + R"(",")" + PRODUCTS[1] +
+                                          R"(",")" + PRODUCTS[2] + R"("]})");
+                break;
+            case Act::InitializeWithoutGacha:
+                Page("IapInitialize",
+                     R"({"productIds":[")" + PRODUCTS[1] + R"(",")" + PRODUCTS[2] + R"("]})");
+                break;
+            case Act::Purchase:
+                Page("IapPurchaseProduct", R"({"productId":")" + PRODUCTS[step.product] + R"(","gachaId":)" +
+                                               std::to_string(step.option) + "}");
+                break;
+            case Act::ConfirmRight:
+            case Act::ConfirmWrong:
+                Page("IapConfirmProduct", PRODUCTS[confirmedProduct]);
+                break;
+            case Act::Forward:
+                Page("IapForwardRemainPurchase", "");
+                break;
+            case Act::Cancel:
+                Page("IapCancelProduct", "");
+                break;
+            case Act::Save:
+                Page("SetSaveData", R"({"coins":)" + std::to_string(step.option) + "}");
+                break;
+            case Act::Delete:
+                Page("DeleteSaveData", "");
+                break;
+            case Act::Deliver:
+                sim_->store.Answer(Engine::Sim::SimPurchaseOutcome::Delivered());
+                break;
+            case Act::Decline:
+                sim_->store.Answer(Engine::Sim::SimPurchaseOutcome::Failed(
+                    static_cast<Engine::PurchaseFailureReason>(step.reason), "declined",
+                    step.receipt ? std::optional<std::string>("receipt") : std::nullopt));
+                break;
+            case Act::Defer:
+                sim_->store.Answer(Engine::Sim::SimPurchaseOutcome::Deferred());
+                break;
+            case Act::Restart:
+                Start();
+                break;
+        }
+        sim_->Step();
+        sim_->settings.ClearFailures();
+        auto* view = sim_->webViews.Last();
+        std::vector<TestSupport::Delivery> received;
+        for (size_t i = seen_; view && i < view->Scripts().size(); ++i) {
+            if (auto d = TestSupport::DecodeDelivery(view->Scripts()[i])) {
+                received.push_back(*d);
+            }
+        }
+        seen_ = view ? view->Scripts().size() : 0;
+        return received;
+    }
+
+    Engine::Sim::SimStoreState& Store() { return *store_; }
+
+private:
+    void Start() {
+        sim_.reset();
+        sim_ = std::make_unique<Engine::Sim::SimEngine>(disk_, store_);
+        seen_ = 0;
+        auto& root = sim_->runtime().CreateObject("Scene");
+        auto& webView = root.AddComponent<WebViewClient>();
+        webView.Url = "https://game.example/index.html";
+        Sorvani::MiniGame::Coin::IapConfig::Configure(PRODUCTS[0], PRODUCTS[1], "com.sorvani.coin.campaign");
+        sim_->runtime().CreateObject("IapManager").AddComponent<Sorvani::MiniGame::Coin::IapManager>();
+        sim_->runtime().CreateObject("IapHandler").AddComponent<Sorvani::MiniGame::Coin::IapHandler>();
+        auto& object = sim_->runtime().CreateObject("GameClient");
+        object.SetActive(false);
+        auto& client = object.AddComponent<Sorvani::MiniGame::Coin::GameClient>();
+        client.webViewClient = &webView;
+        client.Configure(SETTINGS);
+        object.SetActive(true);
+        sim_->Step();
+        auto* view = sim_->webViews.Last();
+        seen_ = view ? view->Scripts().size() : 0;
+    }
+    void Arm(Fault fault) {
+        switch (fault) {
+            case Fault::None:
+                break;
+            case Fault::Read:
+                sim_->settings.FailNextRead();
+                break;
+            case Fault::Write:
+                sim_->settings.FailNextWrite();
+                break;
+            case Fault::Flush:
+                sim_->settings.FailNextFlush();
+                break;
+        }
+    }
+    void Page(const std::string& key, const std::string& value) {
+        sim_->webViews.Last()->DeliverMessage(Sorvani::MiniGame::Coin::EnvelopeCodec::Encode(key, value));
+    }
+
+    std::shared_ptr<Engine::Sim::SimDisk> disk_ = std::make_shared<Engine::Sim::SimDisk>();
+    std::shared_ptr<Engine::Sim::SimStoreState> store_ = std::make_shared<Engine::Sim::SimStoreState>();
+    std::unique_ptr<Engine::Sim::SimEngine> sim_;
+    size_t seen_ = 0;
+};
+
+// Runs the steps on a fresh shell and the model side by side; the first difference, or nothing.
+std::optional<std::string> Diverges(const std::vector<Step>& steps) {
+    World world;
+    Model model;
+    // The model's transactions by the store's identifiers, bound at their first deposit.
+    std::map<int, std::string> ids;
+    for (size_t n = 0; n < steps.size(); ++n) {
+        const Step& step = steps[n];
+        // Resolved before the model moves: a right confirmation names the deposit that waits now.
+        const int confirmedProduct = model.ConfirmedProduct(step);
+        const std::vector<Message> expected = model.Apply(step);
+        const auto received = world.Run(step, confirmedProduct);
+        std::ostringstream at;
+        at << "step " << n + 1 << " (" << PurchaseModel::Describe(step) << "): ";
+        if (received.size() != expected.size()) {
+            std::ostringstream got;
+            for (const auto& r : received) {
+                got << " " << r.key << "=" << r.value;
+            }
+            return at.str() + "the page received " + std::to_string(received.size()) +
+                   " messages, the model " + std::to_string(expected.size()) + ":" + got.str();
+        }
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const Message& want = expected[i];
+            const TestSupport::Delivery& got = received[i];
+            if (got.key != want.key) {
+                return at.str() + "received " + got.key + " " + got.value + ", the model " + want.key + " " +
+                       want.value;
+            }
+            if (want.key == "IapInitializeFinished") {
+                continue;
+            }
+            if (want.key != "IapDepositItem") {
+                if (got.value != want.value) {
+                    return at.str() + got.key + " " + got.value + ", the model " + want.value;
+                }
+                continue;
+            }
+            boost::json::object deposit = boost::json::parse(got.value).as_object();
+            const std::string transaction(deposit.at("transactionID").as_string());
+            const auto* open = model.Find(want.transaction);
+            if (!open) {
+                return at.str() + "the model deposits a transaction it does not hold open";
+            }
+            if (deposit.at("productId").as_string() != PRODUCTS[open->product]) {
+                return at.str() + "deposit of " + std::string(deposit.at("productId").as_string()) +
+                       ", the model " + PRODUCTS[open->product];
+            }
+            auto bound = ids.find(want.transaction);
+            if (bound == ids.end()) {
+                for (const auto& [k, id] : ids) {
+                    if (id == transaction) {
+                        return at.str() + "a new purchase was deposited with the earlier transaction " + id;
+                    }
+                }
+                ids[want.transaction] = transaction;
+            } else if (bound->second != transaction) {
+                return at.str() + "deposit of transaction " + transaction + ", the model " + bound->second;
+            }
+            const auto& option = deposit.at("option");
+            const std::optional<std::string> gotOption =
+                option.is_null() ? std::nullopt : std::optional(std::string(option.as_string()));
+            if (gotOption != want.option && !want.anyOption) {
+                return at.str() + "deposit of " + transaction + " with option " + gotOption.value_or("null") +
+                       ", the model " + want.option.value_or("null");
+            }
+        }
+        // The store's side: exactly the model's open transactions, and only confirmed ones closed.
+        std::set<std::string> storeOpen;
+        for (const auto& t : world.Store().open) {
+            storeOpen.insert(t.transactionID);
+        }
+        for (const auto& t : model.open) {
+            if (auto bound = ids.find(t.id); bound != ids.end() && !storeOpen.count(bound->second)) {
+                return at.str() + "transaction " + bound->second +
+                       " is closed in the store; the page did not "
+                       "confirm it";
+            }
+        }
+        if (storeOpen.size() != model.open.size()) {
+            return at.str() + "the store holds " + std::to_string(storeOpen.size()) +
+                   " open transactions, the model " + std::to_string(model.open.size());
+        }
+        std::set<std::string> closed;
+        for (const auto& c : world.Store().confirmations) {
+            if (!c.closed || !closed.insert(c.transactionID).second) {
+                return at.str() + "the store was asked to confirm " + c.transactionID + " that was not open";
+            }
+        }
+        if (closed.size() != model.confirmed.size()) {
+            return at.str() + "the store confirmed " + std::to_string(closed.size()) +
+                   " transactions, the model " + std::to_string(model.confirmed.size());
+        }
+    }
+    return std::nullopt;
+}
+
+// A random conversation: mostly the steps a page and a store take, with faults and restarts among them.
+std::vector<Step> RandomSteps(std::mt19937& random, size_t length) {
+    std::vector<Step> steps;
+    std::discrete_distribution<int> acts({3, 3, 9, 3, 1, 3, 1, 2, 1, 7, 2, 1, 4});
+    std::uniform_int_distribution<int> product(0, 2);
+    std::uniform_int_distribution<int> option(1, 99);
+    std::uniform_int_distribution<int> reason(0, PurchaseModel::REASONS - 1);
+    std::discrete_distribution<int> fault({12, 1, 1, 1});
+    for (size_t i = 0; i < length; ++i) {
+        Step step;
+        step.act = static_cast<Act>(acts(random));
+        step.product = product(random);
+        step.option = option(random);
+        step.reason = reason(random);
+        step.receipt = random() % 2 == 0;
+        step.fault = static_cast<Fault>(fault(random));
+        steps.push_back(step);
+    }
+    return steps;
+}
+
+// The shortest sequence found by dropping steps that the failure does not need.
+std::vector<Step> Shrink(std::vector<Step> steps) {
+    bool shorter = true;
+    while (shorter) {
+        shorter = false;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            std::vector<Step> without = steps;
+            without.erase(without.begin() + static_cast<std::ptrdiff_t>(i));
+            if (Diverges(without)) {
+                steps = std::move(without);
+                shorter = true;
+                --i;
+            }
+        }
+        // A fault the failure does not need is dropped too, for a clearer account.
+        for (auto& step : steps) {
+            if (step.fault != Fault::None) {
+                Step kept = step;
+                step.fault = Fault::None;
+                if (!Diverges(steps)) {
+                    step = kept;
+                }
+            }
+        }
+    }
+    return steps;
+}
+
+size_t SequenceCount() {
+    const char* asked = std::getenv("COIN_MODEL_SEQUENCES");
+    return asked ? std::strtoul(asked, nullptr, 10) : 10000;
+}
+
+TEST(PurchaseModel, RandomConversationsMatchTheModel) {
+    const size_t sequences = SequenceCount();
+    const char* seedText = std::getenv("COIN_MODEL_SEED");
+    const unsigned firstSeed = seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : 1;
+    std::uniform_int_distribution<size_t> length(1, 40);
+    size_t steps = 0;
+    for (size_t n = 0; n < sequences; ++n) {
+        const unsigned seed = firstSeed + static_cast<unsigned>(n);
+        std::mt19937 random(seed);
+        const auto sequence = RandomSteps(random, length(random));
+        steps += sequence.size();
+        if (auto failure = Diverges(sequence)) {
+            const auto shortest = Shrink(sequence);
+            std::ostringstream account;
+            account << "seed " << seed << " (COIN_MODEL_SEED=" << seed
+                    << " COIN_MODEL_SEQUENCES=1): " << *failure << "\nshortest sequence (" << shortest.size()
+                    << " steps):";
+            for (const auto& step : shortest) {
+                account << "\n  " << PurchaseModel::Describe(step);
+            }
+            account << "\n" << Diverges(shortest).value_or("");
+            FAIL() << account.str();
+        }
+    }
+    RecordProperty("sequences", static_cast<int>(sequences));
+    RecordProperty("steps", static_cast<int>(steps));
+}
+
+// The conversations, shrunk, in which the model found the shell's faults, and one that the random
+// sequences reach too seldom: each runs as a row.
+TEST(PurchaseModel, TheConversationsOfTheFaultsFound) {
+    using A = Act;
+    const Step confirm{A::ConfirmRight};
+    const std::vector<std::pair<const char*, std::vector<Step>>> rows = {
+        {"a cancel before the store answers",
+         {{A::Initialize}, {A::Purchase, 0, 41}, {A::Cancel}, {A::Purchase, 1, 42}, {A::Deliver}}},
+        {"a failed option write",
+         {{A::Initialize}, {A::Purchase, 1, 62, 0, false, Fault::Write}, {A::Deliver}}},
+        {"a confirm of another product",
+         {{A::Initialize},
+          {A::Purchase, 1, 62},
+          {A::ConfirmWrong, 2},
+          {A::Deliver},
+          {A::Cancel},
+          {A::Forward}}},
+        {"a failed save before the confirm",
+         {{A::Save, 0, 0, 0, false, Fault::Flush},
+          {A::Initialize},
+          {A::Purchase, 2, 1},
+          {A::Deliver},
+          confirm}},
+        {"a failure with a receipt of no open transaction",
+         {{A::Initialize}, {A::Purchase, 2, 1}, {A::Decline, 0, 0, 5, true}, {A::Forward}}},
+        {"a confirm of a held transaction never forwarded",
+         {{A::Initialize}, {A::Purchase, 1, 3}, {A::Deliver}, {A::Restart}, {A::Initialize}, confirm}},
+        {"a confirmed transaction and the next purchase declined",
+         {{A::Initialize},
+          {A::Purchase, 0, 1},
+          {A::Deliver},
+          confirm,
+          {A::Purchase, 0, 2},
+          {A::Decline, 0, 0, 6, true},
+          {A::Forward}}},
+        {"several open transactions",
+         {{A::Initialize},
+          {A::Purchase, 0, 5},
+          {A::Deliver},
+          {A::Restart},
+          {A::InitializeWithoutGacha},
+          {A::Purchase, 1, 7},
+          {A::Deliver},
+          {A::Restart},
+          {A::Initialize},
+          {A::Purchase, 2, 9},
+          {A::Forward},
+          confirm,
+          {A::Purchase, 2, 9},
+          {A::Forward},
+          confirm,
+          {A::Purchase, 2, 9}}},
+    };
+    for (const auto& [name, steps] : rows) {
+        EXPECT_EQ(Diverges(steps), std::nullopt) << name;
+    }
+}
+
+// The model itself: a known conversation gives the documented answers.
+TEST(PurchaseModel, TheModelAnswersAsTheGuideSays) {
+    Model model;
+    auto keys = [&](const Step& step) {
+        std::string out;
+        for (const auto& m : model.Apply(step)) {
+            out += (out.empty() ? "" : ",") + m.key + (m.value.empty() ? "" : "=" + m.value);
+        }
+        return out;
+    };
+    EXPECT_EQ(keys({Act::Purchase, 0, 5}), "IapStartPurchseFailed=201");
+    EXPECT_EQ(keys({Act::InitializeWithoutGacha}), "IapInitializeFinished");
+    EXPECT_EQ(keys({Act::Purchase, 0, 5}), "IapStartPurchseFailed=202");
+    EXPECT_EQ(keys({Act::Purchase, 1, 5}), "");
+    EXPECT_EQ(keys({Act::Purchase, 1, 6}), "IapStartPurchseFailed=201");
+    EXPECT_EQ(keys({Act::Deliver}), "IapDepositItem");
+    EXPECT_EQ(keys({Act::Save, 0, 0, 0, false, Fault::Flush}), "");
+    EXPECT_EQ(keys({Act::ConfirmRight}), "");
+    EXPECT_TRUE(model.confirmed.empty());
+    EXPECT_EQ(keys({Act::Purchase, 2, 1}), "IapFoundRemainProduct=" + PRODUCTS[1]);
+    EXPECT_EQ(keys({Act::Restart}), "");
+    EXPECT_EQ(keys({Act::Initialize}), "IapInitializeFinished");
+    EXPECT_EQ(keys({Act::Forward}), "IapDepositItem");
+    EXPECT_EQ(keys({Act::Forward}), "IapForwardRemainPurchaseFailed=402");
+    EXPECT_EQ(keys({Act::ConfirmWrong}), "");
+    EXPECT_EQ(keys({Act::ConfirmRight}), "");
+    EXPECT_EQ(model.confirmed, std::set<int>{0});
+    EXPECT_EQ(keys({Act::Forward}), "IapForwardRemainPurchaseFailed=401");
+}
+
+}  // namespace
