@@ -9,6 +9,7 @@ import signal
 import sqlite3
 import struct
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -22,6 +23,24 @@ GACHA = "com.sorvani.coin.gacha"
 PAGES = HERE / "pages"
 SHELL = os.environ.get("COIN_SHELL", "")
 SOURCE = HERE.parent.parent
+# The exit status by which a test program tells ctest that it could not run here (SKIP_RETURN_CODE).
+SKIPPED = 77
+
+
+def skip_program(reason):
+    """Ends a test program that cannot run on this machine, so that ctest counts it as skipped."""
+    print(f"SKIP: {reason}")
+    sys.exit(SKIPPED)
+
+
+def run_tests():
+    """Runs the program's test cases; when every one of them skipped, ctest hears "skipped" too."""
+    result = unittest.main(exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if result.testsRun and len(result.skipped) == result.testsRun:
+        sys.exit(SKIPPED)
+    sys.exit(0)
 
 
 class TestServer:
