@@ -237,6 +237,15 @@ class ShellTestCase(unittest.TestCase):
         if not SHELL or not Path(SHELL).exists():
             self.fail("COIN_SHELL must name the built coin-shell program")
         self.home = Path(tempfile.mkdtemp(prefix="coin-e2e-"))
+        # GTK, WebKit and the shell keep data, caches and settings under the home and XDG folders:
+        # every program the test starts gets the test's own, so nothing is written outside it.
+        self.saved_environment = dict(os.environ)
+        for variable, folder in (("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache"),
+                                 ("XDG_CONFIG_HOME", "config"), ("XDG_STATE_HOME", "state"),
+                                 ("XDG_RUNTIME_DIR", "runtime")):
+            (self.home / folder).mkdir(mode=0o700)
+            os.environ[variable] = str(self.home / folder)
+        os.environ["HOME"] = str(self.home)
         self.server = TestServer()
         self.shells = []
 
@@ -244,6 +253,8 @@ class ShellTestCase(unittest.TestCase):
         for s in self.shells:
             s.kill()
         self.server.close()
+        os.environ.clear()
+        os.environ.update(self.saved_environment)
         if os.environ.get("COIN_E2E_KEEP"):
             print(f"kept {self.home}")
         else:
