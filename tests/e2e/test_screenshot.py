@@ -1,4 +1,5 @@
-"""The bundled sample game, run as a newcomer runs it, draws its title screen (not a blank page)."""
+"""The bundled sample game, run as a newcomer runs it, draws its title screen (not a blank page), and a
+page's Japanese text is drawn in glyphs, not in the boxes of a font that lacks them."""
 
 import subprocess
 import unittest
@@ -19,6 +20,31 @@ class ScreenshotTest(ShellTestCase):
         colours = {row[x] for row in rows[::max(1, height // 64)] for x in range(0, width, max(1, width // 64))}
         # A blank or single-colour window has a handful of colours; the game's art has many.
         self.assertGreater(len(colours), 50, f"only {len(colours)} colours in the screenshot")
+
+    def test_japanese_text_draws_glyphs(self):
+        shot = self.home / "japanese.png"
+        run = subprocess.run([SHELL, "--data-dir", str(self.home / "j"), "--url", self.server.url("japanese.html"),
+                              "--screenshot", str(shot), "--exit-after", "6"],
+                             timeout=90, capture_output=True)
+        self.assertEqual(run.returncode, 0, run.stderr.decode(errors="replace")[-3000:])
+        width, height, rows = png_pixels(shot)
+        self.assertGreaterEqual((width, height), (8 * CELL, 3 * CELL))
+        shapes = [cell_shape(rows, i % 8, i // 8) for i in range(24)]
+        for i, shape in enumerate(shapes):
+            self.assertIn("#", shape, f"cell {i} is blank")
+        # A font without these characters draws the same box for each; real glyphs all differ.
+        self.assertEqual(len(set(shapes)), len(shapes), "several characters drew the same shape (boxes)")
+
+
+# The side of each character's cell on the Japanese test page, in pixels.
+CELL = 48
+
+
+def cell_shape(rows, column, row):
+    """The dark pixels of one character's cell, as text: "#" for ink, "." for paper."""
+    return "".join("#" if sum(rows[y][x]) < 384 else "."
+                   for y in range(row * CELL, (row + 1) * CELL)
+                   for x in range(column * CELL, (column + 1) * CELL))
 
 
 if __name__ == "__main__":
