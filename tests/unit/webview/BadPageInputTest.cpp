@@ -384,6 +384,25 @@ TEST_F(BadInputFixture, AHugeValueIsReadUpToTheSizeLimitAndRefusedBeyondIt) {
     sim.log.Clear();
 }
 
+// Every byte of a character outside ASCII takes four characters in the envelope: a save text of "é"
+// fits up to 16,777,208 bytes, 8 short of 16 MiB, and one character more is refused.
+TEST_F(BadInputFixture, ANonAsciiSaveTextFitsUpToItsDocumentedSize) {
+    std::string text;
+    text.reserve(16'777'210);
+    for (size_t i = 0; i < 8'388'604; ++i) {
+        text += "\xC3\xA9";
+    }
+    Deliver(EnvelopeCodec::Encode("SetSaveData", std::string_view(text)));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].second.size(), 16'777'208u);
+    EXPECT_EQ(Exceptions(), 0u);
+
+    text += "\xC3\xA9";
+    Deliver(EnvelopeCodec::Encode("SetSaveData", std::string_view(text)));
+    ExpectRefused();
+    sim.log.Clear();
+}
+
 TEST_F(BadInputFixture, RecordsWithMissingExtraOrWronglyTypedMembers) {
     struct Case {
         const char* what;
