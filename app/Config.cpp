@@ -15,6 +15,9 @@ namespace Engine::Desktop {
 
 namespace {
 
+// While ConfigKeys runs, every key that a reader asks for, present or not, is written down here.
+thread_local std::vector<std::string>* listedKeys = nullptr;
+
 // Walks one JSON object, reading the members it knows and refusing the others.
 class Members {
 public:
@@ -75,6 +78,12 @@ public:
             read(inner);
             inner.Finish();
         });
+        // Listing: an absent object is walked empty, so that its members are listed too.
+        if (listedKeys && !Has(name)) {
+            const boost::json::value empty = boost::json::object();
+            Members inner(empty, Key(name), file_);
+            read(inner);
+        }
     }
 
     void Array(const char* name,
@@ -88,6 +97,15 @@ public:
                 read(items[i], key + "[" + std::to_string(i) + "]");
             }
         });
+        // Listing: an empty object stands for an item, so that the members of object items are
+        // listed; the item itself is then refused, which ends only its walk.
+        if (listedKeys && !Has(name)) {
+            const boost::json::value item = boost::json::object();
+            try {
+                read(item, Key(name) + "[]");
+            } catch (const ConfigError&) {
+            }
+        }
     }
 
     bool Has(const char* name) const { return object_->contains(name); }
@@ -114,6 +132,9 @@ private:
     void On(const char* name,
             const std::function<void(const boost::json::value&, const std::string&)>& read) {
         known_[name] = true;
+        if (listedKeys) {
+            listedKeys->push_back(Key(name));
+        }
         if (const auto* value = object_->if_contains(name)) {
             read(*value, Key(name));
         }
@@ -232,6 +253,19 @@ ShellConfig ParseConfig(std::string_view text, const std::string& fileName) {
     });
     top.Finish();
     return config;
+}
+
+std::vector<std::string> ConfigKeys() {
+    std::vector<std::string> keys;
+    listedKeys = &keys;
+    try {
+        ParseConfig("{}", "(listing)");
+    } catch (...) {
+        listedKeys = nullptr;
+        throw;
+    }
+    listedKeys = nullptr;
+    return keys;
 }
 
 ShellConfig LoadConfig(const std::filesystem::path& file) {

@@ -62,4 +62,8 @@ inline constexpr std::size_t MAX_CONFIG_BYTES = 16 * 1024 * 1024;
 ShellConfig LoadConfig(const std::filesystem::path& file);
 ShellConfig ParseConfig(std::string_view text, const std::string& fileName);
 
+// Every key that the reader knows, in the order it reads them, as dotted paths from the top level;
+// "[]" stands for any item of an array ("store.catalogue[].id").
+std::vector<std::string> ConfigKeys();
+
 }  // namespace Engine::Desktop

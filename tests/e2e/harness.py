@@ -9,6 +9,7 @@ import signal
 import sqlite3
 import struct
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -23,6 +24,24 @@ GACHA = "com.sorvani.coin.gacha"
 PAGES = HERE / "pages"
 SHELL = os.environ.get("COIN_SHELL", "")
 SOURCE = HERE.parent.parent
+# The exit status by which a test program tells ctest that it could not run here (SKIP_RETURN_CODE).
+SKIPPED = 77
+
+
+def skip_program(reason):
+    """Ends a test program that cannot run on this machine, so that ctest counts it as skipped."""
+    print(f"SKIP: {reason}")
+    sys.exit(SKIPPED)
+
+
+def run_tests():
+    """Runs the program's test cases; when every one of them skipped, ctest hears "skipped" too."""
+    result = unittest.main(exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if result.testsRun and len(result.skipped) == result.testsRun:
+        sys.exit(SKIPPED)
+    sys.exit(0)
 
 
 class TestServer:
@@ -232,6 +251,15 @@ class ShellTestCase(unittest.TestCase):
         if not SHELL or not Path(SHELL).exists():
             self.fail("COIN_SHELL must name the built coin-shell program")
         self.home = Path(tempfile.mkdtemp(prefix="coin-e2e-"))
+        # GTK, WebKit and the shell keep data, caches and settings under the home and XDG folders:
+        # every program the test starts gets the test's own, so nothing is written outside it.
+        self.saved_environment = dict(os.environ)
+        for variable, folder in (("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache"),
+                                 ("XDG_CONFIG_HOME", "config"), ("XDG_STATE_HOME", "state"),
+                                 ("XDG_RUNTIME_DIR", "runtime")):
+            (self.home / folder).mkdir(mode=0o700)
+            os.environ[variable] = str(self.home / folder)
+        os.environ["HOME"] = str(self.home)
         self.server = TestServer()
         self.shells = []
 
@@ -239,6 +267,8 @@ class ShellTestCase(unittest.TestCase):
         for s in self.shells:
             s.kill()
         self.server.close()
+        os.environ.clear()
+        os.environ.update(self.saved_environment)
         if os.environ.get("COIN_E2E_KEEP"):
             print(f"kept {self.home}")
         else:

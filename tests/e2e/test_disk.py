@@ -6,9 +6,8 @@ import os
 import shutil
 import subprocess
 import sys
-import unittest
 
-from harness import ShellTestCase
+from harness import ShellTestCase, run_tests, skip_program
 
 INSIDE = "COIN_E2E_IN_MNTNS"
 EARLIER = 'coins {"n": 12} 日本語'
@@ -145,11 +144,9 @@ class SettingsDiskFaultTest(ShellTestCase):
 
 def main():
     if os.environ.get(INSIDE):
-        unittest.main()
-        return
+        run_tests()
     if shutil.which("unshare") is None or subprocess.run(["unshare", "-m", "true"]).returncode != 0:
-        print("SKIP: mount namespaces cannot be made here (needs root and unshare)")
-        sys.exit(0)
+        skip_program("mount namespaces cannot be made here (needs root and unshare)")
     env = dict(os.environ, **{INSIDE: "1"})
     cmd = ["unshare", "-m", "--propagation", "private", "--", sys.executable, os.path.abspath(__file__)]
     sys.exit(subprocess.run(cmd, env=env).returncode)

@@ -7,9 +7,8 @@ import shutil
 import subprocess
 import sys
 import time
-import unittest
 
-from harness import ShellTestCase
+from harness import ShellTestCase, run_tests, skip_program
 
 INSIDE = "COIN_E2E_IN_NETNS"
 
@@ -37,11 +36,9 @@ class OfflineStartTest(ShellTestCase):
 def main():
     if os.environ.get(INSIDE):
         subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
-        unittest.main()
-        return
+        run_tests()
     if not can_make_namespace():
-        print("SKIP: network namespaces cannot be made here (needs root and unshare)")
-        sys.exit(0)
+        skip_program("network namespaces cannot be made here (needs root and unshare)")
     env = dict(os.environ, **{INSIDE: "1"})
     env.pop("DISPLAY", None)
     cmd = ["unshare", "-n", "--", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",

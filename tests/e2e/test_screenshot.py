@@ -1,5 +1,6 @@
 """The bundled sample game, run as a newcomer runs it, draws its title screen (not a blank page), also
-when its window never keeps the keyboard."""
+when its window never keeps the keyboard, and a page's Japanese text is drawn in glyphs, not in the
+boxes of a font that lacks them."""
 
 import os
 import signal
@@ -53,6 +54,32 @@ class ScreenshotTest(ShellTestCase):
         self.assertEqual([line for line in lines if "Screenshot written" in line and "info:" not in line], [])
         self.assertTrue(any("Screenshot written to " + str(shot) in line for line in lines), lines[-30:])
         self.assert_drawn(shot)
+
+    def test_japanese_text_draws_glyphs(self):
+        shot = self.home / "japanese.png"
+        run = subprocess.run([SHELL, "--data-dir", str(self.home / "j"), "--url", self.server.url("japanese.html"),
+                              "--screenshot", str(shot), "--exit-after", "6"],
+                             timeout=90, capture_output=True)
+        self.assertEqual(run.returncode, 0, run.stderr.decode(errors="replace")[-3000:])
+        width, height, rows = png_pixels(shot)
+        self.assertGreaterEqual((width, height), (8 * CELL, 3 * CELL))
+        shapes = [cell_shape(rows, i % 8, i // 8) for i in range(24)]
+        for i, shape in enumerate(shapes):
+            self.assertIn("#", shape, f"cell {i} is blank")
+        # A font without these characters draws the same box for each; real glyphs all differ.
+        self.assertEqual(len(set(shapes)), len(shapes), "several characters drew the same shape (boxes)")
+
+
+# The side of each character's cell on the Japanese test page, in pixels.
+CELL = 48
+
+
+def cell_shape(rows, column, row):
+    """The dark pixels of one character's cell, as text: "#" for ink, "." for paper."""
+    return "".join("#" if sum(rows[y][x]) < 384 else "."
+                   for y in range(row * CELL, (row + 1) * CELL)
+                   for x in range(column * CELL, (column + 1) * CELL))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -58,29 +58,44 @@ struct BadRequests : ClientTest::ClientScene {
     }
 };
 
-TEST_F(BadRequests, EverySuiteFileAsAPurchaseOrCatalogueRequest) {
-    auto files = TestSupport::LoadJsonParsingSuite();
-    ASSERT_GT(files.size(), 300u) << "JSON parsing suite not found under " << TestSupport::TestDataFolder();
+// Each file as the value of a purchase and of a catalogue request: either read, or refused with one
+// exception line and nothing changed.
+void ExpectRequestsReadOrRefused(BadRequests& t, const std::vector<TestSupport::JsonSuiteFile>& files) {
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
         for (const char* key : {"IapPurchaseProduct", "IapInitialize"}) {
             SCOPED_TRACE(key);
-            State before = Now();
-            Send(key, file.text);
-            size_t exceptions = sim->log.CountLevel(LogLevel::Exception);
-            // No suite file names a product, so none may start a purchase or close one.
-            EXPECT_EQ(sim->store.PurchaseRequests().size(), before.purchases);
-            EXPECT_EQ(storeState->open.size(), before.open);
-            EXPECT_EQ(storeState->confirmations.size(), before.confirmations);
+            BadRequests::State before = t.Now();
+            t.Send(key, file.text);
+            size_t exceptions = t.sim->log.CountLevel(LogLevel::Exception);
+            // No corpus file names a product of the catalogue, so none may start a purchase or close one.
+            EXPECT_EQ(t.sim->store.PurchaseRequests().size(), before.purchases);
+            EXPECT_EQ(t.storeState->open.size(), before.open);
+            EXPECT_EQ(t.storeState->confirmations.size(), before.confirmations);
             if (file.verdict() == 'n') {
                 EXPECT_EQ(exceptions, 1u);
-                EXPECT_EQ(Now(), before);
+                EXPECT_EQ(t.Now(), before);
             } else if (exceptions > 0) {
                 EXPECT_EQ(exceptions, 1u);
-                EXPECT_EQ(Now(), before);
+                EXPECT_EQ(t.Now(), before);
             }
         }
     }
+}
+
+TEST_F(BadRequests, EverySuiteFileAsAPurchaseOrCatalogueRequest) {
+    auto files = TestSupport::LoadJsonParsingSuite();
+    if (files.empty() && !TestSupport::TestDataFolderIsSet()) {
+        GTEST_SKIP() << TestSupport::JSON_SUITE_MISSING;
+    }
+    ASSERT_GT(files.size(), 300u) << "JSON parsing suite not found under " << TestSupport::TestDataFolder();
+    ExpectRequestsReadOrRefused(*this, files);
+}
+
+TEST_F(BadRequests, EveryOwnCorpusFileAsAPurchaseOrCatalogueRequest) {
+    auto files = TestSupport::LoadOwnBadJsonCorpus();
+    ASSERT_GT(files.size(), 50u);
+    ExpectRequestsReadOrRefused(*this, files);
 }
 
 TEST_F(BadRequests, RecordsThatCannotBeReadChangeNothing) {

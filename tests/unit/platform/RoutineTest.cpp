@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -86,6 +87,11 @@ struct WaitCase {
     float timeScale;
     int resumeFrame;  // 0: not within 600 frames
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const WaitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WaitTiming : public ::testing::TestWithParam<WaitCase> {};
 
@@ -183,10 +189,18 @@ enum class Ending { Destroy, DestroyImmediate, DestroyObject, DeactivateObject, 
 
 class EndingHost : public ::testing::TestWithParam<Ending> {};
 
-std::string EndingName(const ::testing::TestParamInfo<Ending>& info) {
+const char* EndingText(Ending ending) {
     static const char* const NAMES[] = {"Destroy",          "DestroyImmediate", "DestroyObject",
                                         "DeactivateObject", "DeactivateParent", "StopAll"};
-    return NAMES[static_cast<int>(info.param)];
+    return NAMES[static_cast<int>(ending)];
+}
+
+void PrintTo(Ending ending, std::ostream* os) {
+    *os << EndingText(ending);
+}
+
+std::string EndingName(const ::testing::TestParamInfo<Ending>& info) {
+    return EndingText(info.param);
 }
 
 TEST_P(EndingHost, EndsItsRoutinesAndTheirPendingActionsNeverRun) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ std::string R(int n = 1) {
         out += Utf8::REPLACEMENT;
     }
     return out;
+}
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const SanitizeCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class Utf8Sanitize : public ::testing::TestWithParam<SanitizeCase> {};

@@ -183,68 +183,99 @@ struct BadInputFixture : WebViewTest::Fixture {
     }
 };
 
-TEST_F(BadInputFixture, EverySuiteFileAsAPageMessageIsReadAsItsShapeAllowsOrRefused) {
-    auto files = TestSupport::LoadJsonParsingSuite();
-    ASSERT_GT(files.size(), 300u) << "JSON parsing suite not found under " << TestSupport::TestDataFolder();
+// Each file as a whole page message: read as its shape allows, or refused.
+void ExpectPageMessagesReadOrRefused(BadInputFixture& t, const std::vector<TestSupport::JsonSuiteFile>& files,
+                                     size_t minimumRead) {
     size_t read = 0;
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
-        Deliver(file.text);
+        t.Deliver(file.text);
         if (file.verdict() == 'n') {
-            ExpectRefused();
+            t.ExpectRefused();
             continue;
         }
         if (file.verdict() == 'i') {
-            EXPECT_EQ(received.size() + Exceptions(), 1u);
+            EXPECT_EQ(t.received.size() + t.Exceptions(), 1u);
             continue;
         }
         if (auto expected = ExpectedMessage(file.text)) {
-            EXPECT_EQ(received, std::vector<Message>{*expected});
-            EXPECT_EQ(Exceptions(), 0u);
+            EXPECT_EQ(t.received, std::vector<Message>{*expected});
+            EXPECT_EQ(t.Exceptions(), 0u);
             ++read;
         } else {
-            ExpectRefused();
+            t.ExpectRefused();
         }
     }
-    // The objects among the accepted files read as envelopes with an empty key and value.
-    EXPECT_GE(read, 10u);
+    // Each corpus holds objects that read as envelopes.
+    EXPECT_GE(read, minimumRead);
 }
 
-TEST_F(BadInputFixture, EverySuiteFileAsARecordValueIsReadAsTheRecordOrRefused) {
-    auto files = TestSupport::LoadJsonParsingSuite();
-    ASSERT_GT(files.size(), 300u);
+// Each file as the value of a purchase and of a catalogue request: read as the record, or refused.
+void ExpectRecordValuesReadOrRefused(BadInputFixture& t,
+                                     const std::vector<TestSupport::JsonSuiteFile>& files) {
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
         std::string value = Engine::Utf8::Sanitize(file.text);
 
-        Deliver(EnvelopeCodec::Encode("IapPurchaseProduct", std::string_view(file.text)));
-        ASSERT_EQ(received, (std::vector<Message>{{"IapPurchaseProduct", value}}));
+        t.Deliver(EnvelopeCodec::Encode("IapPurchaseProduct", std::string_view(file.text)));
+        ASSERT_EQ(t.received, (std::vector<Message>{{"IapPurchaseProduct", value}}));
         auto purchase = file.verdict() == 'n' ? std::nullopt : ExpectedPurchase(value);
         if (file.verdict() == 'i') {
-            EXPECT_EQ(purchases.size() + Exceptions(), 1u);
+            EXPECT_EQ(t.purchases.size() + t.Exceptions(), 1u);
         } else if (purchase) {
-            ASSERT_EQ(purchases.size(), 1u);
-            EXPECT_EQ(purchases[0].productId, purchase->productId);
-            EXPECT_EQ(purchases[0].gachaId, purchase->gachaId);
-            EXPECT_EQ(Exceptions(), 0u);
+            ASSERT_EQ(t.purchases.size(), 1u);
+            EXPECT_EQ(t.purchases[0].productId, purchase->productId);
+            EXPECT_EQ(t.purchases[0].gachaId, purchase->gachaId);
+            EXPECT_EQ(t.Exceptions(), 0u);
         } else {
-            EXPECT_TRUE(purchases.empty());
-            EXPECT_EQ(Exceptions(), 1u);
+            EXPECT_TRUE(t.purchases.empty());
+            EXPECT_EQ(t.Exceptions(), 1u);
         }
 
-        Deliver(EnvelopeCodec::Encode("IapInitialize", std::string_view(file.text)));
+        t.Deliver(EnvelopeCodec::Encode("IapInitialize", std::string_view(file.text)));
         auto list = file.verdict() == 'n' ? std::nullopt : ExpectedIdList(value);
         if (file.verdict() == 'i') {
-            EXPECT_EQ(idLists.size() + Exceptions(), 1u);
+            EXPECT_EQ(t.idLists.size() + t.Exceptions(), 1u);
         } else if (list) {
-            ASSERT_EQ(idLists.size(), 1u);
-            EXPECT_EQ(idLists[0].productIds, list->productIds);
-            EXPECT_EQ(Exceptions(), 0u);
+            ASSERT_EQ(t.idLists.size(), 1u);
+            EXPECT_EQ(t.idLists[0].productIds, list->productIds);
+            EXPECT_EQ(t.Exceptions(), 0u);
         } else {
-            EXPECT_TRUE(idLists.empty());
-            EXPECT_EQ(Exceptions(), 1u);
+            EXPECT_TRUE(t.idLists.empty());
+            EXPECT_EQ(t.Exceptions(), 1u);
         }
     }
+}
+
+TEST_F(BadInputFixture, EverySuiteFileAsAPageMessageIsReadAsItsShapeAllowsOrRefused) {
+    auto files = TestSupport::LoadJsonParsingSuite();
+    if (files.empty() && !TestSupport::TestDataFolderIsSet()) {
+        GTEST_SKIP() << TestSupport::JSON_SUITE_MISSING;
+    }
+    ASSERT_GT(files.size(), 300u) << "JSON parsing suite not found under " << TestSupport::TestDataFolder();
+    // The objects among the accepted files read as envelopes with an empty key and value.
+    ExpectPageMessagesReadOrRefused(*this, files, 10);
+}
+
+TEST_F(BadInputFixture, EverySuiteFileAsARecordValueIsReadAsTheRecordOrRefused) {
+    auto files = TestSupport::LoadJsonParsingSuite();
+    if (files.empty() && !TestSupport::TestDataFolderIsSet()) {
+        GTEST_SKIP() << TestSupport::JSON_SUITE_MISSING;
+    }
+    ASSERT_GT(files.size(), 300u) << "JSON parsing suite not found under " << TestSupport::TestDataFolder();
+    ExpectRecordValuesReadOrRefused(*this, files);
+}
+
+TEST_F(BadInputFixture, EveryOwnCorpusFileAsAPageMessageIsReadAsItsShapeAllowsOrRefused) {
+    auto files = TestSupport::LoadOwnBadJsonCorpus();
+    ASSERT_GT(files.size(), 50u);
+    ExpectPageMessagesReadOrRefused(*this, files, 5);
+}
+
+TEST_F(BadInputFixture, EveryOwnCorpusFileAsARecordValueIsReadAsTheRecordOrRefused) {
+    auto files = TestSupport::LoadOwnBadJsonCorpus();
+    ASSERT_GT(files.size(), 50u);
+    ExpectRecordValuesReadOrRefused(*this, files);
 }
 
 TEST_F(BadInputFixture, MalformedEnvelopes) {
@@ -350,6 +381,25 @@ TEST_F(BadInputFixture, AHugeValueIsReadUpToTheSizeLimitAndRefusedBeyondIt) {
         EXPECT_EQ(LastException(),
                   "Envelope refused: " + std::to_string(size) + " bytes exceed the limit of 67108864");
     }
+    sim.log.Clear();
+}
+
+// Every byte of a character outside ASCII takes four characters in the envelope: a save text of "é"
+// fits up to 16,777,208 bytes, 8 short of 16 MiB, and one character more is refused.
+TEST_F(BadInputFixture, ANonAsciiSaveTextFitsUpToItsDocumentedSize) {
+    std::string text;
+    text.reserve(16'777'210);
+    for (size_t i = 0; i < 8'388'604; ++i) {
+        text += "\xC3\xA9";
+    }
+    Deliver(EnvelopeCodec::Encode("SetSaveData", std::string_view(text)));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].second.size(), 16'777'208u);
+    EXPECT_EQ(Exceptions(), 0u);
+
+    text += "\xC3\xA9";
+    Deliver(EnvelopeCodec::Encode("SetSaveData", std::string_view(text)));
+    ExpectRefused();
     sim.log.Clear();
 }
 
