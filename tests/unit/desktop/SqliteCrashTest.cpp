@@ -79,13 +79,18 @@ TEST(SqliteCrashTest, AKilledWriterLeavesTheLastOrTheFlushingValue) {
             Writer(folder.Path(), fds[1]);
         }
         ::close(fds[1]);
+        // Each round lets the writer finish one flush before the kill can come, so the rounds make
+        // progress however slowly an instrumented or loaded machine opens and flushes.
+        std::uint64_t started = 0, done = 0, word;
+        while (!done && ::read(fds[0], &word, sizeof word) == static_cast<ssize_t>(sizeof word)) {
+            (word & 1 ? done : started) = word >> 1;
+        }
         timespec pause{0, delayUs(random) * 1000};
         ::nanosleep(&pause, nullptr);
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
 
-        std::uint64_t started = 0, done = 0, word;
         while (::read(fds[0], &word, sizeof word) == static_cast<ssize_t>(sizeof word)) {
             (word & 1 ? done : started) = word >> 1;
         }
@@ -110,6 +115,7 @@ TEST(SqliteCrashTest, AKilledWriterLeavesTheLastOrTheFlushingValue) {
     }
     // About half the kills land inside a flush (the rest while a value is built); without such
     // kills the test would show nothing. Instrumented builds flush slower, so the floor is low.
+    // Every round finished at least one flush, and the kills also land after further ones.
     EXPECT_GT(midFlushKills, ROUNDS / 10);
     EXPECT_GT(stored, static_cast<std::uint64_t>(ROUNDS));
 }
