@@ -18,7 +18,10 @@
 #include "webview/DebugManager.h"
 #include "webview/WebViewClient.h"
 
-namespace Engine::Desktop {
+namespace CoinShell {
+
+using namespace Engine;
+using namespace Engine::Desktop;
 
 namespace {
 
@@ -151,4 +154,4 @@ void AssembleScene(Runtime& runtime, DesktopPlatform& platform, const SceneSetti
     clientObject.SetActive(true);
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell
