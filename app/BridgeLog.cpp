@@ -9,7 +9,9 @@
 #include "platform/Log.h"
 #include "platform/Utf8.h"
 
-namespace Engine::Desktop {
+namespace CoinShell {
+
+using namespace Engine;
 
 namespace {
 std::string UtcTime(BridgeLog::Clock::time_point time) {
@@ -58,4 +60,4 @@ void BridgeLog::Record(Direction direction, const std::string& key, const std::s
     }
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace Engine::Desktop {
+namespace CoinShell {
 
 // A file with one JSON line per page message, for tests that watch the bridge from outside:
 // {"direction":"from-page"|"to-page","key":…,"value":…,"time":"2026-01-31T12:00:00.123Z"}. Each line is
@@ -36,4 +36,4 @@ private:
     bool failed_ = false;
 };
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell

@@ -11,7 +11,10 @@
 
 #include "platform/PageTrust.h"
 
-namespace Engine::Desktop {
+namespace CoinShell {
+
+using namespace Engine;
+using namespace Engine::Desktop;
 
 namespace {
 
@@ -294,4 +297,4 @@ ShellConfig LoadConfig(const std::filesystem::path& file) {
     return ParseConfig(text, file.string());
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell

@@ -9,7 +9,9 @@
 
 #include "platform/desktop/TestStoreItem.h"
 
-namespace Engine::Desktop {
+namespace CoinShell {
+
+using Engine::Desktop::TestStoreItem;
 
 // A configuration file that cannot be used; the text names the file and, where there is one, the key.
 class ConfigError : public std::runtime_error {
@@ -66,4 +68,4 @@ ShellConfig ParseConfig(std::string_view text, const std::string& fileName);
 // "[]" stands for any item of an array ("store.catalogue[].id").
 std::vector<std::string> ConfigKeys();
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell

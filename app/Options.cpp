@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <functional>
 
-namespace Engine::Desktop {
+namespace CoinShell {
 
 const std::vector<DevicePreset>& DevicePresets() {
     static const std::vector<DevicePreset> presets = {
@@ -58,4 +58,4 @@ std::string ApplicationIdFor(const std::optional<std::string>& dataDir) {
     return id;
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell

@@ -6,7 +6,9 @@
 
 #include "platform/desktop/gtk/DesktopDevice.h"
 
-namespace Engine::Desktop {
+namespace CoinShell {
+
+using Engine::Desktop::SafeAreaInsets;
 
 // A phone whose screen the window imitates: its size in logical pixels and its safe-area insets.
 struct DevicePreset {
@@ -26,4 +28,4 @@ std::optional<SafeAreaInsets> ParseSafeArea(const std::string& text);
 // its own, so test runs with separate folders never hand their addresses to each other.
 std::string ApplicationIdFor(const std::optional<std::string>& dataDir);
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell

@@ -1,14 +1,12 @@
 #include "SceneAssembly.h"
 
-#include <sys/stat.h>
-
-#include <fstream>
 #include <random>
 
 #include "client/GameClient.h"
 #include "platform/SceneObject.h"
 #include "platform/Text.h"
 #include "platform/desktop/DesktopAttributionSdk.h"
+#include "platform/desktop/SecretFile.h"
 #include "platform/desktop/SqliteSettings.h"
 #include "platform/desktop/gtk/DesktopTestStore.h"
 #include "purchasing/IapConfig.h"
@@ -18,7 +16,10 @@
 #include "webview/DebugManager.h"
 #include "webview/WebViewClient.h"
 
-namespace Engine::Desktop {
+namespace CoinShell {
+
+using namespace Engine;
+using namespace Engine::Desktop;
 
 namespace {
 
@@ -41,31 +42,14 @@ bool IsKeyExtension(const std::string& text) {
 // Without a configured key extension, each installation makes its own and keeps it readable by
 // its user only, so that no key is built into the program.
 std::string InstallationKeyExtension(const std::filesystem::path& folder) {
-    const auto path = folder / KEY_EXTENSION_FILE;
-    {
-        std::ifstream in(path);
-        std::string kept;
-        if (in && std::getline(in, kept) && IsKeyExtension(kept)) {
-            return kept;
+    return LoadOrCreateSecretFile(folder, KEY_EXTENSION_FILE, IsKeyExtension, [] {
+        std::random_device entropy;
+        std::string made;
+        while (made.size() < 16) {
+            made.push_back(static_cast<char>(0x21 + entropy() % (0x7f - 0x21)));
         }
-    }
-    std::random_device entropy;
-    std::string made;
-    while (made.size() < 16) {
-        made.push_back(static_cast<char>(0x21 + entropy() % (0x7f - 0x21)));
-    }
-    const auto temporary = folder / (std::string(KEY_EXTENSION_FILE) + ".tmp");
-    {
-        const mode_t previous = umask(077);
-        std::ofstream out(temporary, std::ios::trunc);
-        umask(previous);
-        out << made << '\n';
-        if (!out.flush()) {
-            throw std::runtime_error("cannot write " + temporary.string());
-        }
-    }
-    std::filesystem::rename(temporary, path);
-    return made;
+        return made;
+    });
 }
 
 }  // namespace
@@ -151,4 +135,4 @@ void AssembleScene(Runtime& runtime, DesktopPlatform& platform, const SceneSetti
     clientObject.SetActive(true);
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell

@@ -12,7 +12,12 @@
 #include "platform/desktop/gtk/DesktopPlatform.h"
 #include "platform/desktop/gtk/DesktopShell.h"
 
-namespace Engine::Desktop {
+namespace CoinShell {
+
+using Engine::Runtime;
+using Engine::SettingsStore;
+using Engine::Desktop::DesktopPlatform;
+using Engine::Desktop::PostGate;
 
 struct SceneSettings {
     ShellConfig config;
@@ -29,4 +34,4 @@ void PrepareServices(DesktopPlatform& platform, const SceneSettings& settings, P
 // Builds the scene: the store manager wakes before the purchase handler, which wires itself to it.
 void AssembleScene(Runtime& runtime, DesktopPlatform& platform, const SceneSettings& settings);
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell

@@ -17,10 +17,11 @@
 #include "platform/desktop/gtk/DesktopPlatform.h"
 #include "platform/desktop/gtk/DesktopShell.h"
 #include "platform/desktop/gtk/HeadlessDisplay.h"
-#include "webview/WebViewClient.h"
 #include "platform/desktop/gtk/WebDriverAutomation.h"
+#include "webview/WebViewClient.h"
 
 namespace fs = std::filesystem;
+using namespace CoinShell;
 using namespace Engine::Desktop;
 
 namespace {

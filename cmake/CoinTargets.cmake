@@ -1,6 +1,8 @@
 # One place for the flags every target is built with.
 function(coin_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wsuggest-override
+                                           -Wmissing-declarations -Wimplicit-fallthrough -Wcast-qual -Wformat=2
+                                           -Wold-style-cast)
   if(COIN_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

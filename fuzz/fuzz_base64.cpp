@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "storage/FormatError.h"
+#include "numeric/FormatError.h"
 #include "storage/StringExtension.h"
 
 using Sorvani::MiniGame::Coin::StringExtension;

@@ -6,9 +6,9 @@
 #include <climits>
 #include <stdexcept>
 
+#include "numeric/FormatError.h"
 #include "platform/Utf8.h"
 #include "storage/ByteExtension.h"
-#include "storage/FormatError.h"
 
 namespace Sorvani::MiniGame::Coin {
 

@@ -4,8 +4,8 @@
 #include <ranges>
 #include <span>
 
+#include "numeric/IntExtensions.h"
 #include "platform/RandomSource.h"
-#include "storage/IntExtensions.h"
 
 namespace Sorvani::MiniGame::Coin {
 

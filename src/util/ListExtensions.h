@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "numeric/IntExtensions.h"
 #include "platform/Log.h"
 #include "platform/RandomSource.h"
-#include "storage/IntExtensions.h"
 
 namespace Sorvani::MiniGame::Coin {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "storage/FloatExtensions.h"
-#include "storage/IntExtensions.h"
+#include "numeric/FloatExtensions.h"
+#include "numeric/IntExtensions.h"
 
 namespace Sorvani::MiniGame::Coin {
 

@@ -17,7 +17,7 @@
 class WebViewClient : public Engine::Component {
 public:
     // A web address beginning with "http", or the name of the page's .html file among the packaged assets.
-    std::string Url;
+    std::string Url;  // NOLINT(readability-identifier-naming): the scene field keeps its given name.
     // Kept with the scene; the margins in use come from the screen's safe area.
     Sorvani::MiniGame::Coin::Game::Margine debugMargine;
     // Whether the view hides while the application lacks the input focus and shows when it has it

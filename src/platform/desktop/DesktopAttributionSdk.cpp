@@ -2,11 +2,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <random>
-#include <stdexcept>
 
 #include "platform/Log.h"
+#include "platform/desktop/SecretFile.h"
 
 namespace Engine::Desktop {
 
@@ -43,32 +42,15 @@ DesktopAttributionSdk::~DesktopAttributionSdk() {
 }
 
 std::string DesktopAttributionSdk::LoadOrCreateDeviceId() const {
-    const auto path = dataFolder_ / DEVICE_ID_FILE;
-    {
-        std::ifstream in(path);
-        std::string kept;
-        if (in && std::getline(in, kept) && IsDeviceId(kept)) {
-            return kept;
+    return LoadOrCreateSecretFile(dataFolder_, DEVICE_ID_FILE, IsDeviceId, [] {
+        std::random_device entropy;
+        std::string id;
+        static constexpr char HEX[] = "0123456789abcdef";
+        for (int i = 0; i < 32; ++i) {
+            id.push_back(HEX[entropy() & 15u]);
         }
-    }
-    std::random_device entropy;
-    std::string id;
-    static constexpr char HEX[] = "0123456789abcdef";
-    for (int i = 0; i < 32; ++i) {
-        id.push_back(HEX[entropy() & 15u]);
-    }
-    // Written beside the final name and renamed, so a crash never leaves half an identifier.
-    std::filesystem::create_directories(dataFolder_);
-    const auto temporary = dataFolder_ / (std::string(DEVICE_ID_FILE) + ".tmp");
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << id << '\n';
-        if (!out.flush()) {
-            throw std::runtime_error("cannot write " + temporary.string());
-        }
-    }
-    std::filesystem::rename(temporary, path);
-    return id;
+        return id;
+    });
 }
 
 std::optional<std::string> DesktopAttributionSdk::GetAdid() {

@@ -8,7 +8,7 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
-using namespace Engine::Desktop;
+using namespace CoinShell;
 
 namespace {
 

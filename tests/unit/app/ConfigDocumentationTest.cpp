@@ -12,7 +12,7 @@
 
 #include "Config.h"
 
-using namespace Engine::Desktop;
+using namespace CoinShell;
 
 namespace {
 

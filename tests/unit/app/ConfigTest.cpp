@@ -10,7 +10,7 @@
 #include "Options.h"
 
 namespace fs = std::filesystem;
-using namespace Engine::Desktop;
+using namespace CoinShell;
 
 namespace {
 

@@ -40,7 +40,7 @@ public:
         BOOST_DESCRIBE_CLASS(Nested, (), (value), (), ())
     };
     Nested nested;
-    std::string tracker_name;
+    std::string tracker_name;  // NOLINT(readability-identifier-naming): a member the page reads by this name.
     BOOST_DESCRIBE_CLASS(Outer, (), (nested, tracker_name), (), ())
 };
 

@@ -197,7 +197,7 @@ TEST_F(StrongTest, StreamsAreClosedAsEachDirectionPromises) {
 // so the sizes seen show what the cipher itself buffers.
 class Generator : public Stream {
 public:
-    Generator(size_t total, size_t failAt = SIZE_MAX) : total_(total), failAt_(failAt) {}
+    explicit Generator(size_t total, size_t failAt = SIZE_MAX) : total_(total), failAt_(failAt) {}
     size_t Read(std::span<std::uint8_t> buffer) override {
         largestRead = std::max(largestRead, buffer.size());
         if (position_ >= failAt_) {

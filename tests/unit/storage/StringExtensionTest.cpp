@@ -6,9 +6,9 @@
 #include <string>
 
 #include "Bytes.h"
+#include "numeric/FormatError.h"
 #include "platform/sim/SimEngine.h"
 #include "storage/ByteExtension.h"
-#include "storage/FormatError.h"
 
 namespace {
 

@@ -312,7 +312,7 @@ bool DesktopShell::WriteScreenshot(GtkWidget* window, const std::string& file, s
         problem = "the window has drawn nothing";
         return false;
     }
-    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+    graphene_rect_t bounds{{0.0F, 0.0F}, {static_cast<float>(width), static_cast<float>(height)}};
     GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
     gsk_render_node_unref(node);
     if (!texture) {

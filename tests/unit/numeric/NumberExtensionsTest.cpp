@@ -5,12 +5,12 @@
 #include <limits>
 #include <string>
 
-#include "storage/DoubleExtension.h"
-#include "storage/FloatExtensions.h"
-#include "storage/FormatError.h"
-#include "storage/GCHelper.h"
-#include "storage/IntExtensions.h"
-#include "storage/LongExtensions.h"
+#include "numeric/DoubleExtension.h"
+#include "numeric/FloatExtensions.h"
+#include "numeric/FormatError.h"
+#include "numeric/GCHelper.h"
+#include "numeric/IntExtensions.h"
+#include "numeric/LongExtensions.h"
 
 namespace {
 

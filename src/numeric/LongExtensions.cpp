@@ -1,9 +1,9 @@
-#include "storage/LongExtensions.h"
+#include "numeric/LongExtensions.h"
 
 #include <cmath>
 
-#include "storage/FloatExtensions.h"
-#include "storage/IntExtensions.h"
+#include "numeric/FloatExtensions.h"
+#include "numeric/IntExtensions.h"
 
 namespace Sorvani::MiniGame::Coin {
 

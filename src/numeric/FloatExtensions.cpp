@@ -1,8 +1,8 @@
-#include "storage/FloatExtensions.h"
+#include "numeric/FloatExtensions.h"
 
 #include <cmath>
 
-#include "storage/SaturatingCast.h"
+#include "numeric/SaturatingCast.h"
 
 namespace Sorvani::MiniGame::Coin {
 

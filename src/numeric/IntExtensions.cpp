@@ -1,9 +1,9 @@
-#include "storage/IntExtensions.h"
+#include "numeric/IntExtensions.h"
 
 #include <cmath>
 
-#include "storage/FloatExtensions.h"
-#include "storage/GCHelper.h"
+#include "numeric/FloatExtensions.h"
+#include "numeric/GCHelper.h"
 
 namespace Sorvani::MiniGame::Coin {
 

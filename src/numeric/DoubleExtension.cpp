@@ -1,8 +1,8 @@
-#include "storage/DoubleExtension.h"
+#include "numeric/DoubleExtension.h"
 
 #include <cmath>
 
-#include "storage/SaturatingCast.h"
+#include "numeric/SaturatingCast.h"
 
 namespace Sorvani::MiniGame::Coin {
 

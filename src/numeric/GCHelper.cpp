@@ -1,4 +1,4 @@
-#include "storage/GCHelper.h"
+#include "numeric/GCHelper.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "storage/FormatError.h"
+#include "numeric/FormatError.h"
 
 namespace Sorvani::MiniGame::Coin {
 
