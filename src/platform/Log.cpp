@@ -19,7 +19,11 @@ void Emit(LogLevel level, std::string_view text) {
     if (auto* runtime = Runtime::Current()) {
         runtime->GetPlatform().GetLog().Write(level, text);
     } else {
-        std::cerr << Log::LevelName(level) << ": " << text << '\n';
+        std::string line(Log::LevelName(level));
+        line.append(": ");
+        Log::AppendEscaped(line, text);
+        line.push_back('\n');
+        std::cerr << line;
     }
 }
 
@@ -140,6 +144,38 @@ std::string_view Log::Shorten(std::string_view text, std::size_t maxBytes, std::
 std::string Log::AsWritten(std::string_view text) {
     std::string storage;
     return std::string(Shorten(text, maxLineBytes.load(std::memory_order_relaxed), storage));
+}
+
+void Log::AppendEscaped(std::string& out, std::string_view text) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    auto isControl = [](char byte) {
+        const auto code = static_cast<unsigned char>(byte);
+        return code < 0x20 || code == 0x7f;
+    };
+    std::size_t from = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (!isControl(text[at])) {
+            continue;
+        }
+        out.append(text.substr(from, at - from));
+        const auto code = static_cast<unsigned char>(text[at]);
+        switch (code) {
+            case '\n':
+                out.append("\\n");
+                break;
+            case '\r':
+                out.append("\\r");
+                break;
+            case '\t':
+                out.append("\\t");
+                break;
+            default:
+                out.append("\\x").push_back(HEX[code >> 4]);
+                out.push_back(HEX[code & 0xf]);
+        }
+        from = at + 1;
+    }
+    out.append(text.substr(from));
 }
 
 std::string_view Log::LevelName(LogLevel level) {

@@ -101,7 +101,8 @@ void DesktopShell::Begin(const std::string& launchUrl) {
     builder_(*runtime_);
 
     lastTick_ = g_get_monotonic_time();
-    // Lines logged between frames are written together at the end of the next frame.
+    // Lines logged between frames are written together by the log's writer thread, handed over at
+    // the end of the next frame.
     platform_.Log().SetBuffered(true);
     tick_ = g_timeout_add(FRAME_MILLISECONDS, OnTick, this);
     if (options_.exitAfterSeconds) {
@@ -120,7 +121,7 @@ gboolean DesktopShell::OnTick(gpointer self) {
     if (shell->runtime_) {
         shell->runtime_->StepFrame(delta);
     }
-    shell->platform_.Log().Flush();
+    shell->platform_.Log().FlushSoon();
     return G_SOURCE_CONTINUE;
 }
 
