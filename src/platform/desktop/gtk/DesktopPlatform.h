@@ -19,6 +19,7 @@ namespace Engine::Desktop {
 
 struct DesktopPlatformSettings {
     std::optional<std::string> logFile;
+    LogFileLimits logFileLimits;
     std::string assetFolder;
     std::string cacheFolder;
     SafeAreaInsets insets;
