@@ -66,7 +66,7 @@ TEST(DesktopLogQueue, ABurstOfLinesFromSeveralThreadsIsWrittenWholeAndInOrder) {
             for (int t = 0; t < threads; ++t) {
                 writers.emplace_back([&log, t, threads] {
                     for (int i = t; i < LINES; i += threads) {
-                        if (i % 10000 == 9999) {
+                        if (i % 10000 == 5000) {
                             log.Write(LogLevel::Warning, "t" + std::to_string(t) + " " + std::to_string(i));
                         } else {
                             log.Write(LogLevel::Info, "t" + std::to_string(t) + " " + std::to_string(i));
@@ -88,7 +88,7 @@ TEST(DesktopLogQueue, ABurstOfLinesFromSeveralThreadsIsWrittenWholeAndInOrder) {
             const int t = std::stoi(text.substr(3));
             const int i = std::stoi(text.substr(text.find(' ') + 1));
             ASSERT_EQ(i, next[t]) << text;
-            EXPECT_EQ(text[0], i % 10000 == 9999 ? 'w' : 'i') << text;
+            EXPECT_EQ(text[0], i % 10000 == 5000 ? 'w' : 'i') << text;
             next[t] += threads;
         }
     }
