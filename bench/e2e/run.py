@@ -404,8 +404,10 @@ def e2e_table(rows):
 
 
 def run_micro(bench_dir, repetitions):
-    """Runs the Google Benchmark programs and returns their medians by benchmark name."""
-    medians = {}
+    """Runs the Google Benchmark programs; their medians by benchmark name, and under "runs" the time of
+    every repetition in order. Repetitions are interleaved at random, so that a benchmark and the one
+    it is compared with alternate through the run instead of following each other."""
+    medians = {"runs": {}}
     for program in ("bench_envelope", "bench_crypto", "bench_settings_flush", "bench_engine_frame", "bench_log"):
         path = Path(bench_dir) / program
         result = subprocess.run(
@@ -413,7 +415,7 @@ def run_micro(bench_dir, repetitions):
                 str(path),
                 "--benchmark_format=json",
                 f"--benchmark_repetitions={repetitions}",
-                "--benchmark_report_aggregates_only=true",
+                "--benchmark_enable_random_interleaving=true",
             ],
             check=True,
             capture_output=True,
@@ -422,6 +424,11 @@ def run_micro(bench_dir, repetitions):
         for bench in json.loads(result.stdout)["benchmarks"]:
             if bench.get("aggregate_name") == "median":
                 medians[bench["run_name"]] = bench
+            elif bench.get("run_type") == "iteration":
+                medians["runs"].setdefault(bench["run_name"], []).append(
+                    (bench.get("repetition_index", 0), bench["real_time"]))
+    for name, timed in medians["runs"].items():
+        medians["runs"][name] = [t for _, t in sorted(timed)]
     return medians
 
 
@@ -462,12 +469,19 @@ def micro_rows(medians):
             ratio = time_of(raw) / time_of(ours)
             rows.append((f"{title}: ours/raw throughput", f"{ratio:.2f}",
                          ("met" if ratio >= 0.95 else "missed") + " (>= 0.95)"))
-    for size, text in ((1024, "1 KiB"), (1048576, "1 MiB")):
-        ours, raw = time_of(f"BM_SettingsFlush/{size}/real_time"), time_of(f"BM_WriteFsyncRename/{size}/real_time")
-        if ours and raw:
-            ratio = ours / raw
-            rows.append((f"settings flush {text} vs write + fsync + rename: time ratio", f"{ratio:.2f}",
-                         ("met" if ratio <= 1.5 else "missed") + " (<= 1.5)"))
+    runs = medians.get("runs", {})
+    for size, text, limit in ((100, "100 B", 1.3), (10240, "10 KiB", 1.3), (1048576, "1 MiB", 2.0)):
+        ours, floor = runs.get(f"BM_SetSaveDataFlush/{size}/real_time"), runs.get(f"BM_WriteFsync/{size}/real_time")
+        overwrite = runs.get(f"BM_OverwriteFsync/{size}/real_time")
+        if ours and floor:
+            ratios = [a / b for a, b in zip(ours, floor)]
+            met = sum(r <= limit for r in ratios)
+            rows.append((f"SetSaveData flush {text} vs write + fsync of the same bytes: time ratio per repetition",
+                         ", ".join(f"{r:.2f}" for r in ratios),
+                         f"met in {met} of {len(ratios)} repetitions (<= {limit})"))
+        if ours and overwrite:
+            rows.append((f"SetSaveData flush {text} vs the same bytes written over an open file + fsync",
+                         ", ".join(f"{a / b:.2f}" for a, b in zip(ours, overwrite)), ""))
     empty, busy = time_of("BM_FrameWithWaitingRoutines/0"), time_of("BM_FrameWithWaitingRoutines/100000")
     if empty and busy:
         ratio = busy / empty
@@ -617,7 +631,8 @@ def main():
     if args.micro or args.micro_only:
         rows = micro_rows(run_micro(args.bench_dir, args.micro_repetitions))
         report["micro"] = [{"comparison": t, "ratio": r, "goal": g} for t, r, g in rows]
-        sections.append("## Micro-benchmarks (medians of their repetitions)\n\n" + micro_table(rows))
+        sections.append("## Micro-benchmarks (medians of their repetitions; the flush per repetition)\n\n"
+                        + micro_table(rows))
     text = "\n\n".join(sections) + "\n"
     print(text)
     Path(args.markdown).write_text(text)
