@@ -104,6 +104,9 @@ void DesktopShell::Begin(const std::string& launchUrl) {
     // Lines logged between frames are written together by the log's writer thread, handed over at
     // the end of the next frame.
     platform_.Log().SetBuffered(true);
+    // The first frame runs before the window is shown: its starts create the web view and begin the
+    // page's load, so WebKit's processes start while GTK maps the window instead of after it.
+    runtime_->StepFrame(0);
     tick_ = g_timeout_add(FRAME_MILLISECONDS, OnTick, this);
     if (options_.exitAfterSeconds) {
         exitDue_ = g_get_monotonic_time() + static_cast<gint64>(*options_.exitAfterSeconds * G_USEC_PER_SEC);
