@@ -1,5 +1,6 @@
 #include "platform/desktop/DesktopLog.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -133,6 +134,8 @@ void DesktopLog::FlushSoon() {
 }
 
 void DesktopLog::WriterLoop() {
+    // Named apart from the main thread, so that a profile or a thread list tells them apart.
+    pthread_setname_np(pthread_self(), "coin-log");
     for (;;) {
         {
             std::unique_lock lock(queueMutex_);
