@@ -172,8 +172,10 @@ def launch(impl, run, args, server_port, rendezvous):
     url = f"http://127.0.0.1:{server_port}/bench.html?label={label}"
     if args.quick:
         url += "&counts=200,200,5&oneway=2000"
-    elif args.counts or args.oneway:
+    elif args.counts or args.oneway or args.saves:
         url += f"&counts={args.counts or '2000,2000,50'}&oneway={args.oneway or 10000}"
+        if args.saves:
+            url += f"&saves={args.saves}"
     data = tempfile.mkdtemp(prefix=f"coin-bench-{impl}{run}-")
     if impl == "A":
         command = [args.shell, "--url", url, "--data-dir", data]
@@ -553,6 +555,7 @@ def main():
                         help="the CPUs (taskset list such as 11-14) that everything the script starts runs on")
     parser.add_argument("--counts", help="round trips per size for the page, such as 2000,2000,50")
     parser.add_argument("--oneway", type=int, help="one-way messages for the page")
+    parser.add_argument("--saves", help="stores before each size's echo, such as 2,2,2 (default: as --counts)")
     parser.add_argument("--perf", metavar="DIR",
                         help="record perf call graphs of each UI and web process into DIR (needs perf)")
     parser.add_argument("--idle-seconds", type=float, default=10.0)
