@@ -48,7 +48,12 @@ bool LogFile::Open() {
         return false;
     }
     struct stat info {};
-    size_ = ::fstat(fd_, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    if (::fstat(fd_, &info) == 0 && !S_ISREG(info.st_mode)) {
+        // A terminal, a pipe or a device (such as /dev/stderr) has no size to keep, and renaming
+        // its name would move a system file: such a log is never rotated.
+        limits_.maxBytes = 0;
+    }
+    size_ = S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
     return true;
 }
 

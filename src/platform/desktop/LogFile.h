@@ -18,7 +18,8 @@ struct LogFileLimits {
 };
 
 // A log file opened for appending that rotates by size. It is rotated only between lines, and a single
-// line longer than the limit is still written whole, into a file of its own.
+// line longer than the limit is still written whole, into a file of its own. Only a regular file is
+// rotated: a terminal, pipe or device given as the log file is written without limit.
 class LogFile {
 public:
     // Throws std::runtime_error when the file cannot be opened for appending.

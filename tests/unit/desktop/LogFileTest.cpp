@@ -89,6 +89,19 @@ TEST_F(LogFileTest, ALimitOfNoneNeverRotatesAndASingleFileStartsAfresh) {
     EXPECT_FALSE(std::filesystem::exists(path.string() + ".1"));
 }
 
+// A device given as the log file (here through a link to /dev/null) is written, never renamed.
+TEST_F(LogFileTest, ADeviceIsNeverRotated) {
+    std::filesystem::create_symlink("/dev/null", path);
+    {
+        LogFile device(path.string(), LogFileLimits{100, 3});
+        for (int i = 0; i < 20; ++i) {
+            device.Write(Line(i));
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path.string() + ".1")));
+}
+
 TEST_F(LogFileTest, TheDesktopLogRotatesItsFile) {
     {
         Engine::Desktop::DesktopLog log(path.string(), LogFileLimits{1000, 2});
