@@ -134,6 +134,10 @@ TEST(DesktopLogQueue, ControlCharactersAreEscapedSoThatOneWriteIsOneLine) {
         {std::string("nul\0here", 8), "nul\\x00here"},
         {"tab\there\x7f\x01", "tab\\there\\x7f\\x01"},
         {"plain \\n stays, \xE6\x97\xA5\xE6\x9C\xAC too", "plain \\n stays, \xE6\x97\xA5\xE6\x9C\xAC too"},
+        {std::string(43, 'a') + "\x7f\xE6\x97\xA5" + std::string(20, 'z'),
+         std::string(43, 'a') + "\\x7f\xE6\x97\xA5" + std::string(20, 'z')},
+        {std::string(16, 'b') + "\x1f", std::string(16, 'b') + "\\x1f"},
+        {"\xC2\x80\xFF\xFE high bytes are no controls", "\xC2\x80\xFF\xFE high bytes are no controls"},
     };
     TempFolder folder;
     const auto file = folder.Path() / "log.txt";
