@@ -53,9 +53,10 @@ DesktopLog::~DesktopLog() {
     Flush();
 }
 
-void DesktopLog::AppendLine(std::string& out, const Entry& entry, StampCache& cache) {
+void DesktopLog::AppendLine(std::string& out, LogLevel level, std::chrono::system_clock::time_point time,
+                            std::string_view text, StampCache& cache) {
     const auto sinceEpoch =
-        std::chrono::duration_cast<std::chrono::milliseconds>(entry.time.time_since_epoch()).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
     const std::int64_t second = sinceEpoch / 1000;
     if (second != cache.second) {
         const std::time_t seconds = static_cast<std::time_t>(second);
@@ -72,15 +73,15 @@ void DesktopLog::AppendLine(std::string& out, const Entry& entry, StampCache& ca
                              'Z',
                              ' '};
     out.append(cache.text).append(fraction, sizeof fraction);
-    out.append(Log::LevelName(entry.level)).append(": ");
-    Log::AppendEscaped(out, entry.text);
+    out.append(Log::LevelName(level)).append(": ");
+    Log::AppendEscaped(out, text);
     out.push_back('\n');
 }
 
 std::string DesktopLog::FormatLine(LogLevel level, std::string_view text) {
     StampCache cache;
     std::string line;
-    AppendLine(line, Entry{level, std::chrono::system_clock::now(), std::string(text)}, cache);
+    AppendLine(line, level, std::chrono::system_clock::now(), text, cache);
     line.pop_back();
     return line;
 }
@@ -96,7 +97,8 @@ void DesktopLog::Write(LogLevel level, std::string_view text) {
                 wake_.notify_one();
                 room_.wait(lock, [&] { return queue_.empty() || queuedBytes_ + bytes <= queueBytes_; });
             }
-            queue_.push_back(Entry{level, now, std::string(text)});
+            queue_.push_back(Entry{level, now, queueText_.size(), text.size()});
+            queueText_.append(text);
             queuedBytes_ += bytes;
             if (queuedBytes_ >= HAND_OVER_BYTES && !handOver_) {
                 handOver_ = true;
@@ -105,9 +107,8 @@ void DesktopLog::Write(LogLevel level, std::string_view text) {
             return;
         }
     }
-    const Entry entry{level, now, std::string(text)};
     std::lock_guard out(output_);
-    DrainLocked(&entry);
+    DrainLocked(&level, now, text);
 }
 
 void DesktopLog::SetBuffered(bool buffered) {
@@ -122,7 +123,7 @@ void DesktopLog::SetBuffered(bool buffered) {
 
 void DesktopLog::Flush() {
     std::lock_guard out(output_);
-    DrainLocked(nullptr);
+    DrainLocked(nullptr, {}, {});
 }
 
 void DesktopLog::FlushSoon() {
@@ -145,35 +146,41 @@ void DesktopLog::WriterLoop() {
             }
         }
         std::lock_guard out(output_);
-        DrainLocked(nullptr);
+        DrainLocked(nullptr, {}, {});
     }
 }
 
-void DesktopLog::DrainLocked(const Entry* last) {
-    // The queue gets the emptied vector of the last turn back, so it seldom grows again.
-    std::vector<Entry>& taken = spare_;
+void DesktopLog::DrainLocked(const LogLevel* level, std::chrono::system_clock::time_point time,
+                             std::string_view text) {
+    // The queue gets the emptied buffers of the last turn back, so it seldom grows again.
     {
         std::lock_guard lock(queueMutex_);
-        taken.swap(queue_);
+        spare_.swap(queue_);
+        spareText_.swap(queueText_);
         queuedBytes_ = 0;
         handOver_ = false;
     }
     room_.notify_all();
     lines_.clear();
-    for (const Entry& entry : taken) {
-        AppendLine(lines_, entry, stamp_);
+    for (const Entry& entry : spare_) {
+        AppendLine(lines_, entry.level, entry.time,
+                   std::string_view(spareText_).substr(entry.offset, entry.length), stamp_);
     }
-    if (last) {
-        AppendLine(lines_, *last, stamp_);
+    if (level) {
+        AppendLine(lines_, *level, time, text, stamp_);
     }
     WriteOut(lines_);
-    taken.clear();
+    spare_.clear();
+    spareText_.clear();
     // A burst must not keep its buffers for the rest of the run.
     if (lines_.capacity() > HAND_OVER_BYTES * 4) {
         std::string().swap(lines_);
     }
-    if (taken.capacity() > SPARE_ENTRIES) {
-        std::vector<Entry>().swap(taken);
+    if (spareText_.capacity() > HAND_OVER_BYTES * 4) {
+        std::string().swap(spareText_);
+    }
+    if (spare_.capacity() > SPARE_ENTRIES) {
+        std::vector<Entry>().swap(spare_);
     }
 }
 

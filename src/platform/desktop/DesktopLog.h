@@ -48,10 +48,13 @@ public:
     static std::string FormatLine(LogLevel level, std::string_view text);
 
 private:
+    // A queued line; its text is in the queue's text buffer, so queuing a line allocates nothing once
+    // the buffers have grown, and no line's memory is freed by another thread than the one that got it.
     struct Entry {
         LogLevel level;
         std::chrono::system_clock::time_point time;
-        std::string text;
+        std::size_t offset;
+        std::size_t length;
     };
     // The time stamp's text up to the second, kept while lines arrive within the same second.
     struct StampCache {
@@ -60,10 +63,12 @@ private:
     };
 
     void WriterLoop();
-    // Takes everything queued and writes it, then the entry if one is given; the caller holds output_.
-    void DrainLocked(const Entry* last);
+    // Takes everything queued and writes it, then the given line if there is one; the caller holds output_.
+    void DrainLocked(const LogLevel* level, std::chrono::system_clock::time_point time,
+                     std::string_view text);
     void WriteOut(const std::string& lines);
-    static void AppendLine(std::string& out, const Entry& entry, StampCache& cache);
+    static void AppendLine(std::string& out, LogLevel level, std::chrono::system_clock::time_point time,
+                           std::string_view text, StampCache& cache);
 
     std::unique_ptr<LogFile> file_;
     const std::size_t queueBytes_;
@@ -73,11 +78,13 @@ private:
     StampCache stamp_;
     std::string lines_;
     std::vector<Entry> spare_;
+    std::string spareText_;
 
     std::mutex queueMutex_;
     std::condition_variable wake_;
     std::condition_variable room_;
     std::vector<Entry> queue_;
+    std::string queueText_;
     std::size_t queuedBytes_ = 0;
     bool buffered_ = false;
     bool handOver_ = false;
