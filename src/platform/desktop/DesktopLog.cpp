@@ -165,6 +165,11 @@ void DesktopLog::DrainLocked(const LogLevel* level, std::chrono::system_clock::t
     for (const Entry& entry : spare_) {
         AppendLine(lines_, entry.level, entry.time,
                    std::string_view(spareText_).substr(entry.offset, entry.length), stamp_);
+        // Written in pieces, so that formatting a full queue does not need a second buffer as large.
+        if (lines_.size() >= HAND_OVER_BYTES) {
+            WriteOut(lines_);
+            lines_.clear();
+        }
     }
     if (level) {
         AppendLine(lines_, *level, time, text, stamp_);

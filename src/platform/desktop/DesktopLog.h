@@ -28,7 +28,7 @@ namespace Engine::Desktop {
 class DesktopLog : public LogSink {
 public:
     // What may wait in the queue before a caller waits for the writer.
-    static constexpr std::size_t DEFAULT_QUEUE_BYTES = 4 * 1024 * 1024;
+    static constexpr std::size_t DEFAULT_QUEUE_BYTES = 1024 * 1024;
 
     // Throws std::runtime_error when the log file cannot be opened for appending.
     explicit DesktopLog(const std::optional<std::string>& logFile = std::nullopt, LogFileLimits limits = {},
