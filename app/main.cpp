@@ -39,6 +39,8 @@ struct Arguments {
     std::optional<std::string> logFile;
     std::string logLevel = "info";
     std::size_t logMaxLineBytes = 8192;
+    std::uint64_t logFileMaxBytes = LogFileLimits::DEFAULT_MAX_BYTES;
+    unsigned logFileCount = LogFileLimits::DEFAULT_FILES;
     std::optional<std::string> screenshot;
     std::optional<double> exitAfter;
     bool headless = false;
@@ -94,6 +96,12 @@ int main(int argc, char** argv) {
     cli.add_option("--device", a.device, "Imitate a phone's screen: " + presets);
     cli.add_flag("--inspector", a.inspector, "Turn on the web inspector (Inspect Element)");
     cli.add_option("--log-file", a.logFile, "Also write the log to this file");
+    cli.add_option("--log-file-max-bytes", a.logFileMaxBytes,
+                   "Past this size the log file is renamed to FILE.1 and a new one started (0: never)")
+        ->capture_default_str();
+    cli.add_option("--log-file-count", a.logFileCount, "Log files kept, the current one included")
+        ->check(CLI::Range(1u, 100u))
+        ->capture_default_str();
     cli.add_option("--log-level", a.logLevel, "The least level logged: info, warning, error or exception")
         ->check(CLI::IsMember({"info", "warning", "error", "exception"}))
         ->capture_default_str();
@@ -200,6 +208,7 @@ int main(int argc, char** argv) {
 
     DesktopPlatformSettings settings;
     settings.logFile = a.logFile;
+    settings.logFileLimits = {a.logFileMaxBytes, a.logFileCount};
     settings.assetFolder = a.assetsDir ? fs::absolute(*a.assetsDir).string() : DefaultAssetFolder();
     settings.cacheFolder = fs::absolute(cacheFolder).string();
     // The page's web data belongs to the data folder, so a fresh data folder is a fresh page.

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Side-by-side bench of coin-shell (A) against a bare WebKitGTK view (B) on the same page.
 
-Runs A and B alternately, three times by default, under one virtual display and session bus,
-prints the table of figures (A, B, A/B) and writes it as Markdown and JSON. With --micro it also
-runs the Google Benchmark programs and adds the ratios they are judged by.
+Runs A and B alternately, five times by default, under one virtual display and session bus, with
+everything the script starts (the display, the bus, A, B and their web processes) held to one set
+of CPUs for the whole run. Prints the table of figures (A, B, A/B, the ratio of every run) with a
+verdict per goal that counts the runs that met it, and writes it as Markdown and JSON. With --micro
+it also runs the Google Benchmark programs and adds the ratios they are judged by, per repetition.
+With --perf it records a call-graph profile of each program's UI process and web process.
 """
 
 import argparse
@@ -169,6 +172,10 @@ def launch(impl, run, args, server_port, rendezvous):
     url = f"http://127.0.0.1:{server_port}/bench.html?label={label}"
     if args.quick:
         url += "&counts=200,200,5&oneway=2000"
+    elif args.counts or args.oneway or args.saves:
+        url += f"&counts={args.counts or '2000,2000,50'}&oneway={args.oneway or 10000}"
+        if args.saves:
+            url += f"&saves={args.saves}"
     data = tempfile.mkdtemp(prefix=f"coin-bench-{impl}{run}-")
     if impl == "A":
         command = [args.shell, "--url", url, "--data-dir", data]
@@ -193,9 +200,12 @@ def launch(impl, run, args, server_port, rendezvous):
         idle = time.monotonic() - idle0
         figures["idle_cpu_percent"] = 100.0 * (own1 - own0) / TICKS / idle
         figures["idle_cpu_family_percent"] = 100.0 * (family1 - family0) / TICKS / idle
+        figures["cpus_allowed"] = sorted({cpus_allowed(p) for p in [child.pid] + descendants(child.pid)} - {""})
+        recorders = start_perf(args.perf, f"{impl}{run}", child.pid) if args.perf else []
         rendezvous.slot(rendezvous.release, label).set()
         if not rendezvous.slot(rendezvous.results, label).wait(args.timeout):
             raise RuntimeError(f"{impl}: no results within {args.timeout} s")
+        stop_perf(recorders)
         figures["peak_rss_mib"] = status_kib(child.pid, "VmHWM") / 1024.0
         figures["web_process_peak_rss_mib"] = max(
             [status_kib(p, "VmHWM") / 1024.0 for p in descendants(child.pid) if _is_web_process(p)] or [0.0]
@@ -217,6 +227,46 @@ def launch(impl, run, args, server_port, rendezvous):
     shutil.rmtree(data, ignore_errors=True)
     figures["page"] = rendezvous.payload[label]
     return figures
+
+
+def cpus_allowed(pid):
+    try:
+        return status_text(pid, "Cpus_allowed_list")
+    except OSError:
+        return ""
+
+
+def status_text(pid, field):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return line.split(":", 1)[1].strip()
+    return ""
+
+
+def start_perf(folder, name, pid):
+    """perf record -g on the UI process and on the web process, until stop_perf."""
+    Path(folder).mkdir(parents=True, exist_ok=True)
+    targets = [("ui", pid)] + [("web", p) for p in descendants(pid) if _is_web_process(p)][:1]
+    recorders = []
+    for role, target in targets:
+        output = Path(folder) / f"{name}-{role}.data"
+        recorders.append(subprocess.Popen(
+            ["perf", "record", "-g", "-F", "2000", "-p", str(target), "-o", str(output)],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+    time.sleep(0.5)
+    return recorders
+
+
+def stop_perf(recorders):
+    for recorder in recorders:
+        recorder.send_signal(signal.SIGINT)
+    for recorder in recorders:
+        try:
+            recorder.wait(60)
+        except subprocess.TimeoutExpired:
+            recorder.kill()
+            recorder.wait()
 
 
 def _is_web_process(pid):
@@ -264,34 +314,40 @@ def run_figures(figures):
 
 def goal_for(name):
     """(kind, limit) of the goal that applies to a figure, or None."""
-    if name.startswith("echo") and name.endswith("median ms"):
-        if "100 B" in name:
-            return ("ratio<=", 1.10)
-        if "1 MiB" in name:
-            return ("ratio<=", 1.25)
-    if name.startswith("echo") and name.endswith("p99 ms"):
-        return ("ratio<=", 1.5)
+    if name.startswith("echo") and ("100 B" in name or "1 MiB" in name):
+        if name.endswith("median ms"):
+            return ("ratio<=", 1.10 if "100 B" in name else 1.20)
+        if name.endswith("p99 ms"):
+            return ("ratio<=", 1.5)
     if name.startswith("one-way"):
-        return ("ratio>=", 0.8)
+        return ("ratio>=", 0.85)
     if name.startswith("launch"):
-        return ("ratio<=", 1.15)
+        return ("ratio<=", 1.10)
     if name.startswith("peak RSS of the program"):
-        return ("diff<=", 20.0)
+        return ("diff<=", 15.0)
     if name.startswith("idle CPU") and "program's" in name:
-        return ("diff<=", 1.0)
+        return ("diff<=", 0.5)
     return None
 
 
-def verdict(name, a, b):
+def meets(goal, a, b):
+    kind, limit = goal
+    if kind == "ratio<=":
+        return b > 0 and a / b <= limit
+    if kind == "ratio>=":
+        return b > 0 and a / b >= limit
+    return a - b <= limit
+
+
+def verdict(name, a_values, b_values):
+    """"met in k of n runs" against the goal, each run judged on its own A and B."""
     goal = goal_for(name)
     if goal is None:
         return ""
     kind, limit = goal
-    if kind == "ratio<=":
-        return ("met" if a / b <= limit else "missed") + f" (A/B <= {limit})"
-    if kind == "ratio>=":
-        return ("met" if a / b >= limit else "missed") + f" (A/B >= {limit})"
-    return ("met" if a - b <= limit else "missed") + f" (A-B <= {limit})"
+    met = sum(meets(goal, a, b) for a, b in zip(a_values, b_values))
+    stated = {"ratio<=": "A/B <= ", "ratio>=": "A/B >= ", "diff<=": "A-B <= "}[kind] + f"{limit}"
+    return f"met in {met} of {len(a_values)} runs ({stated})"
 
 
 def summarise(runs):
@@ -312,7 +368,7 @@ def summarise(runs):
                 "A runs": a_values,
                 "B runs": b_values,
                 "A/B runs": [x / y if y else None for x, y in zip(a_values, b_values)],
-                "goal": verdict(name, a, b),
+                "goal": verdict(name, a_values, b_values),
             }
         )
     return rows
@@ -330,11 +386,15 @@ def fmt(value):
 
 def e2e_table(rows):
     lines = [
-        "| figure | A (shell) | B (raw WebKit) | A/B | A−B | A/B per run | goal |",
+        "| figure | A (shell) | B (raw WebKit) | A/B | A−B | per run | goal |",
         "|---|---|---|---|---|---|---|",
     ]
     for row in rows:
-        runs = ", ".join(fmt(x) for x in row["A/B runs"])
+        kind = goal_for(row["figure"])
+        if kind and kind[0] == "diff<=":
+            runs = ", ".join(fmt(x - y) for x, y in zip(row["A runs"], row["B runs"])) + " (A−B)"
+        else:
+            runs = ", ".join(fmt(x) for x in row["A/B runs"])
         lines.append(
             f"| {row['figure']} | {fmt(row['A'])} | {fmt(row['B'])} | {fmt(row['A/B'])} | {fmt(row['A-B'])} "
             f"| {runs} | {row['goal']} |"
@@ -346,8 +406,10 @@ def e2e_table(rows):
 
 
 def run_micro(bench_dir, repetitions):
-    """Runs the Google Benchmark programs and returns their medians by benchmark name."""
-    medians = {}
+    """Runs the Google Benchmark programs; their medians by benchmark name, and under "runs" the time of
+    every repetition in order. Repetitions are interleaved at random, so that a benchmark and the one
+    it is compared with alternate through the run instead of following each other."""
+    medians = {"runs": {}}
     for program in ("bench_envelope", "bench_crypto", "bench_settings_flush", "bench_engine_frame", "bench_log"):
         path = Path(bench_dir) / program
         result = subprocess.run(
@@ -355,7 +417,7 @@ def run_micro(bench_dir, repetitions):
                 str(path),
                 "--benchmark_format=json",
                 f"--benchmark_repetitions={repetitions}",
-                "--benchmark_report_aggregates_only=true",
+                "--benchmark_enable_random_interleaving=true",
             ],
             check=True,
             capture_output=True,
@@ -364,6 +426,11 @@ def run_micro(bench_dir, repetitions):
         for bench in json.loads(result.stdout)["benchmarks"]:
             if bench.get("aggregate_name") == "median":
                 medians[bench["run_name"]] = bench
+            elif bench.get("run_type") == "iteration":
+                medians["runs"].setdefault(bench["run_name"], []).append(
+                    (bench.get("repetition_index", 0), bench["real_time"]))
+    for name, timed in medians["runs"].items():
+        medians["runs"][name] = [t for _, t in sorted(timed)]
     return medians
 
 
@@ -404,12 +471,19 @@ def micro_rows(medians):
             ratio = time_of(raw) / time_of(ours)
             rows.append((f"{title}: ours/raw throughput", f"{ratio:.2f}",
                          ("met" if ratio >= 0.95 else "missed") + " (>= 0.95)"))
-    for size, text in ((1024, "1 KiB"), (1048576, "1 MiB")):
-        ours, raw = time_of(f"BM_SettingsFlush/{size}/real_time"), time_of(f"BM_WriteFsyncRename/{size}/real_time")
-        if ours and raw:
-            ratio = ours / raw
-            rows.append((f"settings flush {text} vs write + fsync + rename: time ratio", f"{ratio:.2f}",
-                         ("met" if ratio <= 1.5 else "missed") + " (<= 1.5)"))
+    runs = medians.get("runs", {})
+    for size, text, limit in ((100, "100 B", 1.3), (10240, "10 KiB", 1.3), (1048576, "1 MiB", 2.0)):
+        ours, floor = runs.get(f"BM_SetSaveDataFlush/{size}/real_time"), runs.get(f"BM_WriteFsync/{size}/real_time")
+        overwrite = runs.get(f"BM_OverwriteFsync/{size}/real_time")
+        if ours and floor:
+            ratios = [a / b for a, b in zip(ours, floor)]
+            met = sum(r <= limit for r in ratios)
+            rows.append((f"SetSaveData flush {text} vs write + fsync of the same bytes: time ratio per repetition",
+                         ", ".join(f"{r:.2f}" for r in ratios),
+                         f"met in {met} of {len(ratios)} repetitions (<= {limit})"))
+        if ours and overwrite:
+            rows.append((f"SetSaveData flush {text} vs the same bytes written over an open file + fsync",
+                         ", ".join(f"{a / b:.2f}" for a, b in zip(ours, overwrite)), ""))
     empty, busy = time_of("BM_FrameWithWaitingRoutines/0"), time_of("BM_FrameWithWaitingRoutines/100000")
     if empty and busy:
         ratio = busy / empty
@@ -440,6 +514,21 @@ def micro_table(rows):
 # ---------------------------------------------------------------- machine and main
 
 
+def parse_cpus(text):
+    cpus = set()
+    for part in text.split(","):
+        low, _, high = part.partition("-")
+        cpus.update(range(int(low), int(high or low) + 1))
+    return cpus
+
+
+def default_cpus():
+    """The last four CPUs the script may use (all of them when it has fewer than eight)."""
+    usable = sorted(os.sched_getaffinity(0))
+    chosen = usable[-4:] if len(usable) >= 8 else usable
+    return ",".join(str(cpu) for cpu in chosen)
+
+
 def machine():
     model = "unknown CPU"
     with open("/proc/cpuinfo") as info:
@@ -461,7 +550,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--shell", default=str(ROOT / "build/release/app/coin-shell"))
     parser.add_argument("--raw", default=str(ROOT / "build/release/bench/raw-webkit"))
-    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--cpus", default=default_cpus(),
+                        help="the CPUs (taskset list such as 11-14) that everything the script starts runs on")
+    parser.add_argument("--counts", help="round trips per size for the page, such as 2000,2000,50")
+    parser.add_argument("--oneway", type=int, help="one-way messages for the page")
+    parser.add_argument("--saves", help="stores before each size's echo, such as 2,2,2 (default: as --counts)")
+    parser.add_argument("--perf", metavar="DIR",
+                        help="record perf call graphs of each UI and web process into DIR (needs perf)")
     parser.add_argument("--idle-seconds", type=float, default=10.0)
     parser.add_argument("--timeout", type=float, default=900.0)
     parser.add_argument("--quick", action="store_true", help="fewer round trips, for a trial of the script")
@@ -476,6 +572,8 @@ def main():
     if args.micro_repetitions < 2:
         parser.error("--micro-repetitions must be at least 2: the figures are medians of repetitions")
 
+    # Set before the virtual display and anything else starts: every child inherits the CPU set.
+    os.sched_setaffinity(0, parse_cpus(args.cpus))
     needs_session = not args.micro_only
     if needs_session and os.environ.get(SESSION_FLAG) != "1":
         # One virtual display and one session bus for the whole run, so A and B share them.
@@ -487,10 +585,11 @@ def main():
         "date": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
         "machine": machine(),
         "command": "python3 bench/e2e/run.py " + " ".join(sys.argv[1:]),
+        "cpus": args.cpus,
     }
     sections = [
         f"# End-to-end and micro-benchmark figures\n\nDate: {report['date']}. Machine: {report['machine']}.\n"
-        f"Command: `{report['command']}`."
+        f"Command: `{report['command']}`. Everything the script started ran on CPUs {args.cpus}."
     ]
     if not args.micro_only:
         rendezvous = Rendezvous()
@@ -506,6 +605,9 @@ def main():
                 page = figures[impl]["page"]
                 if page.get("errors"):
                     raise RuntimeError(f"{impl}: {page['errors']}")
+                for allowed in figures[impl]["cpus_allowed"]:
+                    if parse_cpus(allowed) != parse_cpus(args.cpus):
+                        raise RuntimeError(f"{impl}: a process ran on CPUs {allowed}, not {args.cpus}")
                 if not page.get("crossOriginIsolated"):
                     print(f"warning: {impl}'s page is not cross-origin isolated", file=sys.stderr)
             runs.append(figures)
@@ -524,13 +626,16 @@ def main():
         sections.append(
             f"## Shell (A) against raw WebKit (B), {args.runs} runs alternating A and B\n\n"
             f"Each figure is the median over the runs of that run's figure (round trips: the run's median or "
-            f"p99 over its samples). performance.now() resolution seen by the page: {resolution:.4f} ms.\n\n"
+            f"p99 over its samples); *per run* is each run's A/B (A−B for the goals stated as a difference), "
+            f"and the verdict counts the runs whose own A and B met the goal. "
+            f"performance.now() resolution seen by the page: {resolution:.4f} ms.\n\n"
             + e2e_table(rows)
         )
     if args.micro or args.micro_only:
         rows = micro_rows(run_micro(args.bench_dir, args.micro_repetitions))
         report["micro"] = [{"comparison": t, "ratio": r, "goal": g} for t, r, g in rows]
-        sections.append("## Micro-benchmarks (medians of their repetitions)\n\n" + micro_table(rows))
+        sections.append("## Micro-benchmarks (medians of their repetitions; the flush per repetition)\n\n"
+                        + micro_table(rows))
     text = "\n\n".join(sections) + "\n"
     print(text)
     Path(args.markdown).write_text(text)

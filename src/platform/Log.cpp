@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <limits>
 
@@ -23,7 +25,11 @@ void Emit(LogLevel level, std::string_view text) {
     } else if (auto* sink = idleSink.load(std::memory_order_acquire)) {
         sink->Write(level, text);
     } else {
-        std::cerr << Log::LevelName(level) << ": " << text << '\n';
+        std::string line(Log::LevelName(level));
+        line.append(": ");
+        Log::AppendEscaped(line, text);
+        line.push_back('\n');
+        std::cerr << line;
     }
 }
 
@@ -37,6 +43,31 @@ void Write(LogLevel level, std::string_view text) {
         text = Log::Shorten(text, cap, shortened);
     }
     Emit(level, text);
+}
+
+// Nearly every line has no control character; eight bytes at a time tell that at a fraction of the
+// cost of a byte-by-byte search (a byte below 0x20, or 0x7f, sets the high bit of its lane).
+bool HasControlCharacter(std::string_view text) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ull;
+    constexpr std::uint64_t HIGHS = 0x8080808080808080ull;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        const std::uint64_t below = (word - ONES * 0x20) & ~word & HIGHS;
+        const std::uint64_t del = word ^ (ONES * 0x7f);
+        const std::uint64_t isDel = (del - ONES) & ~del & HIGHS;
+        if ((below | isDel) != 0) {
+            return true;
+        }
+    }
+    for (; at < text.size(); ++at) {
+        const auto code = static_cast<unsigned char>(text[at]);
+        if (code < 0x20 || code == 0x7f) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool IsContinuationByte(char byte) {
@@ -148,6 +179,42 @@ std::string_view Log::Shorten(std::string_view text, std::size_t maxBytes, std::
 std::string Log::AsWritten(std::string_view text) {
     std::string storage;
     return std::string(Shorten(text, maxLineBytes.load(std::memory_order_relaxed), storage));
+}
+
+void Log::AppendEscaped(std::string& out, std::string_view text) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    auto isControl = [](char byte) {
+        const auto code = static_cast<unsigned char>(byte);
+        return code < 0x20 || code == 0x7f;
+    };
+    if (!HasControlCharacter(text)) {
+        out.append(text);
+        return;
+    }
+    std::size_t from = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (!isControl(text[at])) {
+            continue;
+        }
+        out.append(text.substr(from, at - from));
+        const auto code = static_cast<unsigned char>(text[at]);
+        switch (code) {
+            case '\n':
+                out.append("\\n");
+                break;
+            case '\r':
+                out.append("\\r");
+                break;
+            case '\t':
+                out.append("\\t");
+                break;
+            default:
+                out.append("\\x").push_back(HEX[code >> 4]);
+                out.push_back(HEX[code & 0xf]);
+        }
+        from = at + 1;
+    }
+    out.append(text.substr(from));
 }
 
 std::string_view Log::LevelName(LogLevel level) {

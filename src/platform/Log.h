@@ -52,6 +52,12 @@ public:
     // The text as a line is written under the current cap (for tests that assert whole lines).
     static std::string AsWritten(std::string_view text);
 
+    // Appends the text to out with every control character written as an escape ("\n", "\r", "\t",
+    // "\x1b", "\x00", "\x7f"), so that text from a page can neither start a line of its own nor
+    // reach a terminal as a control sequence: one call, one line. Other bytes, backslashes among
+    // them, are appended as they are, so a line without control characters is unchanged.
+    static void AppendEscaped(std::string& out, std::string_view text);
+
     static std::string_view LevelName(LogLevel level);
     // The text an exception is logged with: its type-independent message.
     static std::string Describe(std::exception_ptr error);

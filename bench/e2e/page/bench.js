@@ -7,6 +7,9 @@
   const plan = {
     sizes: [100, 10240, 1048576],
     counts: (query.get('counts') || '2000,2000,50').split(',').map(Number),
+    // Stores before each size's echo; as many as its round trips unless given (a profile of the echo
+    // alone wants few).
+    saves: query.get('saves') ? query.get('saves').split(',').map(Number) : null,
     oneWay: Number(query.get('oneway') || 10000),
   };
   const encoder = new TextEncoder();
@@ -146,7 +149,7 @@
     errors.length = 0;
     for (let i = 0; i < plan.sizes.length; i++) {
       const size = plan.sizes[i];
-      const saved = await saveThenGet(size, plan.counts[i]);
+      const saved = await saveThenGet(size, plan.saves ? plan.saves[i] : plan.counts[i]);
       results.cases['save_' + size] = saved.samples;
       results.cases['echo_' + size] = await echo(size, plan.counts[i], saved.last);
       if (i === 0) {

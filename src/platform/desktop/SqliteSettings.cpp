@@ -3,9 +3,11 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <system_error>
 
@@ -14,6 +16,10 @@
 namespace Engine::Desktop {
 
 namespace {
+
+constexpr const char* PAGE_SIZE_PRAGMA = "PRAGMA page_size=32768";
+// How large the write-ahead log grows before a commit checkpoints it into the database.
+constexpr long WAL_BYTES = 4L * 1024 * 1024;
 
 // A failed SQLite call, carrying SQLite's own message.
 struct SqliteFailure {
@@ -139,12 +145,21 @@ std::optional<SqliteSettings::OpenFailure> SqliteSettings::TryOpen() {
             sqlite3_finalize(all);
             Check(db_, step, "read");
         }
+        // A page saves its state as one text of up to megabytes: large pages keep such a value to a
+        // short chain of log frames. Only a new database takes the size; an existing one keeps its own.
+        Exec(db_, PAGE_SIZE_PRAGMA);
         // WAL makes each commit an append of checksummed frames, so a torn write is ignored on the
         // next open; FULL syncs the log at every commit, so a flush that returned survives power loss.
         if (QueryText(db_, "PRAGMA journal_mode=WAL") != "wal") {
             throw SqliteFailure{"the database refused the WAL journal"};
         }
         Exec(db_, "PRAGMA synchronous=FULL");
+        // A log that keeps growing makes every sync also commit the file system's own journal; one
+        // checkpointed at a few MiB is rewritten in place instead.
+        const long pageBytes =
+            std::max(512L, std::strtol(QueryText(db_, "PRAGMA page_size").c_str(), nullptr, 10));
+        const std::string checkpoint = "PRAGMA wal_autocheckpoint=" + std::to_string(WAL_BYTES / pageBytes);
+        Exec(db_, checkpoint.c_str());
         Exec(db_,
              "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) "
              "WITHOUT ROWID");
@@ -211,12 +226,12 @@ std::optional<std::string> SqliteSettings::ReadImpl(const std::string& key) {
 
 void SqliteSettings::WriteImpl(const std::string& key, const std::string& value) {
     values_[key] = value;
-    pending_[key] = value;
+    pending_[key] = true;
 }
 
 void SqliteSettings::DeleteImpl(const std::string& key) {
     values_.erase(key);
-    pending_[key] = std::nullopt;
+    pending_[key] = false;
 }
 
 void SqliteSettings::FlushImpl() {
@@ -226,7 +241,8 @@ void SqliteSettings::FlushImpl() {
     try {
         Exec(db_, "BEGIN IMMEDIATE");
         try {
-            for (const auto& [key, value] : pending_) {
+            for (const auto& [key, stored] : pending_) {
+                const std::string* value = stored ? &values_.at(key) : nullptr;
                 if (key.size() > INT_MAX || (value && value->size() > INT_MAX)) {
                     throw SqliteFailure{"a key or value is larger than SQLite can store"};
                 }

@@ -63,8 +63,9 @@ private:
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* remove_ = nullptr;
     std::unordered_map<std::string, std::string> values_;
-    // Changes since the last flush: a value to store, or nullopt for a delete.
-    std::map<std::string, std::optional<std::string>> pending_;
+    // Keys changed since the last flush: true to store the key's value in values_, false for a delete.
+    // The value itself is not copied again: a page's save can be megabytes.
+    std::map<std::string, bool> pending_;
 };
 
 }  // namespace Engine::Desktop

@@ -140,8 +140,13 @@ TEST_F(SqliteSettingsTest, ADamagedDatabaseIsKeptAsideAndEmptySettingsStart) {
                  store.Flush();
              }
              std::string bytes = ReadFile(f);
-             ASSERT_GT(bytes.size(), 8192u);
-             bytes.replace(4096, 4096, std::string(4096, '\x5A'));
+             // The second page, at the page size in the file's header (1 stands for 65536).
+             ASSERT_GT(bytes.size(), 100u);
+             std::size_t page =
+                 static_cast<unsigned char>(bytes[16]) * 256u + static_cast<unsigned char>(bytes[17]);
+             page = page == 1 ? 65536 : page;
+             ASSERT_GT(bytes.size(), 2 * page);
+             bytes.replace(page, page, std::string(page, '\x5A'));
              WriteFile(f, bytes);
          }},
         {"another shape", [](const fs::path& f) { RawSql(f, "CREATE TABLE settings (id INTEGER);"); }},

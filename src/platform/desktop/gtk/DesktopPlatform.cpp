@@ -8,7 +8,7 @@ namespace Engine::Desktop {
 
 DesktopPlatform::DesktopPlatform(const DesktopPlatformSettings& settings,
                                  std::unique_ptr<SettingsStore> store, PostFunction post)
-    : log_(settings.logFile),
+    : log_(settings.logFile, settings.logFileLimits),
       settings_(std::move(store)),
       http_(std::move(post)),
       device_(settings.assetFolder, settings.cacheFolder, settings.insets),

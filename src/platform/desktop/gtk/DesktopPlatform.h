@@ -19,6 +19,7 @@ namespace Engine::Desktop {
 
 struct DesktopPlatformSettings {
     std::optional<std::string> logFile;
+    LogFileLimits logFileLimits;
     std::string assetFolder;
     std::string cacheFolder;
     // The web view's website data (local storage, cookies, databases, HSTS) and its cache; without

@@ -118,8 +118,12 @@ void DesktopShell::Begin(const std::string& launchUrl) {
     });
 
     lastTick_ = g_get_monotonic_time();
-    // Lines logged between frames are written together at the end of the next frame.
+    // Lines logged between frames are written together by the log's writer thread, handed over at
+    // the end of the next frame.
     platform_.Log().SetBuffered(true);
+    // The first frame runs before the window is shown: its starts create the web view and begin the
+    // page's load, so WebKit's processes start while GTK maps the window instead of after it.
+    runtime_->StepFrame(0);
     tick_ = g_timeout_add(FRAME_MILLISECONDS, OnTick, this);
     if (options_.exitAfterSeconds) {
         exitDue_ = g_get_monotonic_time() + static_cast<gint64>(*options_.exitAfterSeconds * G_USEC_PER_SEC);
@@ -137,7 +141,7 @@ gboolean DesktopShell::OnTick(gpointer self) {
     if (shell->runtime_) {
         shell->runtime_->StepFrame(delta);
     }
-    shell->platform_.Log().Flush();
+    shell->platform_.Log().FlushSoon();
     return G_SOURCE_CONTINUE;
 }
 
