@@ -6,8 +6,8 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "platform/Log.h"
-#include "platform/Utf8.h"
+#include "engine/Log.h"
+#include "engine/Utf8.h"
 
 namespace CoinShell {
 

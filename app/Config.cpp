@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/PageTrust.h"
+#include "engine/PageTrust.h"
 
 namespace CoinShell {
 

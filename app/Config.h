@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/desktop/TestStoreItem.h"
+#include "backends/desktop/TestStoreItem.h"
 
 namespace CoinShell {
 

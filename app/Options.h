@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/gtk/DesktopDevice.h"
+#include "backends/desktop/gtk/DesktopDevice.h"
 
 namespace CoinShell {
 

@@ -2,13 +2,13 @@
 
 #include <random>
 
+#include "backends/desktop/DesktopAttributionSdk.h"
+#include "backends/desktop/SecretFile.h"
+#include "backends/desktop/SqliteSettings.h"
+#include "backends/desktop/gtk/DesktopTestStore.h"
 #include "client/GameClient.h"
-#include "platform/SceneObject.h"
-#include "platform/Text.h"
-#include "platform/desktop/DesktopAttributionSdk.h"
-#include "platform/desktop/SecretFile.h"
-#include "platform/desktop/SqliteSettings.h"
-#include "platform/desktop/gtk/DesktopTestStore.h"
+#include "engine/SceneObject.h"
+#include "engine/Text.h"
 #include "purchasing/IapConfig.h"
 #include "purchasing/IapHandler.h"
 #include "purchasing/IapManager.h"

@@ -7,10 +7,10 @@
 
 #include "BridgeLog.h"
 #include "Config.h"
-#include "platform/Runtime.h"
-#include "platform/SettingsStore.h"
-#include "platform/desktop/gtk/DesktopPlatform.h"
-#include "platform/desktop/gtk/DesktopShell.h"
+#include "backends/desktop/gtk/DesktopPlatform.h"
+#include "backends/desktop/gtk/DesktopShell.h"
+#include "engine/Runtime.h"
+#include "engine/StoredSettings.h"
 
 namespace CoinShell {
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/desktop/DesktopLog.h"
+#include "backends/desktop/DesktopLog.h"
 
 namespace {
 

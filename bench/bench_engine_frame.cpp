@@ -1,9 +1,9 @@
 // One engine frame with routines waiting on seconds that are not yet due, and with many components.
 #include <benchmark/benchmark.h>
 
-#include "platform/Component.h"
-#include "platform/SceneObject.h"
-#include "platform/sim/SimEngine.h"
+#include "backends/sim/SimEngine.h"
+#include "engine/Component.h"
+#include "engine/SceneObject.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Json.h"
+#include "engine/Json.h"
 #include "storage/Game.h"
 #include "webview/EnvelopeCodec.h"
 

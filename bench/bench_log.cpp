@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Format.h"
-#include "platform/Log.h"
-#include "platform/sim/SimEngine.h"
+#include "backends/sim/SimEngine.h"
+#include "engine/Format.h"
+#include "engine/Log.h"
 #include "webview/EnvelopeCodec.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // origin?
 #include <benchmark/benchmark.h>
 
-#include "platform/PageTrust.h"
+#include "engine/PageTrust.h"
 
 using Engine::PageTrust;
 

@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/Json.h"
-#include "platform/desktop/SqliteSettings.h"
+#include "backends/desktop/SqliteSettings.h"
+#include "engine/Json.h"
 #include "storage/Game.h"
 
 namespace {

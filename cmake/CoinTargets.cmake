@@ -24,17 +24,28 @@ function(coin_target_defaults target)
 endfunction()
 
 # A library made of every .cpp directly in a folder (subfolders are libraries of their own),
-# linked publicly to the libraries named after the folder.
+# linked publicly to the libraries named after the folder. Its include folder holds links to its own
+# headers only, under their paths from src/ ("engine/Runtime.h"); a library sees the headers of what
+# it links and nothing else, so an include across the layering fails to compile.
 function(coin_folder_library name folder)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+  file(RELATIVE_PATH within ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/${folder})
+  set(include_root ${CMAKE_BINARY_DIR}/include/${name})
+  file(REMOVE_RECURSE ${include_root})
+  file(MAKE_DIRECTORY ${include_root}/${within})
+  foreach(header ${headers})
+    get_filename_component(file_name ${header} NAME)
+    file(CREATE_LINK ${header} ${include_root}/${within}/${file_name} SYMBOLIC)
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_include_directories(${name} PUBLIC ${include_root})
     target_link_libraries(${name} PUBLIC ${ARGN})
     coin_target_defaults(${name})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    target_include_directories(${name} INTERFACE ${include_root})
     target_link_libraries(${name} INTERFACE ${ARGN})
   endif()
 endfunction()

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "backends/sim/SimEngine.h"
 #include "client/GameClient.h"
-#include "platform/Json.h"
-#include "platform/Utf8.h"
-#include "platform/WebView.h"
-#include "platform/sim/SimEngine.h"
+#include "engine/Json.h"
+#include "engine/Utf8.h"
+#include "engine/WebViewObject.h"
 #include "purchasing/IapConfig.h"
 #include "purchasing/IapHandler.h"
 #include "purchasing/IapManager.h"

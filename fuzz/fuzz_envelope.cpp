@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/Json.h"
+#include "engine/Json.h"
 #include "storage/Game.h"
 #include "webview/EnvelopeCodec.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/Json.h"
+#include "engine/Json.h"
 #include "purchasing/GachaPurchaseProductInfo.h"
 #include "purchasing/ProductIdList.h"
 

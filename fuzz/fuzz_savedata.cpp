@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/Json.h"
-#include "platform/SettingsStore.h"
-#include "platform/sim/SimEngine.h"
+#include "backends/sim/SimEngine.h"
+#include "engine/Json.h"
+#include "engine/StoredSettings.h"
 #include "storage/Game.h"
 #include "storage/SaveData.h"
 

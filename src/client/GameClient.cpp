@@ -5,12 +5,12 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/Application.h"
+#include "engine/Application.h"
+#include "engine/Log.h"
+#include "engine/Runtime.h"
+#include "engine/SceneObject.h"
+#include "engine/Time.h"
 #include "platform/AttributionSdk.h"
-#include "platform/Log.h"
-#include "platform/Runtime.h"
-#include "platform/SceneObject.h"
-#include "platform/Time.h"
 #include "purchasing/GachaPurchaseProductInfo.h"
 #include "purchasing/IapHandler.h"
 #include "purchasing/ProductIdList.h"

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "client/NoticeHold.h"
-#include "platform/Component.h"
-#include "platform/Event.h"
-#include "platform/Json.h"
-#include "platform/Object.h"
-#include "platform/Routine.h"
-#include "platform/StoreProduct.h"
-#include "platform/Text.h"
+#include "engine/Component.h"
+#include "engine/Event.h"
+#include "engine/Json.h"
+#include "engine/Object.h"
+#include "engine/Routine.h"
+#include "engine/Text.h"
+#include "engine/store/StoreProduct.h"
 #include "webview/WebViewClient.h"
 
 namespace Sorvani::MiniGame::Coin {

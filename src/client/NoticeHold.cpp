@@ -1,6 +1,6 @@
 #include "client/NoticeHold.h"
 
-#include "platform/Log.h"
+#include "engine/Log.h"
 
 namespace Sorvani::MiniGame::Coin {
 

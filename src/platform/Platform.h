@@ -5,8 +5,8 @@
 
 #include "platform/Culture.h"
 #include "platform/Device.h"
-#include "platform/Http.h"
-#include "platform/Log.h"
+#include "platform/HttpClient.h"
+#include "platform/LogSink.h"
 #include "platform/SettingsStore.h"
 
 namespace Engine {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Json.h"
+#include "engine/Json.h"
 
 namespace Sorvani::MiniGame::Coin {
 

@@ -1,6 +1,6 @@
 #include "purchasing/IapConfig.h"
 
-#include "platform/SettingsStore.h"
+#include "engine/StoredSettings.h"
 
 namespace Sorvani::MiniGame::Coin {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/StoreFailure.h"
+#include "engine/store/StoreFailure.h"
 
 namespace Sorvani::MiniGame::Coin {
 

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/Application.h"
-#include "platform/Log.h"
+#include "engine/Application.h"
+#include "engine/Log.h"
 #include "purchasing/IapConfig.h"
 #include "purchasing/IapErrorCode.h"
 #include "purchasing/IapManager.h"

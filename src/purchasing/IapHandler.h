@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/StoreFailure.h"
-#include "platform/StoreProduct.h"
+#include "engine/store/StoreFailure.h"
+#include "engine/store/StoreProduct.h"
 #include "util/Singleton.h"
 
 namespace Sorvani::MiniGame::Coin {

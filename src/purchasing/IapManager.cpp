@@ -1,7 +1,7 @@
 #include "purchasing/IapManager.h"
 
-#include "platform/Format.h"
-#include "platform/Log.h"
+#include "engine/Format.h"
+#include "engine/Log.h"
 #include "purchasing/IapHandler.h"
 #include "purchasing/ProductInfo.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/StoreService.h"
+#include "engine/store/StoreService.h"
 #include "util/Singleton.h"
 
 namespace Sorvani::MiniGame::Coin {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Json.h"
+#include "engine/Json.h"
 
 namespace Sorvani::MiniGame::Coin {
 

@@ -1,6 +1,6 @@
 #include "purchasing/ProductInfo.h"
 
-#include "platform/Runtime.h"
+#include "engine/Runtime.h"
 
 namespace Sorvani::MiniGame::Coin {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/Json.h"
-#include "platform/StoreProduct.h"
+#include "engine/Json.h"
+#include "engine/store/StoreProduct.h"
 
 namespace Sorvani::MiniGame::Coin {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/Json.h"
+#include "engine/Json.h"
 #include "purchasing/ProductInfo.h"
 
 namespace Sorvani::MiniGame::Coin {

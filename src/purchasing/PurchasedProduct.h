@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/Json.h"
-#include "platform/StoreProduct.h"
+#include "engine/Json.h"
+#include "engine/store/StoreProduct.h"
 
 namespace Sorvani::MiniGame::Coin {
 

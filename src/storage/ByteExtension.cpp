@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/Format.h"
-#include "platform/Log.h"
+#include "engine/Format.h"
+#include "engine/Log.h"
 #include "storage/ByteViewStream.h"
 #include "storage/HmacSha256.h"
 #include "storage/Light.h"

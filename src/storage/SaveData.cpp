@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/Format.h"
+#include "engine/Format.h"
 
 namespace Sorvani::MiniGame::Coin {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Json.h"
-#include "platform/Log.h"
-#include "platform/SettingsStore.h"
+#include "engine/Json.h"
+#include "engine/Log.h"
+#include "engine/StoredSettings.h"
 
 namespace Sorvani::MiniGame::Coin {
 

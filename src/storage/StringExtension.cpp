@@ -6,8 +6,8 @@
 #include <climits>
 #include <stdexcept>
 
+#include "engine/Utf8.h"
 #include "numeric/FormatError.h"
-#include "platform/Utf8.h"
 #include "storage/ByteExtension.h"
 
 namespace Sorvani::MiniGame::Coin {

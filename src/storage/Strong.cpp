@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Format.h"
-#include "platform/Log.h"
+#include "engine/Format.h"
+#include "engine/Log.h"
 #include "storage/AesCbc.h"
 #include "storage/Pbkdf2.h"
 #include "storage/StringExtension.h"

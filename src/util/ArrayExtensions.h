@@ -4,8 +4,8 @@
 #include <ranges>
 #include <span>
 
+#include "engine/RandomSource.h"
 #include "numeric/IntExtensions.h"
-#include "platform/RandomSource.h"
 
 namespace Sorvani::MiniGame::Coin {
 

@@ -4,8 +4,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/Component.h"
-#include "platform/Routine.h"
+#include "engine/Component.h"
+#include "engine/Routine.h"
 
 namespace Sorvani::MiniGame::Coin {
 

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <utility>
 
-#include "platform/RandomSource.h"
+#include "engine/RandomSource.h"
 
 namespace Sorvani::MiniGame::Coin {
 

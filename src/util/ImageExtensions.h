@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Text.h"
+#include "engine/Text.h"
 #include "platform/Types.h"
 
 namespace Sorvani::MiniGame::Coin {

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Log.h"
+#include "engine/RandomSource.h"
 #include "numeric/IntExtensions.h"
-#include "platform/Log.h"
-#include "platform/RandomSource.h"
 
 namespace Sorvani::MiniGame::Coin {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/Object.h"
+#include "engine/Object.h"
 
 namespace Utility {
 

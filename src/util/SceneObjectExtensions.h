@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SceneObject.h"
+#include "engine/SceneObject.h"
 
 namespace Sorvani::MiniGame::Coin {
 

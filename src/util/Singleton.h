@@ -3,12 +3,12 @@
 #include <mutex>
 #include <type_traits>
 
-#include "platform/Component.h"
-#include "platform/Format.h"
-#include "platform/Log.h"
-#include "platform/Object.h"
-#include "platform/Runtime.h"
-#include "platform/SceneObject.h"
+#include "engine/Component.h"
+#include "engine/Format.h"
+#include "engine/Log.h"
+#include "engine/Object.h"
+#include "engine/Runtime.h"
+#include "engine/SceneObject.h"
 #include "util/TypeName.h"
 
 namespace Sorvani::MiniGame::Coin {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Runtime.h"
+#include "engine/Runtime.h"
 #include "util/ArrayExtensions.h"
 
 namespace Sorvani::MiniGame::Coin {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/SceneObject.h"
+#include "engine/Component.h"
+#include "engine/SceneObject.h"
 
 namespace Sorvani::MiniGame::Coin {
 

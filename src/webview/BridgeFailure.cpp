@@ -3,7 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "platform/Log.h"
+#include "engine/Log.h"
 #include "webview/DebugManager.h"
 
 namespace Sorvani::MiniGame::Coin {

@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "platform/Text.h"
+#include "engine/Text.h"
 #include "platform/Types.h"
 #include "util/Singleton.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/Json.h"
-#include "platform/Utf8.h"
+#include "engine/Json.h"
+#include "engine/Utf8.h"
 
 namespace Sorvani::MiniGame::Coin {
 

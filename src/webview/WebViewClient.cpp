@@ -10,13 +10,13 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/Application.h"
-#include "platform/Format.h"
-#include "platform/Http.h"
-#include "platform/Log.h"
-#include "platform/Runtime.h"
-#include "platform/SceneObject.h"
-#include "platform/Utf8.h"
+#include "engine/Application.h"
+#include "engine/Format.h"
+#include "engine/Http.h"
+#include "engine/Log.h"
+#include "engine/Runtime.h"
+#include "engine/SceneObject.h"
+#include "engine/Utf8.h"
 #include "webview/BridgeFailure.h"
 #include "webview/EnvelopeCodec.h"
 #include "webview/PackagedPageCache.h"

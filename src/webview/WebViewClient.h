@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Event.h"
-#include "platform/Object.h"
-#include "platform/Routine.h"
-#include "platform/Text.h"
-#include "platform/WebView.h"
+#include "engine/Component.h"
+#include "engine/Event.h"
+#include "engine/Object.h"
+#include "engine/Routine.h"
+#include "engine/Text.h"
+#include "engine/WebViewObject.h"
 #include "storage/Game.h"
 
 // The scene component that owns the embedded web view with the game page: it creates and places the

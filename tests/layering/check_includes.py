@@ -9,19 +9,21 @@ import sys
 # The folders each folder stands directly on; what those stand on is allowed too. Moving a folder
 # means editing its name here. The backends implement the platform's interfaces; only the program
 # (and the tests, which are not checked here) may reach them.
-BACKENDS = ["src/platform/sim", "src/platform/desktop", "src/platform/desktop/gtk"]
+BACKENDS = ["src/backends/sim", "src/backends/desktop", "src/backends/desktop/gtk"]
 STANDS_ON = {
     "app": ["src/client", *BACKENDS],
     "src/client": ["src/purchasing", "src/webview"],
-    "src/purchasing": ["src/util", "src/storage"],
+    "src/purchasing": ["src/util", "src/storage", "src/engine/store"],
     "src/webview": ["src/util", "src/storage"],
-    "src/util": ["src/numeric", "src/platform"],
-    "src/storage": ["src/numeric", "src/platform"],
+    "src/util": ["src/numeric", "src/engine"],
+    "src/storage": ["src/numeric", "src/engine"],
     "src/numeric": [],
+    "src/engine/store": ["src/engine"],
+    "src/engine": ["src/platform"],
     "src/platform": [],
-    "src/platform/sim": ["src/platform"],
-    "src/platform/desktop": ["src/platform"],
-    "src/platform/desktop/gtk": ["src/platform/desktop"],
+    "src/backends/sim": ["src/engine/store"],
+    "src/backends/desktop": ["src/engine/store"],
+    "src/backends/desktop/gtk": ["src/backends/desktop"],
 }
 # Where a quoted include is looked for after the including file's own folder: the build's include
 # folders.

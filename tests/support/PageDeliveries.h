@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Utf8.h"
-#include "platform/sim/SimWebView.h"
+#include "backends/sim/SimWebView.h"
+#include "engine/Utf8.h"
 #include "webview/EnvelopeCodec.h"
 
 namespace TestSupport {

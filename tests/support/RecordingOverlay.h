@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Runtime.h"
-#include "platform/SceneObject.h"
-#include "platform/Text.h"
+#include "engine/Runtime.h"
+#include "engine/SceneObject.h"
+#include "engine/Text.h"
 #include "webview/DebugManager.h"
 
 namespace TestSupport {

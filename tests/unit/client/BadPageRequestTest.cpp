@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ClientScene.h"
-#include "platform/Log.h"
-#include "platform/Utf8.h"
+#include "engine/Log.h"
+#include "engine/Utf8.h"
 #include "support/JsonTestSuite.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "backends/sim/SimEngine.h"
 #include "client/GameClient.h"
-#include "platform/sim/SimEngine.h"
 #include "purchasing/IapConfig.h"
 #include "purchasing/IapHandler.h"
 #include "purchasing/IapManager.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "backends/sim/SimEngine.h"
 #include "client/GameClient.h"
-#include "platform/Log.h"
-#include "platform/SettingsStore.h"
-#include "platform/sim/SimEngine.h"
+#include "engine/Log.h"
+#include "engine/StoredSettings.h"
 #include "support/PageDeliveries.h"
 #include "support/RecordingOverlay.h"
 

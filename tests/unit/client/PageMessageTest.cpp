@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ClientScene.h"
-#include "platform/SettingsStore.h"
+#include "engine/StoredSettings.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "PurchaseModel.h"
+#include "backends/sim/SimEngine.h"
 #include "client/GameClient.h"
-#include "platform/sim/SimEngine.h"
 #include "purchasing/IapConfig.h"
 #include "purchasing/IapHandler.h"
 #include "purchasing/IapManager.h"

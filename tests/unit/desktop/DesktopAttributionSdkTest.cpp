@@ -1,4 +1,4 @@
-#include "platform/desktop/DesktopAttributionSdk.h"
+#include "backends/desktop/DesktopAttributionSdk.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

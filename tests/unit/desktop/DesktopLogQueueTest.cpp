@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TempFolder.h"
-#include "platform/desktop/DesktopLog.h"
+#include "backends/desktop/DesktopLog.h"
 
 namespace {
 

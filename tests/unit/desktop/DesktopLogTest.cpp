@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/desktop/DesktopLog.h"
+#include "backends/desktop/DesktopLog.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/desktop/LocaleCulture.h"
+#include "backends/desktop/LocaleCulture.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "TempFolder.h"
-#include "platform/desktop/DesktopLog.h"
-#include "platform/desktop/LogFile.h"
+#include "backends/desktop/DesktopLog.h"
+#include "backends/desktop/LogFile.h"
 
 namespace {
 

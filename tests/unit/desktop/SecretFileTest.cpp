@@ -9,7 +9,7 @@
 #include <string>
 
 #include "TempFolder.h"
-#include "platform/desktop/SecretFile.h"
+#include "backends/desktop/SecretFile.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "TempFolder.h"
-#include "platform/desktop/SqliteSettings.h"
-#include "platform/sim/SimEngine.h"
+#include "backends/desktop/SqliteSettings.h"
+#include "backends/sim/SimEngine.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "TempFolder.h"
-#include "platform/desktop/SqliteSettings.h"
+#include "backends/desktop/SqliteSettings.h"
 
 namespace {
 

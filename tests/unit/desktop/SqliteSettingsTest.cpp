@@ -1,4 +1,4 @@
-#include "platform/desktop/SqliteSettings.h"
+#include "backends/desktop/SqliteSettings.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -12,7 +12,7 @@
 #include <string>
 
 #include "TempFolder.h"
-#include "platform/sim/SimEngine.h"
+#include "backends/sim/SimEngine.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/desktop/TestStoreRecords.h"
+#include "backends/desktop/TestStoreRecords.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

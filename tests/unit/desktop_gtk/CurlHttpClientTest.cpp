@@ -1,4 +1,4 @@
-#include "platform/desktop/gtk/CurlHttpClient.h"
+#include "backends/desktop/gtk/CurlHttpClient.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/desktop/gtk/DesktopTestStore.h"
+#include "backends/desktop/gtk/DesktopTestStore.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/sim/SimEngine.h"
+#include "backends/sim/SimEngine.h"
 
 namespace fs = std::filesystem;
 using namespace Engine;

@@ -1,10 +1,10 @@
-#include "platform/desktop/gtk/GtkUiHost.h"
+#include "backends/desktop/gtk/GtkUiHost.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/SceneObject.h"
-#include "platform/Text.h"
-#include "platform/sim/SimEngine.h"
+#include "backends/sim/SimEngine.h"
+#include "engine/SceneObject.h"
+#include "engine/Text.h"
 
 using namespace Engine;
 using Engine::Desktop::GtkUiHost;

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Runtime.h"
-#include "platform/SceneObject.h"
-#include "platform/WebView.h"
-#include "platform/desktop/gtk/DesktopPlatform.h"
-#include "platform/desktop/gtk/DesktopShell.h"
+#include "backends/desktop/gtk/DesktopPlatform.h"
+#include "backends/desktop/gtk/DesktopShell.h"
+#include "engine/Runtime.h"
+#include "engine/SceneObject.h"
+#include "engine/WebViewObject.h"
 
 namespace fs = std::filesystem;
 using namespace Engine;

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "PurchasingScene.h"
-#include "platform/sim/SimEngine.h"
+#include "backends/sim/SimEngine.h"
+#include "engine/StoredSettings.h"
 #include "purchasing/IapConfig.h"
 
 namespace PurchasingTest {

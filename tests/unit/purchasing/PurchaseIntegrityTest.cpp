@@ -5,6 +5,7 @@
 #include <set>
 
 #include "PurchasingScene.h"
+#include "engine/StoredSettings.h"
 
 namespace PurchasingTest {
 namespace {

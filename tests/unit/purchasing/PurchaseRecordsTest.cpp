@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PurchasingScene.h"
-#include "platform/Json.h"
+#include "engine/Json.h"
 #include "purchasing/GachaPurchaseProductInfo.h"
 #include "purchasing/IapErrorCode.h"
 #include "purchasing/ProductIdList.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/SimEngine.h"
+#include "backends/sim/SimEngine.h"
 #include "purchasing/IapConfig.h"
 #include "purchasing/IapHandler.h"
 #include "purchasing/IapManager.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Bytes.h"
-#include "platform/sim/SimEngine.h"
+#include "backends/sim/SimEngine.h"
 #include "storage/AesCbc.h"
 #include "storage/ByteExtension.h"
 #include "storage/CryptoError.h"

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <optional>
 
-#include "platform/desktop/SqliteSettings.h"
-#include "platform/sim/SimEngine.h"
+#include "backends/desktop/SqliteSettings.h"
+#include "backends/sim/SimEngine.h"
 #include "storage/Game.h"
 #include "storage/SaveData.h"
 #include "unit/desktop/TempFolder.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/sim/SimEngine.h"
+#include "backends/sim/SimEngine.h"
 #include "storage/Game.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "Bytes.h"
+#include "backends/sim/SimEngine.h"
 #include "numeric/FormatError.h"
-#include "platform/sim/SimEngine.h"
 #include "storage/ByteExtension.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/Runtime.h"
-#include "platform/SceneObject.h"
-#include "platform/sim/SimEngine.h"
+#include "backends/sim/SimEngine.h"
+#include "engine/Runtime.h"
+#include "engine/SceneObject.h"
 
 namespace {
 

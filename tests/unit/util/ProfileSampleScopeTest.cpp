@@ -5,8 +5,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "platform/Runtime.h"
-#include "platform/sim/SimEngine.h"
+#include "backends/sim/SimEngine.h"
+#include "engine/Runtime.h"
 
 namespace {
 

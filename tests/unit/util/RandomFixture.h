@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "ScriptedRandom.h"
-#include "platform/sim/SimEngine.h"
+#include "backends/sim/SimEngine.h"
 
 namespace UtilTest {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Runtime.h"
-#include "platform/sim/SimEngine.h"
+#include "backends/sim/SimEngine.h"
+#include "engine/Runtime.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/RandomSource.h"
+#include "engine/RandomSource.h"
 
 namespace UtilTest {
 

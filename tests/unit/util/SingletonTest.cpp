@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/SimEngine.h"
+#include "backends/sim/SimEngine.h"
 #include "util/TypeName.h"
 
 // Test types live in a named namespace so that their qualified names are predictable.

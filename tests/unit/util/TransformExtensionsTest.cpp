@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Runtime.h"
-#include "platform/sim/SimEngine.h"
+#include "backends/sim/SimEngine.h"
+#include "engine/Runtime.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Json.h"
-#include "platform/Log.h"
-#include "platform/Utf8.h"
+#include "engine/Json.h"
+#include "engine/Log.h"
+#include "engine/Utf8.h"
 #include "purchasing/GachaPurchaseProductInfo.h"
 #include "purchasing/ProductIdList.h"
 #include "support/JsonTestSuite.h"

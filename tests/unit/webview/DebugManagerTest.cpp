@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/sim/SimEngine.h"
+#include "backends/sim/SimEngine.h"
 #include "support/RecordingOverlay.h"
 #include "webview/DebugManager.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Json.h"
-#include "platform/Utf8.h"
+#include "engine/Json.h"
+#include "engine/Utf8.h"
 #include "webview/EnvelopeCodec.h"
 
 namespace {

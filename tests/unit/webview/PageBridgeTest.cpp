@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Log.h"
+#include "engine/Log.h"
 #include "support/RecordingOverlay.h"
 #include "unit/webview/WebViewFixture.h"
 #include "webview/EnvelopeCodec.h"

@@ -5,9 +5,9 @@
 #include <ctime>
 #include <string>
 
-#include "platform/Component.h"
-#include "platform/SceneObject.h"
-#include "platform/sim/SimEngine.h"
+#include "backends/sim/SimEngine.h"
+#include "engine/Component.h"
+#include "engine/SceneObject.h"
 #include "webview/WebViewClient.h"
 
 namespace WebViewTest {

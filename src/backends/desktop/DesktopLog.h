@@ -1,0 +1,96 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "backends/desktop/LogFile.h"
+#include "engine/Log.h"
+
+namespace Engine::Desktop {
+
+// Writes every line to standard error with its level and UTC time, and to a log file when one is given
+// (rotated by size). Control characters in a line's text are written as escapes, so one line is one event.
+//
+// Unbuffered, every line is written before Write returns. Buffered (while the shell runs its frames),
+// information lines only join a bounded queue in the calling thread: a writer thread formats and
+// writes them, in order, when the shell hands them over once a frame (FlushSoon) or when many are
+// waiting, so a burst of page messages costs its handler neither formatting nor a system call per line.
+// Warnings, errors and exceptions are written, after every line queued before them, before their Write
+// returns. A full queue makes the caller wait for the writer; nothing is dropped. Flush and the
+// destructor write everything queued before they return.
+class DesktopLog : public LogSink {
+public:
+    // What may wait in the queue before a caller waits for the writer.
+    static constexpr std::size_t DEFAULT_QUEUE_BYTES = 1024 * 1024;
+
+    // Throws std::runtime_error when the log file cannot be opened for appending.
+    explicit DesktopLog(const std::optional<std::string>& logFile = std::nullopt, LogFileLimits limits = {},
+                        std::size_t queueBytes = DEFAULT_QUEUE_BYTES);
+    ~DesktopLog() override;
+    DesktopLog(const DesktopLog&) = delete;
+    DesktopLog& operator=(const DesktopLog&) = delete;
+
+    void Write(LogLevel level, std::string_view text) override;
+    void SetBuffered(bool buffered);
+    // Writes everything queued before it returns.
+    void Flush();
+    // Hands what is queued to the writer thread without waiting for it.
+    void FlushSoon();
+
+    // The line as it is written, without its newline: "2026-01-31T12:00:00.123Z info: text".
+    static std::string FormatLine(LogLevel level, std::string_view text);
+
+private:
+    // A queued line; its text is in the queue's text buffer, so queuing a line allocates nothing once
+    // the buffers have grown, and no line's memory is freed by another thread than the one that got it.
+    struct Entry {
+        LogLevel level;
+        std::chrono::system_clock::time_point time;
+        std::size_t offset;
+        std::size_t length;
+    };
+    // The time stamp's text up to the second, kept while lines arrive within the same second.
+    struct StampCache {
+        std::int64_t second = -1;
+        char text[24] = {};
+    };
+
+    void WriterLoop();
+    // Takes everything queued and writes it, then the given line if there is one; the caller holds output_.
+    void DrainLocked(const LogLevel* level, std::chrono::system_clock::time_point time,
+                     std::string_view text);
+    void WriteOut(const std::string& lines);
+    static void AppendLine(std::string& out, LogLevel level, std::chrono::system_clock::time_point time,
+                           std::string_view text, StampCache& cache);
+
+    std::unique_ptr<LogFile> file_;
+    const std::size_t queueBytes_;
+
+    // Held while lines are taken from the queue and written, so that they reach the outputs in order.
+    std::mutex output_;
+    StampCache stamp_;
+    std::string lines_;
+    std::vector<Entry> spare_;
+    std::string spareText_;
+
+    std::mutex queueMutex_;
+    std::condition_variable wake_;
+    std::condition_variable room_;
+    std::vector<Entry> queue_;
+    std::string queueText_;
+    std::size_t queuedBytes_ = 0;
+    bool buffered_ = false;
+    bool handOver_ = false;
+    bool stopping_ = false;
+
+    std::thread writer_;
+};
+
+}  // namespace Engine::Desktop

@@ -1,0 +1,62 @@
+#include "backends/desktop/SecretFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <stdexcept>
+
+namespace Engine::Desktop {
+
+namespace {
+
+// Writes all of text to a new file of mode 0600; false when any step fails.
+bool WriteOwnerOnly(const std::filesystem::path& file, const std::string& text) {
+    // The mode is given at creation, so the secret is never readable by others, not even for a moment;
+    // fchmod covers a file that was already there.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        return false;
+    }
+    bool written = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    std::size_t done = 0;
+    while (written && done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            written = false;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return ::close(fd) == 0 && written;
+}
+
+}  // namespace
+
+std::string LoadOrCreateSecretFile(const std::filesystem::path& folder, const std::string& name,
+                                   const std::function<bool(const std::string&)>& valid,
+                                   const std::function<std::string()>& make) {
+    const auto path = folder / name;
+    {
+        std::ifstream in(path);
+        std::string kept;
+        if (in && std::getline(in, kept) && valid(kept)) {
+            return kept;
+        }
+    }
+    std::string made = make();
+    std::filesystem::create_directories(folder);
+    const auto temporary = folder / (name + ".tmp");
+    if (!WriteOwnerOnly(temporary, made + '\n')) {
+        throw std::runtime_error("cannot write " + temporary.string());
+    }
+    std::filesystem::rename(temporary, path);
+    return made;
+}
+
+}  // namespace Engine::Desktop

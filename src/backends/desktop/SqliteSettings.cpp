@@ -1,0 +1,277 @@
+#include "backends/desktop/SqliteSettings.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <system_error>
+
+#include "engine/Log.h"
+
+namespace Engine::Desktop {
+
+namespace {
+
+constexpr const char* PAGE_SIZE_PRAGMA = "PRAGMA page_size=32768";
+// How large the write-ahead log grows before a commit checkpoints it into the database.
+constexpr long WAL_BYTES = 4L * 1024 * 1024;
+
+// A failed SQLite call, carrying SQLite's own message.
+struct SqliteFailure {
+    std::string what;
+    bool transient = false;
+};
+
+bool IsTransient(int rc) {
+    int primary = rc & 0xFF;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_NOMEM ||
+           primary == SQLITE_INTERRUPT;
+}
+
+void Check(sqlite3* db, int rc, const char* doing) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        throw SqliteFailure{std::string(doing) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)),
+                            IsTransient(rc)};
+    }
+}
+
+void Exec(sqlite3* db, const char* sql) {
+    Check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr), sql);
+}
+
+// The single text a statement such as a pragma answers with.
+std::string QueryText(sqlite3* db, const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    Check(db, sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), sql);
+    int rc = sqlite3_step(stmt);
+    std::string text;
+    if (rc == SQLITE_ROW && sqlite3_column_text(stmt, 0)) {
+        text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    }
+    sqlite3_finalize(stmt);
+    Check(db, rc, sql);
+    return text;
+}
+
+std::string Column(sqlite3_stmt* stmt, int column) {
+    const auto* text = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+    return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, column))) : std::string();
+}
+
+// True when this process may not use the file or folder in the given way (as opposed to its
+// content being unusable). The journal sits beside the database, so its folder must be writable too.
+bool IsDeniedToUs(const std::filesystem::path& path, int mode) {
+    if (::access(path.c_str(), mode) == 0) {
+        return false;
+    }
+    return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
+std::string Timestamp() {
+    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}
+
+}  // namespace
+
+SqliteSettings::SqliteSettings(const std::filesystem::path& folder, std::chrono::milliseconds busyTimeout)
+    : path_(folder / FILE_NAME), busyTimeout_(busyTimeout) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    auto failure = TryOpen();
+    if (!failure) {
+        return;
+    }
+    if (failure->transient) {
+        throw SettingsError("The settings database " + path_.string() +
+                            " is not available: " + failure->what);
+    }
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path_))) {
+        throw SettingsError("Cannot create the settings database " + path_.string() + ": " + failure->what);
+    }
+    if (IsDeniedToUs(path_, R_OK | W_OK) || IsDeniedToUs(folder, W_OK | X_OK)) {
+        // The content may be sound; only this user may not use it, so it stays where it is.
+        throw SettingsError("The settings database " + path_.string() + " cannot open: permission denied");
+    }
+    movedAside_ = MoveAside();
+    Log::Error("Stored settings could not be read (" + failure->what + "); the damaged file was kept as " +
+               movedAside_->string() + " and empty settings were started.");
+    if (auto again = TryOpen()) {
+        throw SettingsError("Cannot create the settings database " + path_.string() + ": " + again->what);
+    }
+}
+
+SqliteSettings::~SqliteSettings() {
+    Close();
+}
+
+std::optional<SqliteSettings::OpenFailure> SqliteSettings::TryOpen() {
+    try {
+        int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        Check(db_, rc, "open");
+        sqlite3_extended_result_codes(db_, 1);
+        // SQLite falls back to reading a file it may not write; every later flush would then fail.
+        if (sqlite3_db_readonly(db_, "main") == 1) {
+            throw SqliteFailure{"the file is read-only"};
+        }
+        sqlite3_busy_timeout(db_, static_cast<int>(busyTimeout_.count()));
+        // Everything is read and checked before anything is written, so a file that turns out to
+        // be damaged or foreign is moved aside exactly as it was found.
+        if (auto verdict = QueryText(db_, "PRAGMA quick_check"); verdict != "ok") {
+            throw SqliteFailure{"integrity check: " + verdict};
+        }
+        bool hasTable =
+            QueryText(db_, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'settings'") !=
+            "0";
+        if (!hasTable && QueryText(db_, "SELECT count(*) FROM sqlite_schema") != "0") {
+            throw SqliteFailure{"the file holds another program's database"};
+        }
+        if (hasTable) {
+            sqlite3_stmt* all = nullptr;
+            Check(db_, sqlite3_prepare_v2(db_, "SELECT key, value FROM settings", -1, &all, nullptr), "read");
+            int step;
+            while ((step = sqlite3_step(all)) == SQLITE_ROW) {
+                values_[Column(all, 0)] = Column(all, 1);
+            }
+            sqlite3_finalize(all);
+            Check(db_, step, "read");
+        }
+        // A page saves its state as one text of up to megabytes: large pages keep such a value to a
+        // short chain of log frames. Only a new database takes the size; an existing one keeps its own.
+        Exec(db_, PAGE_SIZE_PRAGMA);
+        // WAL makes each commit an append of checksummed frames, so a torn write is ignored on the
+        // next open; FULL syncs the log at every commit, so a flush that returned survives power loss.
+        if (QueryText(db_, "PRAGMA journal_mode=WAL") != "wal") {
+            throw SqliteFailure{"the database refused the WAL journal"};
+        }
+        Exec(db_, "PRAGMA synchronous=FULL");
+        // A log that keeps growing makes every sync also commit the file system's own journal; one
+        // checkpointed at a few MiB is rewritten in place instead.
+        const long pageBytes =
+            std::max(512L, std::strtol(QueryText(db_, "PRAGMA page_size").c_str(), nullptr, 10));
+        const std::string checkpoint = "PRAGMA wal_autocheckpoint=" + std::to_string(WAL_BYTES / pageBytes);
+        Exec(db_, checkpoint.c_str());
+        Exec(db_,
+             "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) "
+             "WITHOUT ROWID");
+        Check(db_,
+              sqlite3_prepare_v2(db_,
+                                 "INSERT INTO settings (key, value) VALUES (?1, ?2) "
+                                 "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+                                 -1, &upsert_, nullptr),
+              "prepare");
+        Check(db_, sqlite3_prepare_v2(db_, "DELETE FROM settings WHERE key = ?1", -1, &remove_, nullptr),
+              "prepare");
+        return std::nullopt;
+    } catch (const SqliteFailure& failure) {
+        Close();
+        values_.clear();
+        return OpenFailure{failure.what, failure.transient};
+    }
+}
+
+void SqliteSettings::Close() {
+    sqlite3_finalize(upsert_);
+    sqlite3_finalize(remove_);
+    upsert_ = remove_ = nullptr;
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+std::filesystem::path SqliteSettings::MoveAside() {
+    std::string base = path_.string() + ".damaged-" + Timestamp();
+    std::filesystem::path aside = base;
+    for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(aside)); ++n) {
+        aside = base + "-" + std::to_string(n);
+    }
+    std::error_code ec;
+    std::filesystem::rename(path_, aside, ec);
+    if (ec) {
+        throw SettingsError("Cannot move the damaged settings database aside: " + ec.message());
+    }
+    // The journal files belong to the damaged database; left in place they would be read as the
+    // fresh database's journal.
+    for (const char* suffix : {"-wal", "-shm"}) {
+        std::filesystem::path from = path_, to = aside;
+        from += suffix;
+        to += suffix;
+        if (std::filesystem::exists(std::filesystem::symlink_status(from))) {
+            std::filesystem::rename(from, to, ec);
+            if (ec) {
+                std::filesystem::remove(from, ec);
+            }
+        }
+    }
+    return aside;
+}
+
+std::optional<std::string> SqliteSettings::ReadImpl(const std::string& key) {
+    auto it = values_.find(key);
+    if (it == values_.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+void SqliteSettings::WriteImpl(const std::string& key, const std::string& value) {
+    values_[key] = value;
+    pending_[key] = true;
+}
+
+void SqliteSettings::DeleteImpl(const std::string& key) {
+    values_.erase(key);
+    pending_[key] = false;
+}
+
+void SqliteSettings::FlushImpl() {
+    if (pending_.empty()) {
+        return;
+    }
+    try {
+        Exec(db_, "BEGIN IMMEDIATE");
+        try {
+            for (const auto& [key, stored] : pending_) {
+                const std::string* value = stored ? &values_.at(key) : nullptr;
+                if (key.size() > INT_MAX || (value && value->size() > INT_MAX)) {
+                    throw SqliteFailure{"a key or value is larger than SQLite can store"};
+                }
+                sqlite3_stmt* stmt = value ? upsert_ : remove_;
+                sqlite3_reset(stmt);
+                Check(db_,
+                      sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC),
+                      "bind");
+                if (value) {
+                    Check(db_,
+                          sqlite3_bind_text(stmt, 2, value->data(), static_cast<int>(value->size()),
+                                            SQLITE_STATIC),
+                          "bind");
+                }
+                int rc = sqlite3_step(stmt);
+                sqlite3_reset(stmt);
+                sqlite3_clear_bindings(stmt);
+                Check(db_, rc, "store");
+            }
+            Exec(db_, "COMMIT");
+        } catch (const SqliteFailure&) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    } catch (const SqliteFailure& failure) {
+        // The changes stay pending, so a later flush tries them again.
+        throw SettingsError("Settings flush failed: " + failure.what);
+    }
+    pending_.clear();
+}
+
+}  // namespace Engine::Desktop

@@ -1,0 +1,119 @@
+#include "backends/desktop/gtk/DesktopDevice.h"
+
+#include <gio/gio.h>
+
+#include "engine/Log.h"
+
+namespace Engine::Desktop {
+
+namespace {
+void OnLaunched(GObject* /*source*/, GAsyncResult* result, gpointer data) {
+    auto* url = static_cast<char*>(data);
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
+        Log::Warning(std::string("OpenURL failed: ") + url + ": " +
+                     (error ? error->message : "unknown error"));
+        g_clear_error(&error);
+    }
+    g_free(url);
+}
+}  // namespace
+
+DesktopDevice::DesktopDevice(std::string assetFolder, std::string cacheFolder, SafeAreaInsets insets)
+    : assetFolder_(std::move(assetFolder)), cacheFolder_(std::move(cacheFolder)), insets_(insets) {}
+
+DesktopDevice::~DesktopDevice() {
+    DetachWindow();
+}
+
+void DesktopDevice::AttachWindow(GtkApplication* application, GtkWindow* window) {
+    application_ = application;
+    window_ = window;
+    UpdateInhibit();
+}
+
+void DesktopDevice::DetachWindow() {
+    if (application_ && inhibitCookie_ != 0) {
+        gtk_application_uninhibit(application_, inhibitCookie_);
+    }
+    inhibitCookie_ = 0;
+    application_ = nullptr;
+    window_ = nullptr;
+}
+
+int DesktopDevice::ScaleFactor() const {
+    return window_ ? gtk_widget_get_scale_factor(GTK_WIDGET(window_)) : 1;
+}
+
+int DesktopDevice::ScreenWidth() const {
+    if (!window_) {
+        return 0;
+    }
+    int width = gtk_widget_get_width(GTK_WIDGET(window_));
+    if (width <= 0) {
+        int height = 0;
+        gtk_window_get_default_size(window_, &width, &height);
+    }
+    return width * ScaleFactor();
+}
+
+int DesktopDevice::ScreenHeight() const {
+    if (!window_) {
+        return 0;
+    }
+    int height = gtk_widget_get_height(GTK_WIDGET(window_));
+    if (height <= 0) {
+        int width = 0;
+        gtk_window_get_default_size(window_, &width, &height);
+    }
+    return height * ScaleFactor();
+}
+
+Rect DesktopDevice::SafeArea() const {
+    const float width = static_cast<float>(ScreenWidth());
+    const float height = static_cast<float>(ScreenHeight());
+    // The origin is the bottom-left corner, so the bottom inset is the rectangle's y.
+    return Rect{static_cast<float>(insets_.left), static_cast<float>(insets_.bottom),
+                width - static_cast<float>(insets_.left + insets_.right),
+                height - static_cast<float>(insets_.top + insets_.bottom)};
+}
+
+void DesktopDevice::SetSleepTimeout(int value) {
+    sleepTimeout_ = value;
+    UpdateInhibit();
+}
+
+void DesktopDevice::UpdateInhibit() {
+    if (!application_) {
+        return;
+    }
+    const bool wanted = sleepTimeout_ == SLEEP_TIMEOUT_NEVER_SLEEP;
+    if (wanted && inhibitCookie_ == 0) {
+        inhibitCookie_ = gtk_application_inhibit(application_, window_, GTK_APPLICATION_INHIBIT_IDLE,
+                                                 "The game is running");
+    } else if (!wanted && inhibitCookie_ != 0) {
+        gtk_application_uninhibit(application_, inhibitCookie_);
+        inhibitCookie_ = 0;
+    }
+}
+
+NetworkReachability DesktopDevice::ReachabilityOf(bool available, bool metered) {
+    if (!available) {
+        return NetworkReachability::NotReachable;
+    }
+    return metered ? NetworkReachability::ReachableViaCarrierDataNetwork
+                   : NetworkReachability::ReachableViaLocalAreaNetwork;
+}
+
+NetworkReachability DesktopDevice::Reachability() const {
+    GNetworkMonitor* monitor = g_network_monitor_get_default();
+    return ReachabilityOf(g_network_monitor_get_network_available(monitor),
+                          g_network_monitor_get_network_metered(monitor));
+}
+
+void DesktopDevice::OpenUrl(const std::string& url) {
+    // GIO picks the handler registered for the scheme; nothing here passes through a shell.
+    g_app_info_launch_default_for_uri_async(url.c_str(), nullptr, nullptr, OnLaunched, g_strdup(url.c_str()));
+}
+
+}  // namespace Engine::Desktop

@@ -1,0 +1,80 @@
+#include "backends/desktop/gtk/DesktopPlatform.h"
+
+#include <stdexcept>
+
+#include "backends/desktop/LocaleCulture.h"
+
+namespace Engine::Desktop {
+
+DesktopPlatform::DesktopPlatform(const DesktopPlatformSettings& settings,
+                                 std::unique_ptr<SettingsStore> store, PostFunction post)
+    : log_(settings.logFile, settings.logFileLimits),
+      settings_(std::move(store)),
+      http_(std::move(post)),
+      device_(settings.assetFolder, settings.cacheFolder, settings.insets),
+      culture_(LocaleCulture::FromEnvironment()),
+      webViewSettings_{settings.cacheFolder, settings.developerExtras, nullptr, settings.automated},
+      webDataFolder_(settings.webDataFolder),
+      webCacheFolder_(settings.webCacheFolder) {}
+
+DesktopPlatform::~DesktopPlatform() {
+    http_.Stop();
+    if (networkSession_) {
+        g_object_unref(networkSession_);
+    }
+}
+
+void DesktopPlatform::AttachWindow(GtkApplication* application, GtkWindow* window, GtkOverlay* overlay) {
+    overlay_ = overlay;
+    device_.AttachWindow(application, window);
+    if (store_) {
+        store_->SetParentWindow(window);
+    }
+    ui_.SetOverlay(overlay);
+}
+
+void DesktopPlatform::DetachWindow() {
+    device_.DetachWindow();
+    if (store_) {
+        store_->SetParentWindow(nullptr);
+    }
+    ui_.SetOverlay(nullptr);
+    overlay_ = nullptr;
+}
+
+std::unique_ptr<WebViewBackend> DesktopPlatform::CreateWebView(WebViewObject& owner) {
+    if (!overlay_) {
+        throw std::logic_error("the window is not open");
+    }
+    // One session per platform, so that every view of a data folder shares its page's web data and
+    // no other folder's.
+    if (!networkSession_) {
+        networkSession_ =
+            webDataFolder_.empty()
+                ? webkit_network_session_new_ephemeral()
+                : webkit_network_session_new(webDataFolder_.c_str(),
+                                             webCacheFolder_.empty() ? nullptr : webCacheFolder_.c_str());
+        webViewSettings_.networkSession = networkSession_;
+    }
+    return std::make_unique<WebKitWebViewBackend>(owner, overlay_, webViewSettings_);
+}
+
+AttributionSdk& DesktopPlatform::GetAttribution() {
+    if (!attribution_) {
+        throw std::logic_error("no attribution SDK is set");
+    }
+    return *attribution_;
+}
+
+}  // namespace Engine::Desktop
+
+namespace Engine::Desktop {
+
+StoreService& DesktopPlatform::GetStore() {
+    if (!store_) {
+        throw std::logic_error("no store is set");
+    }
+    return *store_;
+}
+
+}  // namespace Engine::Desktop

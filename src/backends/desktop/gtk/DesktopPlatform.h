@@ -1,0 +1,84 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "backends/desktop/DesktopLog.h"
+#include "backends/desktop/gtk/CurlHttpClient.h"
+#include "backends/desktop/gtk/DesktopDevice.h"
+#include "backends/desktop/gtk/DesktopTestStore.h"
+#include "backends/desktop/gtk/GtkUiHost.h"
+#include "backends/desktop/gtk/WebKitWebViewBackend.h"
+#include "platform/AttributionSdk.h"
+#include "platform/Platform.h"
+
+namespace Engine::Desktop {
+
+struct DesktopPlatformSettings {
+    std::optional<std::string> logFile;
+    LogFileLimits logFileLimits;
+    std::string assetFolder;
+    std::string cacheFolder;
+    // The web view's website data (local storage, cookies, databases, HSTS) and its cache; without
+    // a data folder they are kept in memory only.
+    std::string webDataFolder;
+    std::string webCacheFolder;
+    SafeAreaInsets insets;
+    bool developerExtras = false;
+    bool automated = false;
+};
+
+// The real Linux platform: GTK window and labels, WebKit web views, libcurl, GIO, and the stored
+// settings and attribution SDK handed to it.
+class DesktopPlatform : public Platform {
+public:
+    using PostFunction = CurlHttpClient::PostFunction;
+
+    DesktopPlatform(const DesktopPlatformSettings& settings, std::unique_ptr<SettingsStore> store,
+                    PostFunction post);
+    ~DesktopPlatform() override;
+
+    LogSink& GetLog() override { return log_; }
+    SettingsStore& GetSettings() override { return *settings_; }
+    HttpClient& GetHttp() override { return http_; }
+    Device& GetDevice() override { return device_; }
+    const Culture& GetCulture() const override { return culture_; }
+    UiHost* GetUi() override { return &ui_; }
+    std::unique_ptr<WebViewBackend> CreateWebView(WebViewObject& owner) override;
+    AttributionSdk& GetAttribution() override;
+    StoreService& GetStore() override;
+
+    // The stored settings may be opened after the platform, so that their errors reach its log.
+    void SetSettings(std::unique_ptr<SettingsStore> store) { settings_ = std::move(store); }
+    void SetAttribution(std::unique_ptr<AttributionSdk> sdk) { attribution_ = std::move(sdk); }
+    void SetStore(std::unique_ptr<DesktopTestStore> store) { store_ = std::move(store); }
+    void AttachWindow(GtkApplication* application, GtkWindow* window, GtkOverlay* overlay);
+    void DetachWindow();
+
+    DesktopDevice& Desktop() { return device_; }
+    DesktopLog& Log() { return log_; }
+    GtkUiHost& Ui() { return ui_; }
+    CurlHttpClient& Curl() { return http_; }
+    // The overlay that holds the web view and the labels while the window is open.
+    GtkOverlay* Overlay() const { return overlay_; }
+
+private:
+    DesktopLog log_;
+    std::unique_ptr<SettingsStore> settings_;
+    CurlHttpClient http_;
+    DesktopDevice device_;
+    GtkUiHost ui_;
+    Culture culture_;
+    std::unique_ptr<AttributionSdk> attribution_;
+    std::unique_ptr<DesktopTestStore> store_;
+    WebViewSettings webViewSettings_;
+    std::string webDataFolder_;
+    std::string webCacheFolder_;
+    WebKitNetworkSession* networkSession_ = nullptr;
+    GtkOverlay* overlay_ = nullptr;
+};
+
+}  // namespace Engine::Desktop

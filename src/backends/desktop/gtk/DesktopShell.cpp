@@ -1,0 +1,334 @@
+#include "backends/desktop/gtk/DesktopShell.h"
+
+#include "backends/desktop/gtk/DesktopPlatform.h"
+#include "engine/Log.h"
+
+namespace Engine::Desktop {
+
+namespace {
+constexpr guint FRAME_MILLISECONDS = 16;
+// A screenshot waits this long past the exit time for a page that is still loading, as on a busy
+// machine the page may need longer than the run was given.
+constexpr gint64 SCREENSHOT_GRACE_US = SCREENSHOT_WAIT_SECONDS * G_USEC_PER_SEC;
+constexpr guint SCREENSHOT_POLL_MS = 250;
+constexpr gint64 SCREENSHOT_SETTLE_US = G_USEC_PER_SEC / 2;
+constexpr gint64 SCREENSHOT_PAINT_LIMIT_US = 2 * G_USEC_PER_SEC;
+}  // namespace
+
+void PostGate::Open(Runtime* runtime) {
+    std::lock_guard lock(mutex_);
+    runtime_ = runtime;
+}
+
+void PostGate::Post(std::function<void()> work) {
+    std::lock_guard lock(mutex_);
+    if (runtime_) {
+        runtime_->Post(std::move(work));
+    }
+}
+
+DesktopShell::DesktopShell(DesktopPlatform& platform, PostGate& gate, ShellOptions options,
+                           SceneBuilder builder)
+    : platform_(platform), gate_(gate), options_(std::move(options)), builder_(std::move(builder)) {}
+
+DesktopShell::~DesktopShell() {
+    *self_ = nullptr;
+    End();
+    if (application_) {
+        g_object_unref(application_);
+    }
+}
+
+int DesktopShell::Run(int argc, char** argv) {
+    application_ = gtk_application_new(options_.applicationId.c_str(), G_APPLICATION_HANDLES_OPEN);
+    g_signal_connect(application_, "activate", G_CALLBACK(OnActivate), this);
+    g_signal_connect(application_, "open", G_CALLBACK(OnOpen), this);
+    g_signal_connect(application_, "shutdown", G_CALLBACK(OnShutdown), this);
+    if (options_.primaryOnly) {
+        GError* error = nullptr;
+        const bool registered = g_application_register(G_APPLICATION(application_), nullptr, &error);
+        if (!registered || g_application_get_is_remote(G_APPLICATION(application_))) {
+            Log::Error(registered ? std::string("Another coin-shell runs on this data folder")
+                                  : std::string("Cannot register the shell: ") + error->message);
+            g_clear_error(&error);
+            if (options_.refused) {
+                options_.refused();
+            }
+            return 1;
+        }
+    }
+    const int status = g_application_run(G_APPLICATION(application_), argc, argv);
+    End();
+    return status != 0 ? status : exitStatus_;
+}
+
+void DesktopShell::Quit() {
+    if (application_) {
+        g_application_quit(G_APPLICATION(application_));
+    }
+}
+
+void DesktopShell::OnShutdown(GApplication*, gpointer self) {
+    // The scene goes while its window still exists.
+    static_cast<DesktopShell*>(self)->End();
+}
+
+void DesktopShell::OnActivate(GApplication*, gpointer self) {
+    auto* shell = static_cast<DesktopShell*>(self);
+    if (shell->runtime_) {
+        gtk_window_present(shell->window_);
+        return;
+    }
+    shell->Begin("");
+}
+
+void DesktopShell::OnOpen(GApplication*, GFile** files, gint count, const gchar*, gpointer self) {
+    auto* shell = static_cast<DesktopShell*>(self);
+    for (gint i = 0; i < count; ++i) {
+        char* uri = g_file_get_uri(files[i]);
+        const std::string address = uri ? uri : "";
+        g_free(uri);
+        if (!shell->runtime_) {
+            shell->Begin(address);
+        } else {
+            gtk_window_present(shell->window_);
+            shell->runtime_->SendDeepLink(address);
+        }
+    }
+}
+
+void DesktopShell::Begin(const std::string& launchUrl) {
+    window_ = GTK_WINDOW(gtk_application_window_new(application_));
+    gtk_window_set_title(window_, options_.title.c_str());
+    gtk_window_set_default_size(window_, options_.width, options_.height);
+    GtkWidget* overlay = gtk_overlay_new();
+    gtk_window_set_child(window_, overlay);
+    g_signal_connect(window_, "close-request", G_CALLBACK(OnCloseRequest), this);
+    g_signal_connect(window_, "realize", G_CALLBACK(OnRealize), this);
+
+    platform_.Desktop().SetLaunchUrl(launchUrl);
+    platform_.AttachWindow(application_, window_, GTK_OVERLAY(overlay));
+    runtime_ = std::make_unique<Runtime>(platform_, static_cast<std::uint32_t>(g_get_real_time()));
+    gate_.Open(runtime_.get());
+    builder_(*runtime_);
+    focus_ = std::make_unique<ApplicationFocus>([this](bool focused) {
+        if (runtime_) {
+            runtime_->SendApplicationFocus(focused);
+        }
+    });
+
+    lastTick_ = g_get_monotonic_time();
+    // Lines logged between frames are written together by the log's writer thread, handed over at
+    // the end of the next frame.
+    platform_.Log().SetBuffered(true);
+    // The first frame runs before the window is shown: its starts create the web view and begin the
+    // page's load, so WebKit's processes start while GTK maps the window instead of after it.
+    runtime_->StepFrame(0);
+    tick_ = g_timeout_add(FRAME_MILLISECONDS, OnTick, this);
+    if (options_.exitAfterSeconds) {
+        exitDue_ = g_get_monotonic_time() + static_cast<gint64>(*options_.exitAfterSeconds * G_USEC_PER_SEC);
+        exitTimer_ =
+            g_timeout_add(static_cast<guint>(*options_.exitAfterSeconds * 1000.0), OnExitTimer, this);
+    }
+    gtk_window_present(window_);
+}
+
+gboolean DesktopShell::OnTick(gpointer self) {
+    auto* shell = static_cast<DesktopShell*>(self);
+    const gint64 now = g_get_monotonic_time();
+    const double delta = static_cast<double>(now - shell->lastTick_) / G_USEC_PER_SEC;
+    shell->lastTick_ = now;
+    if (shell->runtime_) {
+        shell->runtime_->StepFrame(delta);
+    }
+    shell->platform_.Log().FlushSoon();
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean DesktopShell::OnExitTimer(gpointer self) {
+    auto* shell = static_cast<DesktopShell*>(self);
+    shell->exitTimer_ = 0;
+    const gint64 now = g_get_monotonic_time();
+    if (shell->options_.screenshotFile && shell->window_ && now < shell->exitDue_ + SCREENSHOT_GRACE_US) {
+        if (shell->PollScreenshot(now)) {
+            shell->End();
+            g_application_quit(G_APPLICATION(shell->application_));
+        } else {
+            shell->exitTimer_ = g_timeout_add(SCREENSHOT_POLL_MS, OnExitTimer, self);
+        }
+        return G_SOURCE_REMOVE;
+    }
+    if (shell->options_.screenshotFile && shell->window_) {
+        // Out of time: the window as it is, or the reason there is none.
+        std::string problem;
+        if (WriteScreenshot(GTK_WIDGET(shell->window_), *shell->options_.screenshotFile, problem)) {
+            Log::Warning("Screenshot written to " + *shell->options_.screenshotFile +
+                         " before the page was drawn");
+        } else {
+            Log::Error("Screenshot failed: " + problem);
+            shell->exitStatus_ = 1;
+        }
+    }
+    shell->End();
+    g_application_quit(G_APPLICATION(shell->application_));
+    return G_SOURCE_REMOVE;
+}
+
+bool DesktopShell::PollScreenshot(gint64 now) {
+    if (!PageShown()) {
+        shownSince_ = 0;
+        capture_ = Capture::Waiting;
+        return false;
+    }
+    if (shownSince_ == 0) {
+        shownSince_ = now;
+    }
+    switch (capture_) {
+        case Capture::Waiting:
+            // A view that was hidden draws its page again only some frames after it is shown; two
+            // animation frames of the page then mean its content has been drawn. The shell's script
+            // runs in a world of its own, apart from the page's scripts.
+            if (now - shownSince_ >= SCREENSHOT_SETTLE_US) {
+                capture_ = Capture::Painting;
+                paintingSince_ = now;
+                webkit_web_view_call_async_javascript_function(
+                    WEBKIT_WEB_VIEW(gtk_overlay_get_child(platform_.Overlay())),
+                    "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));", -1,
+                    nullptr, "coin-shell-screenshot", nullptr, nullptr, OnPainted,
+                    new std::shared_ptr<DesktopShell*>(self_));
+            }
+            return false;
+        case Capture::Painting:
+            if (now - paintingSince_ > SCREENSHOT_PAINT_LIMIT_US) {
+                capture_ = Capture::Waiting;
+            }
+            return false;
+        case Capture::Ready: {
+            // A window in the middle of a redraw has nothing to show yet; the next poll tries again.
+            std::string problem;
+            if (!WriteScreenshot(GTK_WIDGET(window_), *options_.screenshotFile, problem)) {
+                return false;
+            }
+            Log::Info("Screenshot written to " + *options_.screenshotFile);
+            return true;
+        }
+    }
+    return false;
+}
+
+void DesktopShell::OnPainted(GObject* view, GAsyncResult* result, gpointer kept) {
+    std::unique_ptr<std::shared_ptr<DesktopShell*>> token(static_cast<std::shared_ptr<DesktopShell*>*>(kept));
+    GError* error = nullptr;
+    if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
+        g_object_unref(value);
+    }
+    g_clear_error(&error);
+    DesktopShell* shell = **token;
+    if (!shell || shell->capture_ != Capture::Painting || !shell->runtime_) {
+        return;
+    }
+    // The frame the page drew still has to pass through the window's own frame: the next poll takes it.
+    shell->capture_ = Capture::Ready;
+}
+
+bool DesktopShell::PageShown() const {
+    GtkOverlay* overlay = platform_.Overlay();
+    GtkWidget* child = overlay ? gtk_overlay_get_child(overlay) : nullptr;
+    if (!child || !WEBKIT_IS_WEB_VIEW(child) || !gtk_widget_get_visible(child)) {
+        return false;
+    }
+    WebKitWebView* view = WEBKIT_WEB_VIEW(child);
+    return webkit_web_view_get_uri(view) && !webkit_web_view_is_loading(view);
+}
+
+gboolean DesktopShell::OnCloseRequest(GtkWindow*, gpointer self) {
+    // The scene goes first, while the widgets its web view and labels use still exist.
+    static_cast<DesktopShell*>(self)->End();
+    return FALSE;
+}
+
+void DesktopShell::OnRealize(GtkWidget* window, gpointer self) {
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+    if (GDK_IS_TOPLEVEL(surface)) {
+        g_signal_connect(surface, "notify::state", G_CALLBACK(OnSurfaceState), self);
+    }
+}
+
+void DesktopShell::OnSurfaceState(GObject* surface, GParamSpec*, gpointer self) {
+    auto* shell = static_cast<DesktopShell*>(self);
+    const bool minimized =
+        (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
+    if (shell->runtime_ && minimized != shell->paused_) {
+        shell->paused_ = minimized;
+        shell->runtime_->SendApplicationPause(minimized);
+    }
+}
+
+void DesktopShell::End() {
+    focus_.reset();
+    if (tick_ != 0) {
+        g_source_remove(tick_);
+        tick_ = 0;
+    }
+    if (exitTimer_ != 0) {
+        g_source_remove(exitTimer_);
+        exitTimer_ = 0;
+    }
+    if (!runtime_) {
+        return;
+    }
+    platform_.Curl().Stop();
+    gate_.Close();
+    runtime_.reset();
+    platform_.Log().SetBuffered(false);
+    if (window_) {
+        g_signal_handlers_disconnect_by_data(window_, this);
+        if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_))) {
+            g_signal_handlers_disconnect_by_data(surface, this);
+        }
+    }
+    platform_.DetachWindow();
+}
+
+bool DesktopShell::SaveScreenshot(GtkWidget* window, const std::string& file) {
+    std::string problem;
+    if (!WriteScreenshot(window, file, problem)) {
+        Log::Error("Screenshot failed: " + problem);
+        return false;
+    }
+    return true;
+}
+
+bool DesktopShell::WriteScreenshot(GtkWidget* window, const std::string& file, std::string& problem) {
+    const int width = gtk_widget_get_width(window);
+    const int height = gtk_widget_get_height(window);
+    GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window));
+    if (width <= 0 || height <= 0 || !renderer) {
+        problem = "the window is not shown";
+        return false;
+    }
+    GdkPaintable* paintable = gtk_widget_paintable_new(window);
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snapshot, width, height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    g_object_unref(paintable);
+    if (!node) {
+        problem = "the window has drawn nothing";
+        return false;
+    }
+    graphene_rect_t bounds{{0.0F, 0.0F}, {static_cast<float>(width), static_cast<float>(height)}};
+    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
+    gsk_render_node_unref(node);
+    if (!texture) {
+        problem = "the window could not be rendered";
+        return false;
+    }
+    const bool saved = gdk_texture_save_to_png(texture, file.c_str());
+    g_object_unref(texture);
+    if (!saved) {
+        problem = "cannot write " + file;
+    }
+    return saved;
+}
+
+}  // namespace Engine::Desktop

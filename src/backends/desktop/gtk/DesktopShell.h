@@ -1,0 +1,109 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "backends/desktop/gtk/ApplicationFocus.h"
+#include "engine/Runtime.h"
+
+namespace Engine::Desktop {
+
+class DesktopPlatform;
+
+// Hands work from any thread to the running engine; work posted while no engine runs is dropped.
+class PostGate {
+public:
+    void Open(Runtime* runtime);
+    void Close() { Open(nullptr); }
+    void Post(std::function<void()> work);
+
+private:
+    std::mutex mutex_;
+    Runtime* runtime_ = nullptr;
+};
+
+// How long past the exit time a screenshot waits for a page that is still loading.
+inline constexpr int SCREENSHOT_WAIT_SECONDS = 20;
+
+struct ShellOptions {
+    std::string applicationId;
+    std::string title = "coin-shell";
+    int width = 480;
+    int height = 854;
+    std::optional<double> exitAfterSeconds;
+    std::optional<std::string> screenshotFile;
+    // Refuse to hand the start to a shell already running on the same data folder: an automated run
+    // must drive a shell of its own. refused runs before the refusing shell ends.
+    bool primaryOnly = false;
+    std::function<void()> refused;
+};
+
+// The engine driver: one GtkApplication, one window, and a 60 Hz timer that steps the engine's frames
+// with real deltas from the monotonic clock. The first invocation's address is the launch address; the
+// addresses of later invocations arrive over the session bus and become deep links.
+class DesktopShell {
+public:
+    using SceneBuilder = std::function<void(Runtime&)>;
+
+    DesktopShell(DesktopPlatform& platform, PostGate& gate, ShellOptions options, SceneBuilder builder);
+    ~DesktopShell();
+    DesktopShell(const DesktopShell&) = delete;
+    DesktopShell& operator=(const DesktopShell&) = delete;
+
+    // Runs until the window closes; argv holds the program name and at most one address.
+    int Run(int argc, char** argv);
+    // Ends the run once the current frame is over.
+    void Quit();
+
+    // Writes a PNG of the window's current content; false (and a log line) when it cannot.
+    static bool SaveScreenshot(GtkWidget* window, const std::string& file);
+    // The same without logging; problem says what went wrong.
+    static bool WriteScreenshot(GtkWidget* window, const std::string& file, std::string& problem);
+
+private:
+    static void OnActivate(GApplication* application, gpointer self);
+    static void OnShutdown(GApplication* application, gpointer self);
+    static void OnOpen(GApplication* application, GFile** files, gint count, const gchar* hint,
+                       gpointer self);
+    static gboolean OnTick(gpointer self);
+    static gboolean OnExitTimer(gpointer self);
+    static void OnPainted(GObject* view, GAsyncResult* result, gpointer kept);
+    static gboolean OnCloseRequest(GtkWindow* window, gpointer self);
+    static void OnSurfaceState(GObject* surface, GParamSpec*, gpointer self);
+    static void OnRealize(GtkWidget* window, gpointer self);
+
+    // The web view has shown a page to its end, so a screenshot shows it.
+    bool PageShown() const;
+    // One step towards a screenshot of the drawn page; true once it is written.
+    bool PollScreenshot(gint64 now);
+    void Begin(const std::string& launchUrl);
+    void End();
+
+    DesktopPlatform& platform_;
+    PostGate& gate_;
+    ShellOptions options_;
+    SceneBuilder builder_;
+    GtkApplication* application_ = nullptr;
+    GtkWindow* window_ = nullptr;
+    std::unique_ptr<Runtime> runtime_;
+    std::unique_ptr<ApplicationFocus> focus_;
+    guint tick_ = 0;
+    guint exitTimer_ = 0;
+    gint64 exitDue_ = 0;
+    enum class Capture { Waiting, Painting, Ready };
+    Capture capture_ = Capture::Waiting;
+    gint64 shownSince_ = 0;
+    gint64 paintingSince_ = 0;
+    // Cleared when the shell goes, for answers that WebKit delivers later.
+    std::shared_ptr<DesktopShell*> self_ = std::make_shared<DesktopShell*>(this);
+    gint64 lastTick_ = 0;
+    bool paused_ = false;
+    int exitStatus_ = 0;
+};
+
+}  // namespace Engine::Desktop

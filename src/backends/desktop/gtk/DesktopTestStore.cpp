@@ -1,0 +1,316 @@
+#include "backends/desktop/gtk/DesktopTestStore.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "engine/Log.h"
+#include "engine/Runtime.h"
+
+namespace Engine::Desktop {
+
+namespace {
+constexpr PurchaseFailureReason ALL_REASONS[] = {
+    PurchaseFailureReason::PurchasingUnavailable, PurchaseFailureReason::ExistingPurchasePending,
+    PurchaseFailureReason::ProductUnavailable,    PurchaseFailureReason::SignatureInvalid,
+    PurchaseFailureReason::UserCancelled,         PurchaseFailureReason::PaymentDeclined,
+    PurchaseFailureReason::DuplicateTransaction,  PurchaseFailureReason::Unknown,
+};
+constexpr guint DEFERRED_APPROVAL_MS = 2000;
+
+// A fault-injection seam of the test store, for the crash tests: COIN_TEST_STORE_CRASH_AT=delivered
+// kills the process once a new transaction is recorded and before anyone hears of it, and
+// =confirming kills it when the app confirms, before the store records the confirmation. No signal
+// from outside can hit those moments precisely.
+void CrashIfAskedAt(std::string_view step) {
+    const char* asked = std::getenv("COIN_TEST_STORE_CRASH_AT");
+    if (asked && step == asked) {
+        std::raise(SIGKILL);
+    }
+}
+}  // namespace
+
+std::optional<StoreAnswer> StoreAnswer::Parse(const std::string& text) {
+    if (text == "approve") {
+        return StoreAnswer{Kind::Approve, PurchaseFailureReason::Unknown};
+    }
+    if (text == "cancel") {
+        return StoreAnswer{Kind::Fail, PurchaseFailureReason::UserCancelled};
+    }
+    if (text == "defer") {
+        return StoreAnswer{Kind::Defer, PurchaseFailureReason::Unknown};
+    }
+    for (auto reason : ALL_REASONS) {
+        if (text == ToString(reason)) {
+            return StoreAnswer{Kind::Fail, reason};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<StoreAnswer>> StoreAnswer::ParseSequence(const std::string& text) {
+    std::vector<StoreAnswer> answers;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', from);
+        auto answer = Parse(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        if (!answer) {
+            return std::nullopt;
+        }
+        answers.push_back(*answer);
+        if (comma == std::string::npos) {
+            return answers;
+        }
+        from = comma + 1;
+    }
+}
+
+// The state of one open dialog, shared with its buttons.
+struct DesktopTestStore::Dialog {
+    DesktopTestStore* store;
+    std::weak_ptr<bool> alive;
+    StoreProduct product;
+    bool answered = false;
+};
+
+DesktopTestStore::DesktopTestStore(std::filesystem::path dataFolder, std::vector<TestStoreItem> catalogue,
+                                   std::vector<StoreAnswer> answers)
+    : dataFolder_(std::move(dataFolder)), items_(std::move(catalogue)), answers_(std::move(answers)) {}
+
+DesktopTestStore::~DesktopTestStore() {
+    alive_.reset();
+    if (dialog_) {
+        gtk_window_destroy(dialog_);
+    }
+}
+
+TestStoreRecords* DesktopTestStore::Records() {
+    if (!records_ && !recordsError_) {
+        try {
+            records_ = std::make_unique<TestStoreRecords>(dataFolder_);
+        } catch (const TestStoreError& error) {
+            recordsError_ = error.what();
+        }
+    }
+    return records_.get();
+}
+
+void DesktopTestStore::Later(std::function<void()> work) {
+    Runtime::Require().Post([alive = std::weak_ptr<bool>(alive_), work = std::move(work)] {
+        if (!alive.expired()) {
+            work();
+        }
+    });
+}
+
+StoreProduct DesktopTestStore::EntryFor(const ProductDefinition& definition) const {
+    StoreProduct product;
+    product.definition = definition;
+    for (const auto& item : items_) {
+        if (item.id == definition.id) {
+            product.availableToPurchase = item.available;
+            product.metadata = {item.title, item.description, item.formattedPrice, item.currency,
+                                item.priceAmount};
+            return product;
+        }
+    }
+    product.availableToPurchase = true;
+    product.metadata = {"Test " + definition.id, "A test product of the desktop store.", "$0.99", "USD",
+                        0.99};
+    return product;
+}
+
+void DesktopTestStore::InitializeImpl(const InitializeRequest& request) {
+    mode_ = request.mode;
+    Later([this, products = request.products] {
+        TestStoreRecords* records = Records();
+        if (!records) {
+            Log::Error(*recordsError_);
+            ReportInitializeFailed(InitializationFailureReason::PurchasingUnavailable, recordsError_);
+            return;
+        }
+        std::vector<StoreProduct> catalogue;
+        for (const auto& definition : products) {
+            catalogue.push_back(EntryFor(definition));
+        }
+        std::vector<StoreProduct> open;
+        try {
+            for (const auto& transaction : records->Open()) {
+                StoreProduct delivery =
+                    EntryFor({transaction.productId, transaction.productId, ProductType::Consumable});
+                for (const auto& entry : catalogue) {
+                    if (entry.definition.id == transaction.productId) {
+                        delivery = entry;
+                    }
+                }
+                delivery.transactionID = transaction.transactionId;
+                delivery.receipt = transaction.receipt;
+                open.push_back(delivery);
+            }
+        } catch (const TestStoreError& error) {
+            Log::Error(error.what());
+            ReportInitializeFailed(InitializationFailureReason::PurchasingUnavailable,
+                                   std::string(error.what()));
+            return;
+        }
+        ReportInitialized(std::move(catalogue), open);
+    });
+}
+
+void DesktopTestStore::PurchaseImpl(const StoreProduct& product) {
+    if (!answers_.empty()) {
+        const StoreAnswer answer = answers_[std::min(answered_, answers_.size() - 1)];
+        ++answered_;
+        Later([this, product, answer] { Answer(product, answer); });
+    } else if (mode_ == TestStoreMode::Default) {
+        Later([this, product] { Deliver(product); });
+    } else {
+        AskUser(product, mode_ == TestStoreMode::DeveloperUser);
+    }
+}
+
+void DesktopTestStore::Answer(const StoreProduct& product, const StoreAnswer& answer) {
+    switch (answer.kind) {
+        case StoreAnswer::Kind::Approve:
+            Deliver(product);
+            return;
+        case StoreAnswer::Kind::Fail:
+            ReportPurchaseFailed(product, answer.reason,
+                                 "The test store answered " + std::string(ToString(answer.reason)),
+                                 answer.reason == PurchaseFailureReason::UserCancelled
+                                     ? StoreSpecificPurchaseErrorCode::PaymentCancelled
+                                     : StoreSpecificPurchaseErrorCode::Unknown);
+            return;
+        case StoreAnswer::Kind::Defer: {
+            // As with a purchase waiting for approval: reported deferred, approved a little later.
+            ReportDeferred(product);
+            struct Pending {
+                std::weak_ptr<bool> alive;
+                DesktopTestStore* store;
+                StoreProduct product;
+            };
+            g_timeout_add_full(
+                G_PRIORITY_DEFAULT, DEFERRED_APPROVAL_MS,
+                [](gpointer data) -> gboolean {
+                    auto* pending = static_cast<Pending*>(data);
+                    if (!pending->alive.expired() && Runtime::Current()) {
+                        pending->store->Deliver(pending->product);
+                    }
+                    return G_SOURCE_REMOVE;
+                },
+                new Pending{alive_, this, product},
+                [](gpointer data) { delete static_cast<Pending*>(data); });
+            return;
+        }
+    }
+}
+
+void DesktopTestStore::Deliver(const StoreProduct& product) {
+    TestStoreRecords* records = Records();
+    try {
+        if (!records) {
+            throw TestStoreError(*recordsError_);
+        }
+        const TestStoreTransaction transaction = records->Add(product.definition.id);
+        CrashIfAskedAt("delivered");
+        StoreProduct delivery = product;
+        delivery.transactionID = transaction.transactionId;
+        delivery.receipt = transaction.receipt;
+        ReportPurchased(delivery);
+    } catch (const TestStoreError& error) {
+        Log::Error(error.what());
+        ReportPurchaseFailed(product, PurchaseFailureReason::Unknown, error.what(),
+                             StoreSpecificPurchaseErrorCode::Unknown);
+    }
+}
+
+void DesktopTestStore::ConfirmImpl(const StoreProduct& delivery) {
+    CrashIfAskedAt("confirming");
+    TestStoreRecords* records = Records();
+    try {
+        if (!records || !records->Confirm(delivery.transactionID)) {
+            Log::Warning("test store: no open transaction " + delivery.transactionID + " to confirm");
+        }
+    } catch (const TestStoreError& error) {
+        Log::Error(error.what());
+    }
+}
+
+void DesktopTestStore::AskUser(const StoreProduct& product, bool offerFailures) {
+    Log::Info("test store: asking the user about " + product.definition.id);
+    GtkWindow* window = GTK_WINDOW(gtk_window_new());
+    dialog_ = window;
+    gtk_window_set_title(window, "Test store");
+    gtk_window_set_modal(window, TRUE);
+    gtk_window_set_resizable(window, FALSE);
+    if (parent_) {
+        gtk_window_set_transient_for(window, parent_);
+    }
+    auto* state = new Dialog{this, alive_, product, false};
+    g_object_set_data_full(G_OBJECT(window), "coin-store-dialog", state,
+                           [](gpointer data) { delete static_cast<Dialog*>(data); });
+
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+    gtk_widget_set_margin_start(box, 18);
+    gtk_widget_set_margin_end(box, 18);
+    gtk_widget_set_margin_top(box, 18);
+    gtk_widget_set_margin_bottom(box, 18);
+    const std::string question = "Buy " + product.metadata.localizedTitle + " for " +
+                                 product.metadata.localizedPriceString +
+                                 "?\n(No payment is made: this is the test store.)";
+    gtk_box_append(GTK_BOX(box), gtk_label_new(question.c_str()));
+    GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    gtk_widget_set_halign(buttons, GTK_ALIGN_END);
+
+    // Each button carries its answer; the dialog answers once and closes.
+    auto addButton = [&](GtkWidget* parent, const std::string& label, StoreAnswer answer) {
+        GtkWidget* button = gtk_button_new_with_label(label.c_str());
+        auto* kept = new StoreAnswer(answer);
+        g_object_set_data_full(G_OBJECT(button), "coin-store-answer", kept,
+                               [](gpointer data) { delete static_cast<StoreAnswer*>(data); });
+        g_signal_connect(
+            button, "clicked", G_CALLBACK(+[](GtkButton* clicked, gpointer data) {
+                auto* dialog = static_cast<GtkWindow*>(data);
+                auto* s = static_cast<Dialog*>(g_object_get_data(G_OBJECT(dialog), "coin-store-dialog"));
+                auto* a =
+                    static_cast<StoreAnswer*>(g_object_get_data(G_OBJECT(clicked), "coin-store-answer"));
+                if (!s->answered && !s->alive.expired()) {
+                    s->answered = true;
+                    s->store->dialog_ = nullptr;
+                    s->store->Answer(s->product, *a);
+                }
+                gtk_window_destroy(dialog);
+            }),
+            window);
+        gtk_box_append(GTK_BOX(parent), button);
+    };
+    if (offerFailures) {
+        GtkWidget* failures = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
+        for (auto reason : ALL_REASONS) {
+            addButton(failures, "Fail: " + std::string(ToString(reason)), {StoreAnswer::Kind::Fail, reason});
+        }
+        gtk_box_append(GTK_BOX(box), failures);
+    }
+    addButton(buttons, "Cancel", {StoreAnswer::Kind::Fail, PurchaseFailureReason::UserCancelled});
+    addButton(buttons, "Buy", {StoreAnswer::Kind::Approve, PurchaseFailureReason::Unknown});
+    gtk_box_append(GTK_BOX(box), buttons);
+    gtk_window_set_child(window, box);
+
+    // Closing the dialog is a cancel.
+    g_signal_connect(
+        window, "close-request", G_CALLBACK(+[](GtkWindow* closing, gpointer) -> gboolean {
+            auto* s = static_cast<Dialog*>(g_object_get_data(G_OBJECT(closing), "coin-store-dialog"));
+            if (!s->answered && !s->alive.expired()) {
+                s->answered = true;
+                s->store->dialog_ = nullptr;
+                s->store->Answer(s->product, {StoreAnswer::Kind::Fail, PurchaseFailureReason::UserCancelled});
+            }
+            return FALSE;
+        }),
+        nullptr);
+    gtk_window_present(window);
+}
+
+}  // namespace Engine::Desktop

@@ -1,0 +1,371 @@
+#include "backends/desktop/gtk/WebKitWebViewBackend.h"
+
+#include <libsoup/soup.h>
+
+#include <optional>
+#include <string_view>
+
+#include "engine/Log.h"
+
+namespace Engine::Desktop {
+
+namespace {
+bool IsWebScheme(const std::string& uri) {
+    std::unique_ptr<char, decltype(&g_free)> scheme(g_uri_parse_scheme(uri.c_str()), g_free);
+    if (!scheme) {
+        return true;
+    }
+    const std::string s = scheme.get();
+    return s == "http" || s == "https" || s == "file" || s == "about" || s == "data" || s == "blob";
+}
+
+// The page's side: window.CoinShell.postMessage posts the text to the page's own window. It is
+// defined before any page script runs, with the window's own postMessage captured.
+constexpr const char* PAGE_WORLD_SCRIPT = R"JS((function () {
+  'use strict';
+  const post = window.postMessage.bind(window);
+  const target = (location.protocol === 'http:' || location.protocol === 'https:') ? location.origin : '*';
+  const shell = Object.freeze({
+    postMessage: function (text) { post({ coinShellMessage: String(text) }, target); }
+  });
+  Object.defineProperty(window, 'CoinShell', { value: shell, writable: false, configurable: false });
+})();
+)JS";
+
+// The bridge's side, in its own world: only what the top window posted to itself is passed on, so a
+// frame that posts to its parent is not heard. The address is read here, where no page script can
+// change what it says.
+constexpr const char* BRIDGE_WORLD_SCRIPT = R"JS((function () {
+  'use strict';
+  const handler = window.webkit.messageHandlers.coinShell;
+  window.addEventListener('message', function (event) {
+    if (event.source !== window) { return; }
+    const data = event.data;
+    if (data === null || typeof data !== 'object' || typeof data.coinShellMessage !== 'string') { return; }
+    handler.postMessage({ url: String(location.href), text: data.coinShellMessage });
+  }, true);
+})();
+)JS";
+
+// A text property of a script value, with every character (a NUL among them); none when it is not a text.
+std::optional<std::string> TextProperty(JSCValue* object, const char* name) {
+    JSCValue* property = jsc_value_object_get_property(object, name);
+    std::optional<std::string> text;
+    if (property && jsc_value_is_string(property)) {
+        GBytes* bytes = jsc_value_to_string_as_bytes(property);
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        text = std::string(data ? data : "", size);
+        g_bytes_unref(bytes);
+    }
+    if (property) {
+        g_object_unref(property);
+    }
+    return text;
+}
+
+// A text placed between single quotes of a script.
+std::string ScriptText(const std::string& text) {
+    std::string quoted;
+    for (char c : text) {
+        if (c == '\'' || c == '\\') {
+            quoted.push_back('\\');
+        }
+        quoted.push_back(c);
+    }
+    return quoted;
+}
+
+// The origin as a document's location.origin writes it: without the scheme's default port.
+std::string SerializedOrigin(const std::string& origin) {
+    const std::string_view defaultPort = origin.starts_with("https://") ? ":443" : ":80";
+    return origin.ends_with(defaultPort) ? origin.substr(0, origin.size() - defaultPort.size()) : origin;
+}
+
+void OnEvaluated(GObject* source, GAsyncResult* result, gpointer) {
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (error) {
+        Log::Warning(std::string("EvaluateJS failed: ") + error->message);
+        g_error_free(error);
+    }
+    if (value) {
+        g_object_unref(value);
+    }
+}
+}  // namespace
+
+WebKitWebViewBackend::WebKitWebViewBackend(WebViewObject& owner, GtkOverlay* overlay,
+                                           WebViewSettings settings)
+    : owner_(owner),
+      overlay_(overlay),
+      settings_(std::move(settings)),
+      life_(std::make_shared<Life>(Life{this})) {
+    content_ = webkit_user_content_manager_new();
+    // Registered for the bridge's world only: page scripts of any origin do not see the handler.
+    webkit_user_content_manager_register_script_message_handler(content_, HANDLER_NAME, BRIDGE_WORLD);
+    g_signal_connect(content_, (std::string("script-message-received::") + HANDLER_NAME).c_str(),
+                     G_CALLBACK(OnScriptMessage), this);
+
+    // A view made for a WebDriver session keeps WebKit's own ephemeral automation session, so it is
+    // given no network session of ours.
+    if (settings_.networkSession && !settings_.automated) {
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_,
+                                             "network-session", settings_.networkSession, nullptr));
+    } else {
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_,
+                                             "is-controlled-by-automation",
+                                             settings_.automated ? TRUE : FALSE, nullptr));
+    }
+    g_object_ref_sink(view_);
+    WebKitSettings* webSettings = webkit_web_view_get_settings(view_);
+    webkit_settings_set_zoom_text_only(webSettings, TRUE);
+    webkit_settings_set_enable_developer_extras(webSettings, settings_.developerExtras ? TRUE : FALSE);
+    const WebViewOptions& options = owner_.Options();
+    if (!options.userAgent.empty()) {
+        webkit_settings_set_user_agent(webSettings, options.userAgent.c_str());
+    }
+    if (options.transparent) {
+        GdkRGBA clear{0, 0, 0, 0};
+        webkit_web_view_set_background_color(view_, &clear);
+    }
+
+    g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
+    g_signal_connect(view_, "load-failed", G_CALLBACK(OnLoadFailed), this);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
+
+    gtk_widget_set_hexpand(GTK_WIDGET(view_), TRUE);
+    gtk_widget_set_vexpand(GTK_WIDGET(view_), TRUE);
+    gtk_widget_set_visible(GTK_WIDGET(view_), FALSE);
+    // The view sits under the labels, which are overlays of the same overlay.
+    gtk_overlay_set_child(overlay_, GTK_WIDGET(view_));
+}
+
+WebKitWebViewBackend::~WebKitWebViewBackend() {
+    life_->backend = nullptr;
+    g_signal_handlers_disconnect_by_data(view_, this);
+    g_signal_handlers_disconnect_by_data(content_, this);
+    webkit_user_content_manager_unregister_script_message_handler(content_, HANDLER_NAME, BRIDGE_WORLD);
+    if (overlay_ && gtk_overlay_get_child(overlay_) == GTK_WIDGET(view_)) {
+        gtk_overlay_set_child(overlay_, nullptr);
+    }
+    g_object_unref(view_);
+    g_object_unref(content_);
+}
+
+void WebKitWebViewBackend::InstallScripts() {
+    // The owner judges the document the view last reported, and the page may have moved on before a
+    // script arrives. Each script therefore first checks the document's own location, which no page
+    // script can make report another origin.
+    std::string check;
+    for (const auto& origin : owner_.Trust().WebOrigins()) {
+        check += (check.empty() ? "" : " || ") + std::string("location.origin === '") +
+                 SerializedOrigin(origin) + "'";
+    }
+    if (auto folder = owner_.Trust().FileFolderPath()) {
+        check += (check.empty() ? "" : " || ") + std::string("(location.protocol === 'file:' && ") +
+                 "location.pathname.startsWith('" + ScriptText(*folder) + "'))";
+    }
+    guard_ = "if (!(" + (check.empty() ? std::string("false") : check) +
+             ")) { throw 'coin-shell: the page is not trusted'; }\n";
+
+    webkit_user_content_manager_remove_all_scripts(content_);
+    const std::vector<std::string> patterns = owner_.Trust().Patterns();
+    if (patterns.empty()) {
+        return;
+    }
+    std::vector<const char*> allowList;
+    for (const auto& pattern : patterns) {
+        allowList.push_back(pattern.c_str());
+    }
+    allowList.push_back(nullptr);
+    WebKitUserScript* page =
+        webkit_user_script_new(PAGE_WORLD_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList.data(), nullptr);
+    WebKitUserScript* bridge = webkit_user_script_new_for_world(
+        BRIDGE_WORLD_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, BRIDGE_WORLD, allowList.data(), nullptr);
+    // The bridge's listener goes first, so it hears the page's first message.
+    webkit_user_content_manager_add_script(content_, bridge);
+    webkit_user_content_manager_add_script(content_, page);
+    webkit_user_script_unref(bridge);
+    webkit_user_script_unref(page);
+}
+
+void WebKitWebViewBackend::SetMargins(const WebViewMargins& margins) {
+    // Margins come in device pixels; GTK lays out in logical pixels.
+    const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(overlay_)));
+    GtkWidget* widget = GTK_WIDGET(view_);
+    gtk_widget_set_margin_start(widget, margins.left / scale);
+    gtk_widget_set_margin_top(widget, margins.top / scale);
+    gtk_widget_set_margin_end(widget, margins.right / scale);
+    gtk_widget_set_margin_bottom(widget, margins.bottom / scale);
+}
+
+void WebKitWebViewBackend::SetTextZoom(int percent) {
+    webkit_web_view_set_zoom_level(view_, percent / 100.0);
+}
+
+void WebKitWebViewBackend::SetVisibility(bool visible) {
+    gtk_widget_set_visible(GTK_WIDGET(view_), visible);
+}
+
+void WebKitWebViewBackend::LoadUrl(const std::string& url) {
+    lastUrl_ = url;
+    InstallScripts();
+    webkit_web_view_load_uri(view_, url.c_str());
+}
+
+std::string WebKitWebViewBackend::CurrentUri() const {
+    const char* uri = webkit_web_view_get_uri(view_);
+    return uri ? uri : "";
+}
+
+std::string WebKitWebViewBackend::TopFrameUrl() const {
+    return provisional_ ? committedUrl_ : CurrentUri();
+}
+
+void WebKitWebViewBackend::EvaluateJs(const std::string& script) {
+    std::string guarded;
+    guarded.reserve(guard_.size() + script.size());
+    guarded += guard_;
+    guarded += script;
+    webkit_web_view_evaluate_javascript(view_, guarded.c_str(), static_cast<gssize>(guarded.size()), nullptr,
+                                        nullptr, nullptr, OnEvaluated, nullptr);
+}
+
+void WebKitWebViewBackend::OnScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer self) {
+    auto* backend = static_cast<WebKitWebViewBackend*>(self);
+    std::optional<std::string> url;
+    std::optional<std::string> text;
+    if (jsc_value_is_object(value)) {
+        url = TextProperty(value, "url");
+        text = TextProperty(value, "text");
+    }
+    if (!url || !text) {
+        Log::Warning("WebView: dropped a page message that is not a text");
+        return;
+    }
+    // The bridge's script runs in the top frame alone.
+    backend->owner_.ReceivePageMessage(PageFrame::Top, *url, *text);
+}
+
+void WebKitWebViewBackend::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    auto* backend = static_cast<WebKitWebViewBackend*>(self);
+    const auto& callbacks = backend->owner_.Callbacks();
+    const std::string uri = backend->CurrentUri();
+    if (event == WEBKIT_LOAD_STARTED) {
+        backend->provisional_ = true;
+        backend->loadFailed_ = false;
+        if (callbacks.onStarted) {
+            callbacks.onStarted(uri);
+        }
+    } else if (event == WEBKIT_LOAD_COMMITTED) {
+        backend->provisional_ = false;
+        backend->committedUrl_ = uri;
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+        backend->provisional_ = false;
+    }
+    if (event == WEBKIT_LOAD_FINISHED && !backend->loadFailed_) {
+        if (callbacks.onLoaded) {
+            callbacks.onLoaded(uri);
+        }
+        backend->RequestCookies(uri);
+    }
+}
+
+gboolean WebKitWebViewBackend::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error,
+                                            gpointer self) {
+    auto* backend = static_cast<WebKitWebViewBackend*>(self);
+    // A load replaced by another one, or one the navigation policy turned away, is no failure.
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR,
+                        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+        return FALSE;
+    }
+    backend->loadFailed_ = true;
+    if (const auto& onError = backend->owner_.Callbacks().onError) {
+        onError(std::string(error ? error->message : "load failed") + " (" + (uri ? uri : "") + ")");
+    }
+    // Handled: WebKit's own error page would load next and read as the page having loaded; the
+    // system shows the failure instead.
+    return TRUE;
+}
+
+gboolean WebKitWebViewBackend::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                              WebKitPolicyDecisionType type, gpointer self) {
+    auto* backend = static_cast<WebKitWebViewBackend*>(self);
+    const auto& callbacks = backend->owner_.Callbacks();
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+            const guint status =
+                webkit_uri_response_get_status_code(webkit_response_policy_decision_get_response(response));
+            if (status >= 400 && callbacks.onHttpError) {
+                callbacks.onHttpError(std::to_string(status));
+            }
+        }
+        return FALSE;
+    }
+    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+    const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string uri = target ? target : "";
+    if (IsWebScheme(uri)) {
+        return FALSE;
+    }
+    webkit_policy_decision_ignore(decision);
+    if (callbacks.onHooked) {
+        callbacks.onHooked(uri);
+    }
+    return TRUE;
+}
+
+void WebKitWebViewBackend::OnWebProcessTerminated(WebKitWebView* view,
+                                                  WebKitWebProcessTerminationReason reason, gpointer self) {
+    auto* backend = static_cast<WebKitWebViewBackend*>(self);
+    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
+                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
+                                                                           : "was terminated";
+    Log::Error(std::string("WebView: the web content process ") + why + "; reloading the page");
+    if (!backend->lastUrl_.empty()) {
+        webkit_web_view_load_uri(view, backend->lastUrl_.c_str());
+    }
+}
+
+void WebKitWebViewBackend::RequestCookies(const std::string& uri) {
+    if (!uri.starts_with("http")) {
+        return;
+    }
+    WebKitNetworkSession* session = webkit_web_view_get_network_session(view_);
+    WebKitCookieManager* cookies = webkit_network_session_get_cookie_manager(session);
+    webkit_cookie_manager_get_cookies(cookies, uri.c_str(), nullptr, OnCookies,
+                                      new std::shared_ptr<Life>(life_));
+}
+
+void WebKitWebViewBackend::OnCookies(GObject* source, GAsyncResult* result, gpointer life) {
+    std::unique_ptr<std::shared_ptr<Life>> kept(static_cast<std::shared_ptr<Life>*>(life));
+    GError* error = nullptr;
+    GList* list = webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &error);
+    if (error) {
+        g_error_free(error);
+        return;
+    }
+    GSList* forSoup = nullptr;
+    for (GList* item = list; item; item = item->next) {
+        forSoup = g_slist_prepend(forSoup, item->data);
+    }
+    forSoup = g_slist_reverse(forSoup);
+    char* header = forSoup ? soup_cookies_to_cookie_header(forSoup) : nullptr;
+    g_slist_free(forSoup);
+    std::string text = header ? header : "";
+    g_free(header);
+    g_list_free_full(list, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+    WebKitWebViewBackend* backend = (*kept)->backend;
+    if (backend && backend->owner_.Callbacks().onCookies) {
+        backend->owner_.Callbacks().onCookies(text);
+    }
+}
+
+}  // namespace Engine::Desktop

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/WebViewObject.h"
+
+namespace Engine::Desktop {
+
+struct WebViewSettings {
+    std::string cacheFolder;
+    bool developerExtras = false;
+    // Where the view keeps its website data and cache (not owned; none: the default session).
+    WebKitNetworkSession* networkSession = nullptr;
+    // Made for a WebDriver session: WebKit fixes this when the view is created.
+    bool automated = false;
+};
+
+// A WebKitWebView in the window's overlay. The native end of the bridge lives in a script world of
+// its own, which no page script can reach: the page's window.CoinShell.postMessage posts the text to
+// its own window, and the bridge's script in that world passes on only what its own window posted,
+// with the document's address, to the owner's rule. Both scripts are injected into the top frame
+// alone, and only into documents of the trusted origins. Options without a meaning on a desktop
+// (pinch zoom, corner radius, the phone-only ones, a separate window) are ignored.
+class WebKitWebViewBackend : public WebViewBackend {
+public:
+    static constexpr const char* HANDLER_NAME = "coinShell";
+    static constexpr const char* BRIDGE_WORLD = "coin-shell-bridge";
+
+    WebKitWebViewBackend(WebViewObject& owner, GtkOverlay* overlay, WebViewSettings settings);
+    ~WebKitWebViewBackend() override;
+    WebKitWebViewBackend(const WebKitWebViewBackend&) = delete;
+    WebKitWebViewBackend& operator=(const WebKitWebViewBackend&) = delete;
+
+    void SetMargins(const WebViewMargins& margins) override;
+    void SetTextZoom(int percent) override;
+    void SetVisibility(bool visible) override;
+    void LoadUrl(const std::string& url) override;
+    void EvaluateJs(const std::string& script) override;
+    std::string TopFrameUrl() const override;
+
+    WebKitWebView* View() const { return view_; }
+
+private:
+    // Outlives the backend for callbacks that WebKit completes later.
+    struct Life {
+        WebKitWebViewBackend* backend;
+    };
+
+    static void OnScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer self);
+    static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer self);
+    static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+    static void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                       gpointer self);
+    static void OnCookies(GObject* source, GAsyncResult* result, gpointer life);
+
+    std::string CurrentUri() const;
+    // Replaces the bridge's scripts with ones injected only into documents the owner trusts, and the
+    // check that evaluated scripts run behind.
+    void InstallScripts();
+    void RequestCookies(const std::string& uri);
+
+    WebViewObject& owner_;
+    GtkOverlay* overlay_;
+    WebViewSettings settings_;
+    WebKitUserContentManager* content_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    std::string lastUrl_;
+    // Runs before every evaluated script: it stops the script in a document of an untrusted origin.
+    std::string guard_ = "throw 'coin-shell: the page is not trusted';\n";
+    // While a load is provisional the top frame still shows the document committed before it.
+    bool provisional_ = false;
+    std::string committedUrl_;
+    bool loadFailed_ = false;
+    std::shared_ptr<Life> life_;
+};
+
+}  // namespace Engine::Desktop

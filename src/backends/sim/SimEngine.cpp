@@ -1,0 +1,34 @@
+#include "backends/sim/SimEngine.h"
+
+namespace Engine::Sim {
+
+SimEngine::SimEngine(std::shared_ptr<SimDisk> disk, std::shared_ptr<SimStoreState> storeState)
+    : settings(std::move(disk)), store(std::move(storeState)), runtime_(std::make_unique<Runtime>(*this)) {}
+
+SimEngine::~SimEngine() {
+    runtime_.reset();
+}
+
+std::unique_ptr<WebViewBackend> SimEngine::CreateWebView(WebViewObject& owner) {
+    return std::make_unique<SimWebView>(webViews, owner);
+}
+
+void SimEngine::Step(double seconds) {
+    http.BeforeFrame(*runtime_);
+    runtime_->StepFrame(seconds);
+}
+
+void SimEngine::StepFrames(int frames, double seconds) {
+    for (int i = 0; i < frames; ++i) {
+        Step(seconds);
+    }
+}
+
+void SimEngine::Advance(double seconds) {
+    double end = runtime_->RealTime() + seconds - 1e-9;
+    while (runtime_->RealTime() < end) {
+        Step(FRAME);
+    }
+}
+
+}  // namespace Engine::Sim

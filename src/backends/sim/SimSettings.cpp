@@ -1,0 +1,42 @@
+#include "backends/sim/SimSettings.h"
+
+#include <utility>
+
+namespace Engine::Sim {
+
+SimSettings::SimSettings(std::shared_ptr<SimDisk> disk) : disk_(std::move(disk)), memory_(disk_->values) {}
+
+std::optional<std::string> SimSettings::ReadImpl(const std::string& key) {
+    if (std::exchange(failRead_, false)) {
+        throw SettingsError("simulated read failure");
+    }
+    auto it = memory_.find(key);
+    if (it == memory_.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+void SimSettings::WriteImpl(const std::string& key, const std::string& value) {
+    if (std::exchange(failWrite_, false)) {
+        throw SettingsError("simulated write failure");
+    }
+    memory_[key] = value;
+}
+
+void SimSettings::DeleteImpl(const std::string& key) {
+    if (std::exchange(failWrite_, false)) {
+        throw SettingsError("simulated write failure");
+    }
+    memory_.erase(key);
+}
+
+void SimSettings::FlushImpl() {
+    if (std::exchange(failFlush_, false)) {
+        throw SettingsError("simulated flush failure");
+    }
+    disk_->values = memory_;
+    ++disk_->flushCount;
+}
+
+}  // namespace Engine::Sim

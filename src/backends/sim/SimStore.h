@@ -1,0 +1,115 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/store/StoreService.h"
+
+namespace Engine::Sim {
+
+// A product the simulated store sells.
+struct SimStoreItem {
+    std::string id;
+    std::string title;
+    std::string description;
+    std::string priceString;
+    std::string isoCurrencyCode = "USD";
+    double price = 0;
+    bool availableToPurchase = true;
+};
+
+// A delivered transaction that the app has not confirmed.
+struct SimTransaction {
+    std::string productId;
+    std::string transactionID;
+    std::string receipt;
+};
+
+// One confirmation the app sent, and whether it closed an open transaction.
+struct SimConfirmation {
+    std::string productId;
+    std::string transactionID;
+    bool closed = false;
+};
+
+// What the store keeps on its side, so that it survives a simulated restart: give the same state to
+// the next SimEngine.
+struct SimStoreState {
+    std::vector<SimStoreItem> catalogue;
+    std::vector<SimTransaction> open;
+    std::vector<SimConfirmation> confirmations;
+    int nextTransaction = 1;
+};
+
+// How the simulated user and store answer one purchase.
+struct SimPurchaseOutcome {
+    enum class Kind { Delivered, Failed, Deferred };
+    Kind kind = Kind::Delivered;
+    PurchaseFailureReason reason = PurchaseFailureReason::Unknown;
+    std::string message;
+    StoreSpecificPurchaseErrorCode code = StoreSpecificPurchaseErrorCode::Unknown;
+    // Asks the store to hand back the product's open transaction with the failure, as stores do for
+    // a duplicate or pending purchase; with none open, the failure carries no receipt.
+    std::optional<std::string> receipt;
+
+    static SimPurchaseOutcome Delivered() { return {}; }
+    static SimPurchaseOutcome Deferred() {
+        SimPurchaseOutcome outcome;
+        outcome.kind = Kind::Deferred;
+        return outcome;
+    }
+    static SimPurchaseOutcome Failed(
+        PurchaseFailureReason reason, std::string message = {},
+        std::optional<std::string> receipt = std::nullopt,
+        StoreSpecificPurchaseErrorCode code = StoreSpecificPurchaseErrorCode::Unknown) {
+        return {Kind::Failed, reason, std::move(message), code, std::move(receipt)};
+    }
+};
+
+// The simulated store. Every answer arrives through the engine's hand-over queue, so on the frame
+// after the request. Purchases take the next scripted outcome; without one, the default test-store
+// mode delivers and the other modes wait for Answer (the user's choice in the store's dialog).
+class SimStore : public StoreService {
+public:
+    explicit SimStore(std::shared_ptr<SimStoreState> state);
+
+    // The store's side.
+    SimStoreState& State() { return *state_; }
+    const std::shared_ptr<SimStoreState>& SharedState() const { return state_; }
+    void AddItem(SimStoreItem item) { state_->catalogue.push_back(std::move(item)); }
+
+    // The next initialisation fails with this reason (and message).
+    void FailNextInitialize(InitializationFailureReason reason,
+                            std::optional<std::string> message = std::nullopt);
+    void ScriptPurchase(SimPurchaseOutcome outcome) { scripted_.push_back(std::move(outcome)); }
+    // Answers the purchase that waits for the user (or that was deferred). False when none waits.
+    bool Answer(SimPurchaseOutcome outcome);
+    const std::optional<StoreProduct>& Waiting() const { return waiting_; }
+
+    const std::vector<InitializeRequest>& InitializeRequests() const { return initializeRequests_; }
+    const std::vector<std::string>& PurchaseRequests() const { return purchaseRequests_; }
+
+protected:
+    void InitializeImpl(const InitializeRequest& request) override;
+    void PurchaseImpl(const StoreProduct& product) override;
+    void ConfirmImpl(const StoreProduct& delivery) override;
+
+private:
+    void AnswerLater(const StoreProduct& product, SimPurchaseOutcome outcome);
+    void AnswerNow(const StoreProduct& product, const SimPurchaseOutcome& outcome);
+    void Later(std::function<void()> work);
+
+    std::shared_ptr<SimStoreState> state_;
+    std::deque<std::pair<InitializationFailureReason, std::optional<std::string>>> initFailures_;
+    std::deque<SimPurchaseOutcome> scripted_;
+    std::optional<StoreProduct> waiting_;
+    TestStoreMode mode_ = TestStoreMode::Default;
+    std::vector<InitializeRequest> initializeRequests_;
+    std::vector<std::string> purchaseRequests_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace Engine::Sim

@@ -1,0 +1,92 @@
+#include "backends/sim/SimWebView.h"
+
+#include <algorithm>
+#include <regex>
+
+#include "engine/Runtime.h"
+
+namespace Engine::Sim {
+
+SimWebView::SimWebView(SimWebViews& host, WebViewObject& owner) : host_(host), owner_(&owner) {
+    host_.views_.push_back(this);
+}
+
+SimWebView::~SimWebView() {
+    std::erase(host_.views_, this);
+}
+
+void SimWebView::SetMargins(const WebViewMargins& margins) {
+    margins_ = margins;
+    calls_.push_back("margins " + std::to_string(margins.left) + "," + std::to_string(margins.top) + "," +
+                     std::to_string(margins.right) + "," + std::to_string(margins.bottom) +
+                     (margins.relative ? " relative" : ""));
+}
+
+void SimWebView::SetTextZoom(int percent) {
+    textZoom_ = percent;
+    calls_.push_back("zoom " + std::to_string(percent));
+}
+
+void SimWebView::SetVisibility(bool visible) {
+    visible_ = visible;
+    calls_.push_back(visible ? "visible true" : "visible false");
+}
+
+void SimWebView::LoadUrl(const std::string& url) {
+    loads_.push_back(url);
+    topFrameUrl_ = url;
+    calls_.push_back("load " + url);
+}
+
+void SimWebView::EvaluateJs(const std::string& script) {
+    scripts_.push_back(script);
+    calls_.push_back("eval " + script);
+    static const std::regex probe(
+        R"(^\s*window\.CoinShell\.postMessage\(\s*(['"])([^'"\\]*)\1\s*\+\s*navigator\.userAgent\s*\)\s*;?\s*$)");
+    // Only short scripts that name the user agent can be the probe; the regex stays off long deliveries.
+    std::smatch match;
+    if (script.size() > 1024 || script.find("navigator.userAgent") == std::string::npos ||
+        !std::regex_match(script, match, probe)) {
+        return;
+    }
+    std::string text = match[2].str() + host_.userAgent;
+    Runtime::Require().Post([owner = owner_, url = topFrameUrl_, text] {
+        if (auto* view = owner.Get()) {
+            view->ReceivePageMessage(PageFrame::Top, url, text);
+        }
+    });
+}
+
+const WebViewCallbacks* SimWebView::Callbacks() const {
+    auto* view = owner_.Get();
+    return view ? &view->Callbacks() : nullptr;
+}
+
+void SimWebView::DeliverMessage(const std::string& text) {
+    DeliverMessage(PageFrame::Top, topFrameUrl_, text);
+}
+
+void SimWebView::DeliverMessage(PageFrame frame, const std::string& documentUrl, const std::string& text) {
+    if (auto* view = owner_.Get()) {
+        view->ReceivePageMessage(frame, documentUrl, text);
+    }
+}
+
+void SimWebView::DeliverStarted() {
+    if (auto* callbacks = Callbacks(); callbacks && callbacks->onStarted) {
+        callbacks->onStarted(loads_.empty() ? std::string() : loads_.back());
+    }
+}
+
+void SimWebView::DeliverLoaded() {
+    if (auto* callbacks = Callbacks(); callbacks && callbacks->onLoaded) {
+        callbacks->onLoaded(loads_.empty() ? std::string() : loads_.back());
+    }
+}
+
+void SimWebView::FinishLoad() {
+    DeliverStarted();
+    DeliverLoaded();
+}
+
+}  // namespace Engine::Sim

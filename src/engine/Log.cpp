@@ -1,0 +1,247 @@
+#include "engine/Log.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <iostream>
+#include <limits>
+
+#include "engine/Runtime.h"
+
+namespace Engine {
+
+namespace {
+constexpr std::size_t UNLIMITED = std::numeric_limits<std::size_t>::max();
+
+std::atomic<int> minimumLevel{static_cast<int>(LogLevel::Info)};
+std::atomic<std::size_t> maxLineBytes{Log::DEFAULT_MAX_LINE_BYTES};
+
+std::atomic<LogSink*> idleSink{nullptr};
+
+void Emit(LogLevel level, std::string_view text) {
+    if (auto* runtime = Runtime::Current()) {
+        runtime->GetPlatform().GetLog().Write(level, text);
+    } else if (auto* sink = idleSink.load(std::memory_order_acquire)) {
+        sink->Write(level, text);
+    } else {
+        std::string line(Log::LevelName(level));
+        line.append(": ");
+        Log::AppendEscaped(line, text);
+        line.push_back('\n');
+        std::cerr << line;
+    }
+}
+
+void Write(LogLevel level, std::string_view text) {
+    if (!Log::IsEnabled(level)) {
+        return;
+    }
+    std::string shortened;
+    const std::size_t cap = maxLineBytes.load(std::memory_order_relaxed);
+    if (text.size() > cap) {
+        text = Log::Shorten(text, cap, shortened);
+    }
+    Emit(level, text);
+}
+
+// Nearly every line has no control character; eight bytes at a time tell that at a fraction of the
+// cost of a byte-by-byte search (a byte below 0x20, or 0x7f, sets the high bit of its lane).
+bool HasControlCharacter(std::string_view text) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ull;
+    constexpr std::uint64_t HIGHS = 0x8080808080808080ull;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        const std::uint64_t below = (word - ONES * 0x20) & ~word & HIGHS;
+        const std::uint64_t del = word ^ (ONES * 0x7f);
+        const std::uint64_t isDel = (del - ONES) & ~del & HIGHS;
+        if ((below | isDel) != 0) {
+            return true;
+        }
+    }
+    for (; at < text.size(); ++at) {
+        const auto code = static_cast<unsigned char>(text[at]);
+        if (code < 0x20 || code == 0x7f) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsContinuationByte(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// head holds at least the first maxBytes + 1 bytes of a text of total bytes.
+std::string_view Cut(std::string_view head, std::size_t total, std::size_t maxBytes, std::string& storage) {
+    // Cutting inside a multi-byte character would leave invalid UTF-8 in the log.
+    std::size_t kept = maxBytes;
+    while (kept > 0 && IsContinuationByte(head[kept])) {
+        --kept;
+    }
+    const std::string omitted = std::to_string(total - kept);
+    storage.clear();
+    storage.reserve(kept + omitted.size() + 20);
+    storage.append(head.substr(0, kept)).append("\xE2\x80\xA6 (").append(omitted).append(" more bytes)");
+    return storage;
+}
+
+// The first limit bytes (or all) of the format with every "{0}" replaced by the value.
+std::string ComposeHead(std::string_view format, std::string_view value, std::size_t limit) {
+    std::string out;
+    auto append = [&](std::string_view piece) {
+        out.append(piece.substr(0, std::min(piece.size(), limit - out.size())));
+        return out.size() < limit;
+    };
+    for (std::size_t pos = 0;;) {
+        const std::size_t hit = format.find("{0}", pos);
+        if (hit == std::string_view::npos) {
+            append(format.substr(pos));
+            return out;
+        }
+        if (!append(format.substr(pos, hit - pos)) || !append(value)) {
+            return out;
+        }
+        pos = hit + 3;
+    }
+}
+}  // namespace
+
+void Log::Info(std::string_view text) {
+    Write(LogLevel::Info, text);
+}
+
+void Log::Info(std::string_view format, std::string_view value) {
+    if (!IsEnabled(LogLevel::Info)) {
+        return;
+    }
+    std::size_t placeholders = 0;
+    for (std::size_t pos = format.find("{0}"); pos != std::string_view::npos;
+         pos = format.find("{0}", pos + 3)) {
+        ++placeholders;
+    }
+    const std::size_t total = format.size() - 3 * placeholders + value.size() * placeholders;
+    const std::size_t cap = maxLineBytes.load(std::memory_order_relaxed);
+    if (total <= cap) {
+        Emit(LogLevel::Info, ComposeHead(format, value, total));
+        return;
+    }
+    std::string storage;
+    Emit(LogLevel::Info, Cut(ComposeHead(format, value, cap + 1), total, cap, storage));
+}
+void Log::Warning(std::string_view text) {
+    Write(LogLevel::Warning, text);
+}
+void Log::Error(std::string_view text) {
+    Write(LogLevel::Error, text);
+}
+void Log::Exception(const std::exception& error) {
+    Write(LogLevel::Exception, error.what());
+}
+void Log::Exception(std::exception_ptr error) {
+    Write(LogLevel::Exception, Describe(error));
+}
+
+void Log::SetIdleSink(LogSink* sink) {
+    idleSink.store(sink, std::memory_order_release);
+}
+
+void Log::SetLevel(LogLevel minimum) {
+    minimumLevel.store(static_cast<int>(minimum), std::memory_order_relaxed);
+}
+
+LogLevel Log::GetLevel() {
+    return static_cast<LogLevel>(minimumLevel.load(std::memory_order_relaxed));
+}
+
+bool Log::IsEnabled(LogLevel level) {
+    return static_cast<int>(level) >= minimumLevel.load(std::memory_order_relaxed);
+}
+
+void Log::SetMaxLineBytes(std::optional<std::size_t> bytes) {
+    maxLineBytes.store(bytes.value_or(UNLIMITED), std::memory_order_relaxed);
+}
+
+std::optional<std::size_t> Log::GetMaxLineBytes() {
+    const std::size_t bytes = maxLineBytes.load(std::memory_order_relaxed);
+    return bytes == UNLIMITED ? std::nullopt : std::optional(bytes);
+}
+
+std::string_view Log::Shorten(std::string_view text, std::size_t maxBytes, std::string& storage) {
+    if (text.size() <= maxBytes) {
+        return text;
+    }
+    return Cut(text, text.size(), maxBytes, storage);
+}
+
+std::string Log::AsWritten(std::string_view text) {
+    std::string storage;
+    return std::string(Shorten(text, maxLineBytes.load(std::memory_order_relaxed), storage));
+}
+
+void Log::AppendEscaped(std::string& out, std::string_view text) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    auto isControl = [](char byte) {
+        const auto code = static_cast<unsigned char>(byte);
+        return code < 0x20 || code == 0x7f;
+    };
+    if (!HasControlCharacter(text)) {
+        out.append(text);
+        return;
+    }
+    std::size_t from = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (!isControl(text[at])) {
+            continue;
+        }
+        out.append(text.substr(from, at - from));
+        const auto code = static_cast<unsigned char>(text[at]);
+        switch (code) {
+            case '\n':
+                out.append("\\n");
+                break;
+            case '\r':
+                out.append("\\r");
+                break;
+            case '\t':
+                out.append("\\t");
+                break;
+            default:
+                out.append("\\x").push_back(HEX[code >> 4]);
+                out.push_back(HEX[code & 0xf]);
+        }
+        from = at + 1;
+    }
+    out.append(text.substr(from));
+}
+
+std::string_view Log::LevelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
+        case LogLevel::Exception:
+            return "exception";
+    }
+    return "?";
+}
+
+std::string Log::Describe(std::exception_ptr error) {
+    if (!error) {
+        return "unknown exception";
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
+}  // namespace Engine

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/LogSink.h"
+
+namespace Engine {
+
+// The engine's log, reached statically as the system's code expects. Lines written while no
+// engine runs go to the idle sink or to standard error, so nothing is lost silently.
+class Log {
+public:
+    // Page messages are logged whole and can run to megabytes; writing all of that would cost more
+    // than handling the message. A longer line keeps this many bytes and says how many it left out.
+    static constexpr std::size_t DEFAULT_MAX_LINE_BYTES = 8192;
+
+    static void Info(std::string_view text);
+    // The same line as Info(Format(format, value)), without composing what the level or the cap
+    // would drop: page messages run to megabytes and are logged on every exchange.
+    static void Info(std::string_view format, std::string_view value);
+    static void Warning(std::string_view text);
+    static void Error(std::string_view text);
+    static void Exception(const std::exception& error);
+    static void Exception(std::exception_ptr error);
+
+    // The filter and the cap are applied before the sink, so every sink benefits. They hold for the
+    // whole process; whoever changes them in a test puts them back.
+    // Where lines go while no engine runs, such as a program's own log before its engine starts;
+    // none means standard error. Whoever sets a sink clears it before the sink goes.
+    static void SetIdleSink(LogSink* sink);
+    static void SetLevel(LogLevel minimum);
+    static LogLevel GetLevel();
+    static bool IsEnabled(LogLevel level);
+    // No value writes every line whole.
+    static void SetMaxLineBytes(std::optional<std::size_t> bytes);
+    static std::optional<std::size_t> GetMaxLineBytes();
+    // The text as written under a cap: at most maxBytes of its start, cut on a character boundary,
+    // then "… (N more bytes)". A text within the cap is returned as it is; storage holds a cut one.
+    static std::string_view Shorten(std::string_view text, std::size_t maxBytes, std::string& storage);
+    // The text as a line is written under the current cap (for tests that assert whole lines).
+    static std::string AsWritten(std::string_view text);
+
+    // Appends the text to out with every control character written as an escape ("\n", "\r", "\t",
+    // "\x1b", "\x00", "\x7f"), so that text from a page can neither start a line of its own nor
+    // reach a terminal as a control sequence: one call, one line. Other bytes, backslashes among
+    // them, are appended as they are, so a line without control characters is unchanged.
+    static void AppendEscaped(std::string& out, std::string_view text);
+
+    static std::string_view LevelName(LogLevel level);
+    // The text an exception is logged with: its type-independent message.
+    static std::string Describe(std::exception_ptr error);
+};
+
+}  // namespace Engine

@@ -1,0 +1,30 @@
+#include "engine/StoredSettings.h"
+
+#include "engine/Runtime.h"
+
+namespace Engine {
+
+namespace {
+SettingsStore& store() {
+    return Runtime::Require().GetPlatform().GetSettings();
+}
+}  // namespace
+
+std::optional<std::string> StoredSettings::GetString(const std::string& key,
+                                                     std::optional<std::string> fallback) {
+    return store().GetString(key, std::move(fallback));
+}
+bool StoredSettings::HasKey(const std::string& key) {
+    return store().HasKey(key);
+}
+void StoredSettings::SetString(const std::string& key, const std::string& value) {
+    store().SetString(key, value);
+}
+void StoredSettings::DeleteKey(const std::string& key) {
+    store().DeleteKey(key);
+}
+void StoredSettings::Save() {
+    store().Flush();
+}
+
+}  // namespace Engine

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+#include "engine/Component.h"
+#include "platform/Types.h"
+
+namespace Engine {
+
+// A UI text label. It is visible while its component is enabled and its object active.
+class Text : public Component {
+public:
+    const std::string& GetText() const { return text_; }
+    void SetText(std::string text);
+    const Color& GetColor() const { return color_; }
+    void SetColor(Color color);
+    bool IsShown() const { return IsActiveAndEnabled(); }
+
+protected:
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+private:
+    void Notify();
+    std::string text_;
+    Color color_;
+    bool attached_ = false;
+};
+
+// A UI image showing a sprite.
+class Image : public Component {
+public:
+    const Sprite* GetSprite() const { return sprite_; }
+    void SetSprite(const Sprite* sprite) { sprite_ = sprite; }
+
+private:
+    const Sprite* sprite_ = nullptr;
+};
+
+}  // namespace Engine

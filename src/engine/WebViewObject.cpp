@@ -1,0 +1,100 @@
+#include "engine/WebViewObject.h"
+
+#include <stdexcept>
+
+#include "engine/Log.h"
+#include "engine/Runtime.h"
+#include "platform/Platform.h"
+
+namespace Engine {
+
+void WebViewObject::Init(WebViewCallbacks callbacks, WebViewOptions options) {
+    callbacks_ = std::move(callbacks);
+    options_ = std::move(options);
+    for (const auto& skipped : trust_.SetConfigured(options_.trustedOrigins)) {
+        Log::Warning("WebView: " + skipped + " is not an origin (scheme://host[:port]); it is not trusted");
+    }
+    backend_ = GetRuntime().GetPlatform().CreateWebView(*this);
+}
+
+WebViewBackend& WebViewObject::Backend() {
+    if (!backend_) {
+        throw std::logic_error("the web view is not initialised");
+    }
+    return *backend_;
+}
+
+void WebViewObject::SetMargins(int left, int top, int right, int bottom, bool relative) {
+    margins_ = {left, top, right, bottom, relative};
+    Backend().SetMargins(margins_);
+}
+
+void WebViewObject::SetTextZoom(int percent) {
+    textZoom_ = percent;
+    Backend().SetTextZoom(percent);
+}
+
+void WebViewObject::SetVisibility(bool visible) {
+    visible_ = visible;
+    Backend().SetVisibility(visible);
+}
+
+void WebViewObject::LoadURL(const std::string& url) {
+    auto& backend = Backend();
+    if (!trust_.SetLoaded(url, GetRuntime().GetPlatform().GetDevice().CacheFolder())) {
+        Log::Warning("WebView: the page " + url + " has no trusted origin; its messages will be dropped");
+    }
+    backend.LoadUrl(url);
+}
+
+bool WebViewObject::EvaluateJS(const std::string& script) {
+    auto& backend = Backend();
+    const std::string shown = backend.TopFrameUrl();
+    if (shown.empty()) {
+        Log::Warning("WebView: not evaluating a script before a page is shown");
+        return false;
+    }
+    if (!trust_.Admits(shown)) {
+        ReportUntrusted(shown);
+        return false;
+    }
+    backend.EvaluateJs(script);
+    return true;
+}
+
+void WebViewObject::ReceivePageMessage(PageFrame frame, const std::string& documentUrl,
+                                       const std::string& text) {
+    if (frame != PageFrame::Top) {
+        Log::Warning("WebView: dropped a page message that did not come from the page's top frame");
+        return;
+    }
+    if (!trust_.Admits(documentUrl)) {
+        ReportUntrusted(documentUrl);
+        return;
+    }
+    if (callbacks_.onMessage) {
+        callbacks_.onMessage(text);
+    }
+}
+
+void WebViewObject::ReportUntrusted(const std::string& url) {
+    // A page that walks through endless origins must not grow the set, nor the log, for ever.
+    constexpr size_t MAX_REPORTED_ORIGINS = 1024;
+    const std::string origin = PageTrust::OriginName(url);
+    if (reportedOrigins_.size() >= MAX_REPORTED_ORIGINS || !reportedOrigins_.insert(origin).second) {
+        return;
+    }
+    if (reportedOrigins_.size() == MAX_REPORTED_ORIGINS) {
+        Log::Error("WebView: 1024 untrusted origins have been reported; further ones are dropped unlogged");
+        return;
+    }
+    Log::Error("WebView: the top frame shows " + origin +
+               ", which is not a trusted origin; messages from and to it are dropped (list it in "
+               "trustedOrigins to trust it)");
+}
+
+void WebViewObject::OnDestroy() {
+    backend_.reset();
+}
+
+}  // namespace Engine

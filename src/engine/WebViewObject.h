@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/PageTrust.h"
+#include "platform/WebViewBackend.h"
+
+namespace Engine {
+
+// The embedded web-view component. The system's code talks only to this; the platform supplies the
+// backend when Init is called. It holds the bridge's rule: only a top-frame document of a trusted
+// origin (PageTrust) is heard and has scripts evaluated; a top frame elsewhere is logged once per
+// origin, at error level, and the bridge resumes when the top frame is back on a trusted origin.
+class WebViewObject : public Component {
+public:
+    // The script expression that passes a text to the page-side message function.
+    static constexpr const char* PAGE_MESSAGE_FUNCTION = "window.CoinShell.postMessage";
+
+    void Init(WebViewCallbacks callbacks, WebViewOptions options = {});
+    bool IsInitialized() const { return backend_ != nullptr; }
+
+    void SetMargins(int left, int top, int right, int bottom, bool relative = false);
+    WebViewMargins GetMargins() const { return margins_; }
+    void SetTextZoom(int percent);
+    int GetTextZoom() const { return textZoom_; }
+    void SetVisibility(bool visible);
+    bool GetVisibility() const { return visible_; }
+    void LoadURL(const std::string& url);
+    // Evaluates the script in the page; false when it was not, as the top frame shows no trusted page.
+    bool EvaluateJS(const std::string& script);
+    const WebViewOptions& Options() const { return options_; }
+    // The documents the bridge serves, for a backend that limits where it injects its scripts.
+    const PageTrust& Trust() const { return trust_; }
+
+    // Called by the backend on the main thread.
+    const WebViewCallbacks& Callbacks() const { return callbacks_; }
+    // A text that a document passed to the page-side function; it reaches onMessage only from the
+    // top frame of a trusted document.
+    void ReceivePageMessage(PageFrame frame, const std::string& documentUrl, const std::string& text);
+
+protected:
+    void OnDestroy() override;
+
+private:
+    WebViewBackend& Backend();
+    // Logs, once per origin, that a top frame outside the trusted origins is cut off.
+    void ReportUntrusted(const std::string& url);
+
+    WebViewCallbacks callbacks_;
+    WebViewOptions options_;
+    std::unique_ptr<WebViewBackend> backend_;
+    PageTrust trust_;
+    std::set<std::string> reportedOrigins_;
+    WebViewMargins margins_;
+    int textZoom_ = 100;
+    bool visible_ = false;
+};
+
+}  // namespace Engine

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Engine {
+
+// The seven text callbacks of the embedded web view. Each is called on the main thread.
+struct WebViewCallbacks {
+    std::function<void(const std::string&)> onMessage;    // a text the page passed to the page-side function
+    std::function<void(const std::string&)> onError;      // the page failed to load
+    std::function<void(const std::string&)> onHttpError;  // the main resource answered with an HTTP error
+    std::function<void(const std::string&)> onStarted;    // a page started loading (its address)
+    std::function<void(const std::string&)> onLoaded;     // a page finished loading (its address)
+    std::function<void(const std::string&)> onHooked;     // an address the view does not open itself
+    std::function<void(const std::string&)> onCookies;    // cookies of the page
+};
+
+// Creation options. Those that have no meaning on a backend are accepted and ignored there.
+struct WebViewOptions {
+    bool transparent = false;
+    bool zoom = true;
+    std::string userAgent;  // empty: no override
+    int radius = 0;
+    int androidForceDarkMode = 0;
+    bool enableWKWebView = true;
+    int wkContentMode = 0;
+    bool wkAllowsLinkPreview = true;
+    bool wkAllowsBackForwardNavigationGestures = true;
+    bool separated = false;
+    // Web origins ("scheme://host[:port]") whose top-frame pages may use the bridge besides the
+    // origin of the address the view loads.
+    std::vector<std::string> trustedOrigins;
+};
+
+// The frame of the document a page message came from.
+enum class PageFrame { Top, Child };
+
+struct WebViewMargins {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool relative = false;
+    friend bool operator==(const WebViewMargins&, const WebViewMargins&) = default;
+};
+
+class WebViewObject;
+
+// What a backend implements for one web view. The page-side message function of every backend is
+// window.CoinShell.postMessage(text): the backend hands the text, with the frame and the address of
+// the document that sent it, to WebViewObject::ReceivePageMessage, which decides whether it reaches
+// Callbacks().onMessage (unchanged).
+class WebViewBackend {
+public:
+    virtual ~WebViewBackend() = default;
+    virtual void SetMargins(const WebViewMargins& margins) = 0;
+    virtual void SetTextZoom(int percent) = 0;
+    virtual void SetVisibility(bool visible) = 0;
+    virtual void LoadUrl(const std::string& url) = 0;
+    virtual void EvaluateJs(const std::string& script) = 0;
+    // The address of the document that the top frame shows now; empty before the first one.
+    virtual std::string TopFrameUrl() const = 0;
+};
+
+}  // namespace Engine

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "backends/sim/SimEngine.h"
+#include "engine/Format.h"
+#include "engine/Log.h"
+
+namespace {
+
+using Engine::Log;
+using Engine::LogLevel;
+using Engine::Sim::SimEngine;
+
+// The log's filter and cap are process-wide; each test starts from the defaults and leaves them.
+class LogSettings : public ::testing::Test {
+protected:
+    void TearDown() override {
+        Log::SetLevel(LogLevel::Info);
+        Log::SetMaxLineBytes(Log::DEFAULT_MAX_LINE_BYTES);
+    }
+    SimEngine sim;
+};
+
+TEST_F(LogSettings, ShortLinesAreWrittenWholeAndLongOnesSayWhatWasLeftOut) {
+    const std::string shortLine = "CallFromJS[{\"key\":\"GameStatus\",\"value\":[65]}]";
+    const std::string longLine = "CallFromJS[" + std::string(1 << 20, '1') + "]";
+    Log::Info(shortLine);
+    Log::Info(longLine);
+    ASSERT_EQ(sim.log.Entries().size(), 2u);
+    EXPECT_EQ(sim.log.Entries()[0].text, shortLine);
+    const std::size_t omitted = longLine.size() - Log::DEFAULT_MAX_LINE_BYTES;
+    EXPECT_EQ(sim.log.Entries()[1].text, longLine.substr(0, Log::DEFAULT_MAX_LINE_BYTES) + "\xE2\x80\xA6 (" +
+                                             std::to_string(omitted) + " more bytes)");
+}
+
+TEST(LogShorten, CutsOnCharacterBoundariesOnly) {
+    struct Case {
+        std::string text;
+        std::size_t cap;
+        std::string written;
+    };
+    const std::string kana = "\xE3\x81\x82";  // one character, three bytes
+    const Case cases[] = {
+        {"abcdef", 6, "abcdef"},
+        {"abcdef", 4, "abcd\xE2\x80\xA6 (2 more bytes)"},
+        {"ab" + kana + "cd", 3, "ab\xE2\x80\xA6 (5 more bytes)"},
+        {"ab" + kana + "cd", 4, "ab\xE2\x80\xA6 (5 more bytes)"},
+        {"ab" + kana + "cd", 5, "ab" + kana + "\xE2\x80\xA6 (2 more bytes)"},
+        {"abc", 0, "\xE2\x80\xA6 (3 more bytes)"},
+    };
+    for (const auto& c : cases) {
+        std::string storage;
+        EXPECT_EQ(Log::Shorten(c.text, c.cap, storage), c.written) << c.text << " cap " << c.cap;
+    }
+}
+
+TEST_F(LogSettings, TheCapCanBeChangedOrLifted) {
+    const std::string line = "EvaluateJS " + std::string(100000, 'x');
+    Log::SetMaxLineBytes(11);
+    Log::Info(line);
+    Log::SetMaxLineBytes(std::nullopt);
+    EXPECT_EQ(Log::GetMaxLineBytes(), std::nullopt);
+    Log::Info(line);
+    ASSERT_EQ(sim.log.Entries().size(), 2u);
+    EXPECT_EQ(sim.log.Entries()[0].text, "EvaluateJS \xE2\x80\xA6 (100000 more bytes)");
+    EXPECT_EQ(sim.log.Entries()[1].text, line);
+}
+
+TEST_F(LogSettings, LinesBelowTheLevelAreDropped) {
+    Log::SetLevel(LogLevel::Error);
+    EXPECT_FALSE(Log::IsEnabled(LogLevel::Warning));
+    Log::Info("info");
+    Log::Warning("warning");
+    Log::Error("error");
+    Log::Exception(std::runtime_error("failure"));
+    ASSERT_EQ(sim.log.Entries().size(), 2u);
+    EXPECT_EQ(sim.log.Entries()[0].text, "error");
+    EXPECT_EQ(sim.log.Entries()[1].text, "failure");
+    EXPECT_EQ(sim.log.Entries()[1].level, LogLevel::Exception);
+}
+
+// The format-and-value form writes what formatting first would, for short, long and cut-in-a-character lines.
+TEST_F(LogSettings, AFormattedLineIsWrittenAsTheComposedLineWouldBe) {
+    const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC";  // two 3-byte characters
+    struct Case {
+        std::string format;
+        std::string value;
+        std::optional<std::size_t> cap;
+    };
+    const Case cases[] = {
+        {"CallFromJS[{0}]", "short", Log::DEFAULT_MAX_LINE_BYTES},
+        {"CallFromJS[{0}]", std::string(20000, 'a'), Log::DEFAULT_MAX_LINE_BYTES},
+        {"EvaluateJS {0}", std::string(30000, 'b'), std::nullopt},
+        {"x{0}", japanese, 2},
+        {"x{0}", japanese, 3},
+        {"{0} and {0}", "abcdef", 9},
+        {"no placeholder", "ignored", 4},
+    };
+    for (const auto& c : cases) {
+        Log::SetMaxLineBytes(c.cap);
+        sim.log.Clear();
+        Log::Info(Engine::Format(c.format, c.value));
+        Log::Info(c.format, c.value);
+        ASSERT_EQ(sim.log.Entries().size(), 2u);
+        EXPECT_EQ(sim.log.Entries()[1].text, sim.log.Entries()[0].text)
+            << c.format << " cap " << c.cap.value_or(0);
+    }
+    Log::SetLevel(LogLevel::Warning);
+    sim.log.Clear();
+    Log::Info("CallFromJS[{0}]", "dropped");
+    EXPECT_TRUE(sim.log.Entries().empty());
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include "engine/PageTrust.h"
+
+#include <gtest/gtest.h>
+
+using Engine::PageTrust;
+
+namespace {
+
+struct Case {
+    const char* loaded;
+    const char* shown;
+    bool admitted;
+};
+
+TEST(PageTrustTest, AdmitsOnlyTheLoadedPagesOrigin) {
+    const Case cases[] = {
+        {"https://game.example/index.html?date=1&boot=app", "https://game.example/other#x", true},
+        {"https://game.example/", "https://GAME.example:443/", true},
+        {"HTTPS://game.example/", "https://game.example/", true},
+        {"http://game.example:8080/", "http://game.example:8080/a", true},
+        {"http://game.example:8080/", "http://game.example/a", false},
+        {"https://game.example/", "http://game.example/", false},
+        {"https://game.example/", "https://game.example.evil.test/", false},
+        {"https://game.example/", "https://game.example@evil.test/", false},
+        {"https://game.example/", "https://evil.test\\@game.example/", false},
+        {"https://game.example/", "https://evil.test#@game.example/", false},
+        {"https://game.example/", "https://user:pw@game.example/", true},
+        {"https://game.example/", "https://game.example:99999/", false},
+        {"http://[::1]:8000/", "http://[::1]:8000/x", true},
+        {"http://[::1]:8000/", "http://[::2]:8000/x", false},
+        {"https://game.example/", "file:///tmp/cache/index.html", false},
+        {"https://game.example/", "about:blank", false},
+        {"https://game.example/", "", false},
+        {"file:///tmp/cache/index.html?date=12/23/2026%2009:00:00&boot=app", "file:///tmp/cache/index.html?x",
+         true},
+        {"file:///tmp/cache/index.html", "file:///tmp/cache/sub/page.html", true},
+        {"file:///tmp/cache/index.html", "file://localhost/tmp/cache/page.html", true},
+        {"file:///tmp/cache/index.html", "file:///tmp/cachefake/index.html", false},
+        {"file:///tmp/cache/index.html", "file:///tmp/cache/../elsewhere/index.html", false},
+        {"file:///tmp/cache/index.html", "file:///tmp/cache/%2e%2e/elsewhere/index.html", false},
+        {"file:///tmp/cache/index.html", "file:///tmp/cache/./index.html", false},
+        {"file:///tmp/cache/index.html", "file://host/tmp/cache/index.html", false},
+        {"file:///tmp/cache/index.html", "file:///tmp/other/index.html", false},
+        {"file:///tmp/cache/index.html", "https://game.example/", false},
+    };
+    for (const auto& c : cases) {
+        PageTrust trust;
+        ASSERT_TRUE(trust.SetLoaded(c.loaded, "/tmp/cache")) << c.loaded;
+        EXPECT_EQ(trust.Admits(c.shown), c.admitted) << c.loaded << " showing " << c.shown;
+    }
+}
+
+TEST(PageTrustTest, AddressesWithoutAnOriginTrustNothing) {
+    for (const char* url : {"file:///home/user/page.html", "file:///tmp/cache/../x.html", "about:blank",
+                            "data:text/html,hi", "sorv://open", "not an address", "https://", "http:/x"}) {
+        PageTrust trust;
+        EXPECT_FALSE(trust.SetLoaded(url, "/tmp/cache")) << url;
+        EXPECT_FALSE(trust.Admits(url)) << url;
+        EXPECT_TRUE(trust.Patterns().empty()) << url;
+    }
+}
+
+TEST(PageTrustTest, ConfiguredOriginsAreTrustedBesideTheLoadedOneAndNothingElse) {
+    PageTrust trust;
+    EXPECT_EQ(trust.SetConfigured({"https://www.game.example", "http://127.0.0.1:8000/", "game.example",
+                                   "https://a.example/path", "ftp://a.example", "https://u@a.example"}),
+              (std::vector<std::string>{"game.example", "https://a.example/path", "ftp://a.example",
+                                        "https://u@a.example"}));
+    ASSERT_TRUE(trust.SetLoaded("http://game.example/index.html", ""));
+    EXPECT_TRUE(trust.Admits("http://game.example/a"));
+    EXPECT_TRUE(trust.Admits("https://www.game.example/a"));
+    EXPECT_TRUE(trust.Admits("http://127.0.0.1:8000/driver.html"));
+    EXPECT_FALSE(trust.Admits("http://127.0.0.1:8001/driver.html"));
+    EXPECT_FALSE(trust.Admits("https://game.example/"));
+    EXPECT_FALSE(trust.Admits("https://a.example/path"));
+    EXPECT_EQ(trust.Patterns(), (std::vector<std::string>{"http://game.example/*", "http://127.0.0.1/*",
+                                                          "https://www.game.example/*"}));
+    EXPECT_EQ(trust.FileFolderPath(), std::nullopt);
+}
+
+TEST(PageTrustTest, OriginsAreParsedAndNamedInOneForm) {
+    EXPECT_EQ(PageTrust::ParseOrigin("HTTPS://Game.Example"), "https://game.example:443");
+    EXPECT_EQ(PageTrust::ParseOrigin("http://game.example:80/"), "http://game.example:80");
+    EXPECT_EQ(PageTrust::ParseOrigin("http://game.example:"), "http://game.example:80");
+    EXPECT_EQ(PageTrust::ParseOrigin("https://game.example?x"), std::nullopt);
+    EXPECT_EQ(PageTrust::ParseOrigin("https://game.example:8x"), std::nullopt);
+    EXPECT_EQ(PageTrust::ParseOrigin("https://gam e.example"), std::nullopt);
+    EXPECT_EQ(PageTrust::ParseOrigin(""), std::nullopt);
+    EXPECT_EQ(PageTrust::OriginName("https://evil.test/x?y"), "https://evil.test:443");
+    EXPECT_EQ(PageTrust::OriginName("file:///home/u/foreign.html?x"), "file:///home/u/");
+    EXPECT_EQ(PageTrust::OriginName("about:blank#x"), "about:blank");
+}
+
+TEST(PageTrustTest, ACachedPageTrustsItsFolderAsTheViewWritesIt) {
+    PageTrust trust;
+    ASSERT_TRUE(trust.SetLoaded("file:///tmp/my%20cache/index.html?date=1", "/tmp/my cache"));
+    EXPECT_TRUE(trust.Admits("file:///tmp/my%20cache/index.html"));
+    EXPECT_FALSE(trust.Admits("file:///tmp/my%20cachefake/index.html"));
+    EXPECT_EQ(trust.FileFolderPath(), "/tmp/my%20cache/");
+    EXPECT_EQ(trust.Patterns(), std::vector<std::string>{"file:///tmp/my%20cache/*"});
+}
+
+}  // namespace

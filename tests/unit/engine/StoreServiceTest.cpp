@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backends/sim/SimEngine.h"
+
+namespace {
+
+using Engine::PurchaseFailureReason;
+using Engine::Sim::SimEngine;
+using Engine::Sim::SimPurchaseOutcome;
+
+// A plain listener that records what the store tells it and answers deliveries as configured.
+struct Recorder : Engine::StoreListener {
+    std::vector<std::string> calls;
+    Engine::StoreController* controller = nullptr;
+    Engine::PurchaseProcessingResult answer = Engine::PurchaseProcessingResult::Pending;
+
+    void OnInitializeFailed(Engine::InitializationFailureReason error,
+                            const std::optional<std::string>& m) override {
+        calls.push_back("init failed " + std::string(Engine::ToString(error)) + " " + m.value_or(""));
+    }
+    void OnInitializeFailed(Engine::InitializationFailureReason error) override {
+        calls.push_back("init failed " + std::string(Engine::ToString(error)));
+    }
+    Engine::PurchaseProcessingResult ProcessPurchase(const Engine::PurchaseEventArgs& e) override {
+        calls.push_back("delivered " + e.purchasedProduct.definition.id + " " +
+                        e.purchasedProduct.transactionID);
+        return answer;
+    }
+    void OnPurchaseFailed(const Engine::StoreProduct& p, PurchaseFailureReason reason) override {
+        calls.push_back("failed " + p.definition.id + " " + std::string(Engine::ToString(reason)));
+    }
+    void OnInitialized(Engine::StoreController& c, Engine::ExtensionProvider&) override {
+        controller = &c;
+        calls.push_back("initialized");
+    }
+};
+
+struct StoreFixture : ::testing::Test {
+    std::shared_ptr<Engine::Sim::SimStoreState> state = std::make_shared<Engine::Sim::SimStoreState>();
+    std::unique_ptr<SimEngine> sim;
+    std::unique_ptr<Recorder> listener = std::make_unique<Recorder>();
+
+    void SetUp() override {
+        state->catalogue.push_back({"a", "A", "first", "$1", "USD", 1, true});
+        state->catalogue.push_back({"b", "B", "second", "$2", "USD", 2, false});
+        sim = std::make_unique<SimEngine>(std::make_shared<Engine::Sim::SimDisk>(), state);
+    }
+    void Initialize(std::vector<std::string> ids = {"a", "b", "c"}) {
+        Engine::ConfigurationBuilder builder(Engine::Purchasing::StandardModule());
+        for (const auto& id : ids) {
+            builder.AddProduct(id, Engine::ProductType::Consumable);
+        }
+        Engine::Purchasing::Initialize(*listener, builder);
+    }
+};
+
+TEST_F(StoreFixture, AnswersComeOnTheNextFrameAndPurchasesThatCannotStartFail) {
+    Initialize();
+    EXPECT_TRUE(listener->calls.empty());
+    sim->Step();
+    ASSERT_EQ(listener->calls, (std::vector<std::string>{"initialized"}));
+    const auto& all = listener->controller->AllProducts();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_TRUE(all[0].availableToPurchase);
+    EXPECT_FALSE(all[1].availableToPurchase);
+    EXPECT_FALSE(all[2].availableToPurchase);
+    EXPECT_EQ(all[0].metadata.localizedTitle, "A");
+
+    listener->calls.clear();
+    sim->store.ScriptPurchase(SimPurchaseOutcome::Delivered());
+    listener->controller->InitiatePurchase("a");
+    listener->controller->InitiatePurchase("a");
+    listener->controller->InitiatePurchase("b");
+    listener->controller->InitiatePurchase("zzz");
+    EXPECT_TRUE(listener->calls.empty());
+    sim->Step();
+    EXPECT_EQ(listener->calls,
+              (std::vector<std::string>{"delivered a sim-1", "failed a ExistingPurchasePending",
+                                        "failed b ProductUnavailable", "failed zzz ProductUnavailable"}));
+}
+
+TEST_F(StoreFixture, PendingDeliveriesComeBackAfterARestartAndCompleteOnesDoNot) {
+    Initialize();
+    sim->Step();
+    sim->store.ScriptPurchase(SimPurchaseOutcome::Delivered());
+    listener->controller->InitiatePurchase("a");
+    sim->Step();
+    ASSERT_EQ(state->open.size(), 1u);
+    EXPECT_FALSE(listener->controller->WithId("a")->hasReceipt());
+
+    sim.reset();
+    sim = std::make_unique<SimEngine>(std::make_shared<Engine::Sim::SimDisk>(), state);
+    listener = std::make_unique<Recorder>();
+    listener->answer = Engine::PurchaseProcessingResult::Complete;
+    Initialize();
+    sim->Step();
+    EXPECT_EQ(listener->calls, (std::vector<std::string>{"initialized", "delivered a sim-1"}));
+    EXPECT_TRUE(state->open.empty());
+    ASSERT_EQ(state->confirmations.size(), 1u);
+    EXPECT_TRUE(state->confirmations[0].closed);
+}
+
+// A failure carries a transaction's receipt only while that transaction is open; neither the
+// catalogue entry nor a failure keeps one after its confirmation.
+TEST_F(StoreFixture, AFailureCarriesOnlyAnOpenTransaction) {
+    struct Failed : Recorder {
+        std::vector<Engine::StoreProduct> failures;
+        void OnPurchaseFailed(const Engine::StoreProduct& p, PurchaseFailureReason reason) override {
+            failures.push_back(p);
+            Recorder::OnPurchaseFailed(p, reason);
+        }
+    };
+    state->open.push_back({"a", "old-1", "receipt-1"});
+    auto failed = std::make_unique<Failed>();
+    Failed& recorder = *failed;
+    listener = std::move(failed);
+    Initialize();
+    sim->Step();
+    EXPECT_EQ(listener->controller->WithId("a")->transactionID, "old-1");
+    const auto duplicate =
+        SimPurchaseOutcome::Failed(PurchaseFailureReason::DuplicateTransaction, "", "receipt");
+    sim->store.ScriptPurchase(duplicate);
+    listener->controller->InitiatePurchase("a");
+    sim->Step();
+    ASSERT_EQ(recorder.failures.size(), 1u);
+    EXPECT_EQ(recorder.failures[0].transactionID, "old-1");
+    EXPECT_EQ(recorder.failures[0].receipt, "receipt-1");
+
+    Engine::StoreProduct open = *listener->controller->WithId("a");
+    listener->controller->ConfirmPendingPurchase(open);
+    EXPECT_FALSE(listener->controller->WithId("a")->hasReceipt());
+    EXPECT_TRUE(listener->controller->WithId("a")->transactionID.empty());
+    sim->store.ScriptPurchase(duplicate);
+    listener->controller->InitiatePurchase("a");
+    sim->Step();
+    ASSERT_EQ(recorder.failures.size(), 2u);
+    EXPECT_TRUE(recorder.failures[1].transactionID.empty());
+    EXPECT_FALSE(recorder.failures[1].receipt.has_value());
+}
+
+TEST_F(StoreFixture, PlainListenerGetsThePlainFailureAndTheHistoryKeepsTheDetails) {
+    Initialize();
+    sim->Step();
+    listener->calls.clear();
+    sim->store.ScriptPurchase(
+        SimPurchaseOutcome::Failed(PurchaseFailureReason::SignatureInvalid, "bad signature", std::nullopt,
+                                   Engine::StoreSpecificPurchaseErrorCode::ClientInvalid));
+    listener->controller->InitiatePurchase("a");
+    sim->Step();
+    EXPECT_EQ(listener->calls, (std::vector<std::string>{"failed a SignatureInvalid"}));
+    EXPECT_EQ(sim->store.LastStoreSpecificErrorCode(), Engine::StoreSpecificPurchaseErrorCode::ClientInvalid);
+    EXPECT_EQ(sim->store.LastFailureDescription()->message, "bad signature");
+    EXPECT_FALSE(sim->store.PurchaseUnderWay().has_value());
+}
+
+TEST_F(StoreFixture, RefusedSecondPurchaseLeavesTheOneUnderWay) {
+    Engine::Purchasing::StandardModule().testStoreMode = Engine::TestStoreMode::StandardUser;
+    Initialize();
+    sim->Step();
+    listener->calls.clear();
+    listener->controller->InitiatePurchase("a");
+    listener->controller->InitiatePurchase("a");
+    sim->Step();
+    EXPECT_EQ(listener->calls, (std::vector<std::string>{"failed a ExistingPurchasePending"}));
+    EXPECT_EQ(sim->store.PurchaseUnderWay(), "a");
+    ASSERT_TRUE(sim->store.Answer(SimPurchaseOutcome::Delivered()));
+    sim->Step();
+    EXPECT_EQ(listener->calls.back(), "delivered a sim-1");
+    EXPECT_FALSE(sim->store.PurchaseUnderWay().has_value());
+}
+
+TEST_F(StoreFixture, PurchaseBeforeInitialisationFailsAsUnavailable) {
+    sim->store.InitiatePurchase("a");
+    Initialize();
+    sim->Step();
+    EXPECT_EQ(listener->calls, (std::vector<std::string>{"failed a PurchasingUnavailable", "initialized"}));
+}
+
+}  // namespace
