@@ -14,10 +14,10 @@ NetworkReachability Application::internetReachability() {
     return device().Reachability();
 }
 std::string Application::absoluteURL() {
-    return device().LaunchUrl();
+    return device().LaunchURL();
 }
 void Application::OpenURL(const std::string& url) {
-    device().OpenUrl(url);
+    device().OpenURL(url);
 }
 std::string Application::streamingAssetsPath() {
     return device().AssetFolder();

@@ -44,12 +44,12 @@ void WebViewObject::LoadURL(const std::string& url) {
     if (!trust_.SetLoaded(url, GetRuntime().GetPlatform().GetDevice().CacheFolder())) {
         Log::Warning("WebView: the page " + url + " has no trusted origin; its messages will be dropped");
     }
-    backend.LoadUrl(url);
+    backend.LoadURL(url);
 }
 
 bool WebViewObject::EvaluateJS(const std::string& script) {
     auto& backend = Backend();
-    const std::string shown = backend.TopFrameUrl();
+    const std::string shown = backend.TopFrameURL();
     if (shown.empty()) {
         Log::Warning("WebView: not evaluating a script before a page is shown");
         return false;
@@ -58,7 +58,7 @@ bool WebViewObject::EvaluateJS(const std::string& script) {
         ReportUntrusted(shown);
         return false;
     }
-    backend.EvaluateJs(script);
+    backend.EvaluateJS(script);
     return true;
 }
 

@@ -32,10 +32,10 @@ public:
     virtual NetworkReachability Reachability() const = 0;
 
     // The link through which the application was opened; empty when opened normally.
-    virtual std::string LaunchUrl() const = 0;
+    virtual std::string LaunchURL() const = 0;
     // Hands an address to the system, which opens it with the application that handles it.
     // There is no result: the system does not say whether anything opened it.
-    virtual void OpenUrl(const std::string& url) = 0;
+    virtual void OpenURL(const std::string& url) = 0;
 
     // The read-only folder (or address) that holds the packaged page files.
     virtual std::string AssetFolder() const = 0;

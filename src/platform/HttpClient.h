@@ -13,7 +13,7 @@ class HttpRequest {
 public:
     explicit HttpRequest(std::string url) : url_(std::move(url)) {}
 
-    const std::string& Url() const { return url_; }
+    const std::string& URL() const { return url_; }
     bool IsDone() const { return done_; }
     // The bytes received, also for a failed fetch (possibly none).
     const std::vector<std::uint8_t>& Data() const { return data_; }

@@ -58,10 +58,10 @@ public:
     virtual void SetMargins(const WebViewMargins& margins) = 0;
     virtual void SetTextZoom(int percent) = 0;
     virtual void SetVisibility(bool visible) = 0;
-    virtual void LoadUrl(const std::string& url) = 0;
-    virtual void EvaluateJs(const std::string& script) = 0;
+    virtual void LoadURL(const std::string& url) = 0;
+    virtual void EvaluateJS(const std::string& script) = 0;
     // The address of the document that the top frame shows now; empty before the first one.
-    virtual std::string TopFrameUrl() const = 0;
+    virtual std::string TopFrameURL() const = 0;
 };
 
 }  // namespace Engine

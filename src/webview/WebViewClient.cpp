@@ -230,7 +230,7 @@ Engine::WebViewCallbacks WebViewClient::MakeCallbacks() {
     Engine::WebViewCallbacks callbacks;
     callbacks.onMessage = [self](const std::string& message) {
         if (auto* host = self.Get()) {
-            host->CallFromJs(message);
+            host->CallFromJS(message);
         }
     };
     callbacks.onError = [self](const std::string& text) {
@@ -259,7 +259,7 @@ Engine::WebViewCallbacks WebViewClient::MakeCallbacks() {
     return callbacks;
 }
 
-void WebViewClient::CallFromJs(const std::string& message) {
+void WebViewClient::CallFromJS(const std::string& message) {
     Engine::Log::Info("CallFromJS[{0}]", message);
     try {
         Sorvani::MiniGame::Coin::Game::BytesKeyValuePair envelope = EnvelopeCodec::Decode(message);

@@ -56,7 +56,7 @@ protected:
 private:
     Engine::Routine Run();
     Engine::WebViewCallbacks MakeCallbacks();
-    void CallFromJs(const std::string& message);
+    void CallFromJS(const std::string& message);
     void CallOnLoaded(const std::string& url);
     void SetVisibilityIfAlive(bool visible);
     void SetWaitingForPageFiles(bool waiting);

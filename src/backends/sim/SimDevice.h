@@ -19,8 +19,8 @@ public:
     int SleepTimeout() const override { return sleepTimeout_; }
     void SetSleepTimeout(int value) override { sleepTimeout_ = value; }
     NetworkReachability Reachability() const override { return reachability_; }
-    std::string LaunchUrl() const override { return launchUrl_; }
-    void OpenUrl(const std::string& url) override { opened_.push_back(url); }
+    std::string LaunchURL() const override { return launchUrl_; }
+    void OpenURL(const std::string& url) override { opened_.push_back(url); }
     std::string AssetFolder() const override { return assetFolder_; }
     std::string CacheFolder() const override { return cacheFolder_; }
 
@@ -31,10 +31,10 @@ public:
     }
     void SetSafeArea(Rect area) { safeArea_ = area; }
     void SetReachability(NetworkReachability r) { reachability_ = r; }
-    void SetLaunchUrl(std::string url) { launchUrl_ = std::move(url); }
+    void SetLaunchURL(std::string url) { launchUrl_ = std::move(url); }
     void SetAssetFolder(std::string folder) { assetFolder_ = std::move(folder); }
     void SetCacheFolder(std::string folder) { cacheFolder_ = std::move(folder); }
-    const std::vector<std::string>& OpenedUrls() const { return opened_; }
+    const std::vector<std::string>& OpenedURLs() const { return opened_; }
 
 private:
     int width_ = 1080;

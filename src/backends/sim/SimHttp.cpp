@@ -5,8 +5,8 @@
 namespace Engine::Sim {
 
 void SimHttp::Start(std::shared_ptr<HttpRequest> request) {
-    requested_.push_back(request->Url());
-    auto it = responses_.find(request->Url());
+    requested_.push_back(request->URL());
+    auto it = responses_.find(request->URL());
     Response response =
         it != responses_.end() ? it->second : Response{0, {}, "Couldn't resolve host name", 0};
     int delay = response.delayFrames;

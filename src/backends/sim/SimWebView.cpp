@@ -32,13 +32,13 @@ void SimWebView::SetVisibility(bool visible) {
     calls_.push_back(visible ? "visible true" : "visible false");
 }
 
-void SimWebView::LoadUrl(const std::string& url) {
+void SimWebView::LoadURL(const std::string& url) {
     loads_.push_back(url);
     topFrameUrl_ = url;
     calls_.push_back("load " + url);
 }
 
-void SimWebView::EvaluateJs(const std::string& script) {
+void SimWebView::EvaluateJS(const std::string& script) {
     scripts_.push_back(script);
     calls_.push_back("eval " + script);
     static const std::regex probe(

@@ -22,14 +22,14 @@ public:
     void SetMargins(const WebViewMargins& margins) override;
     void SetTextZoom(int percent) override;
     void SetVisibility(bool visible) override;
-    void LoadUrl(const std::string& url) override;
+    void LoadURL(const std::string& url) override;
     // Records the script. A script that passes a string literal followed by navigator.userAgent to the
     // page-side message function is answered as a page would answer it: the joined text reaches the
     // page-message callback on the next frame, through the hand-over queue, as page messages arrive
     // asynchronously on a real backend.
-    void EvaluateJs(const std::string& script) override;
+    void EvaluateJS(const std::string& script) override;
     // The last address loaded or navigated to.
-    std::string TopFrameUrl() const override { return topFrameUrl_; }
+    std::string TopFrameURL() const override { return topFrameUrl_; }
 
     // The page's part, called by tests. Each calls the owner's callback at once; the address defaults
     // to the last one loaded. Page texts go through the owner's rule, from the top frame's document

@@ -99,7 +99,7 @@ struct ClientScene : ::testing::Test {
         }
         return out;
     }
-    const std::vector<std::string>& Opened() const { return sim->device.OpenedUrls(); }
+    const std::vector<std::string>& Opened() const { return sim->device.OpenedURLs(); }
 };
 
 }  // namespace ClientTest

@@ -213,7 +213,7 @@ TEST_F(Scene, DeepLinksWhileRunningAreSentUnchangedAndEmptyOnesNot) {
 }
 
 TEST_F(Scene, TheLaunchAddressIsSentOnceAfterTheFirstLoad) {
-    sim.device.SetLaunchUrl("sorv://coin/launch?id=7");
+    sim.device.SetLaunchURL("sorv://coin/launch?id=7");
     Build();
     sim.Step();
     EXPECT_TRUE(Sent().empty());

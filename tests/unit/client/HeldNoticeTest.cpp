@@ -18,7 +18,7 @@ struct HeldNotices : ClientScene {
 };
 
 TEST_F(HeldNotices, NoticesBeforeTheFirstLoadArriveAfterItInOrder) {
-    sim->device.SetLaunchUrl("sorv://coin/launch?id=7");
+    sim->device.SetLaunchURL("sorv://coin/launch?id=7");
     sim->device.SetReachability(Engine::NetworkReachability::NotReachable);
     auto& root = sim->runtime().CreateObject("Scene");
     webView = &root.AddComponent<WebViewClient>();

@@ -214,7 +214,7 @@ TEST_F(WebKitBackendTest, AScriptReachingAForeignDocumentLateDoesNotRunThere) {
             return false;
         }
         if (++framesShown == 1) {
-            platform->backend->EvaluateJs("document.title = 'evaluated';");
+            platform->backend->EvaluateJS("document.title = 'evaluated';");
         }
         title = webkit_web_view_get_title(platform->backend->View());
         return framesShown > 30;

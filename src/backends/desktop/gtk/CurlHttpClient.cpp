@@ -80,7 +80,7 @@ void CurlHttpClient::Transfer(const std::shared_ptr<HttpRequest>& request) {
     if (!curl) {
         error = "cannot create a transfer";
     } else {
-        curl_easy_setopt(curl, CURLOPT_URL, request->Url().c_str());
+        curl_easy_setopt(curl, CURLOPT_URL, request->URL().c_str());
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");

@@ -111,7 +111,7 @@ NetworkReachability DesktopDevice::Reachability() const {
                           g_network_monitor_get_network_metered(monitor));
 }
 
-void DesktopDevice::OpenUrl(const std::string& url) {
+void DesktopDevice::OpenURL(const std::string& url) {
     // GIO picks the handler registered for the scheme; nothing here passes through a shell.
     g_app_info_launch_default_for_uri_async(url.c_str(), nullptr, nullptr, OnLaunched, g_strdup(url.c_str()));
 }

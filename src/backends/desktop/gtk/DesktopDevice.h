@@ -30,7 +30,7 @@ public:
     // Called once the window exists; until then the screen is the window's default size.
     void AttachWindow(GtkApplication* application, GtkWindow* window);
     void DetachWindow();
-    void SetLaunchUrl(std::string url) { launchUrl_ = std::move(url); }
+    void SetLaunchURL(std::string url) { launchUrl_ = std::move(url); }
 
     int ScreenWidth() const override;
     int ScreenHeight() const override;
@@ -38,8 +38,8 @@ public:
     int SleepTimeout() const override { return sleepTimeout_; }
     void SetSleepTimeout(int value) override;
     NetworkReachability Reachability() const override;
-    std::string LaunchUrl() const override { return launchUrl_; }
-    void OpenUrl(const std::string& url) override;
+    std::string LaunchURL() const override { return launchUrl_; }
+    void OpenURL(const std::string& url) override;
     std::string AssetFolder() const override { return assetFolder_; }
     std::string CacheFolder() const override { return cacheFolder_; }
 

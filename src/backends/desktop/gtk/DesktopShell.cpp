@@ -106,7 +106,7 @@ void DesktopShell::Begin(const std::string& launchUrl) {
     g_signal_connect(window_, "close-request", G_CALLBACK(OnCloseRequest), this);
     g_signal_connect(window_, "realize", G_CALLBACK(OnRealize), this);
 
-    platform_.Desktop().SetLaunchUrl(launchUrl);
+    platform_.Desktop().SetLaunchURL(launchUrl);
     platform_.AttachWindow(application_, window_, GTK_OVERLAY(overlay));
     runtime_ = std::make_unique<Runtime>(platform_, static_cast<std::uint32_t>(g_get_real_time()));
     gate_.Open(runtime_.get());

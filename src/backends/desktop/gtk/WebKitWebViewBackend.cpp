@@ -211,7 +211,7 @@ void WebKitWebViewBackend::SetVisibility(bool visible) {
     gtk_widget_set_visible(GTK_WIDGET(view_), visible);
 }
 
-void WebKitWebViewBackend::LoadUrl(const std::string& url) {
+void WebKitWebViewBackend::LoadURL(const std::string& url) {
     lastUrl_ = url;
     InstallScripts();
     webkit_web_view_load_uri(view_, url.c_str());
@@ -222,11 +222,11 @@ std::string WebKitWebViewBackend::CurrentUri() const {
     return uri ? uri : "";
 }
 
-std::string WebKitWebViewBackend::TopFrameUrl() const {
+std::string WebKitWebViewBackend::TopFrameURL() const {
     return provisional_ ? committedUrl_ : CurrentUri();
 }
 
-void WebKitWebViewBackend::EvaluateJs(const std::string& script) {
+void WebKitWebViewBackend::EvaluateJS(const std::string& script) {
     std::string guarded;
     guarded.reserve(guard_.size() + script.size());
     guarded += guard_;

@@ -39,9 +39,9 @@ public:
     void SetMargins(const WebViewMargins& margins) override;
     void SetTextZoom(int percent) override;
     void SetVisibility(bool visible) override;
-    void LoadUrl(const std::string& url) override;
-    void EvaluateJs(const std::string& script) override;
-    std::string TopFrameUrl() const override;
+    void LoadURL(const std::string& url) override;
+    void EvaluateJS(const std::string& script) override;
+    std::string TopFrameURL() const override;
 
     WebKitWebView* View() const { return view_; }
 
