@@ -41,6 +41,9 @@ void SimWebView::LoadURL(const std::string& url) {
 void SimWebView::EvaluateJS(const std::string& script) {
     scripts_.push_back(script);
     calls_.push_back("eval " + script);
+    if (host_.onEvaluate) {
+        host_.onEvaluate(script);
+    }
     static const std::regex probe(
         R"(^\s*window\.CoinShell\.postMessage\(\s*(['"])([^'"\\]*)\1\s*\+\s*navigator\.userAgent\s*\)\s*;?\s*$)");
     // Only short scripts that name the user agent can be the probe; the regex stays off long deliveries.

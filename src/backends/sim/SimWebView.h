@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,8 @@ private:
 class SimWebViews {
 public:
     std::string userAgent = "Mozilla/5.0 (X11; Linux x86_64) CoinShellSim/1.0";
+    // Called with each script as it is evaluated, so a test can see what else had happened by then.
+    std::function<void(const std::string& script)> onEvaluate;
 
     size_t Count() const { return views_.size(); }
     // The newest live web view, or none.

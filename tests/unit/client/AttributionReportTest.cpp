@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -238,6 +239,39 @@ TEST_F(AttributionReport, AFailedFlushOfTheFlagStillSendsAndTheNextRunSendsAgain
     sim->attribution.DeliverAttribution();
     sim->Step();
     EXPECT_EQ(Reports(), (std::vector<Delivery>{{"SendAdjustLog", REPORT}}));
+}
+
+TEST_F(AttributionReport, TheDelayedReadCountsGameTimeNotRealTime) {
+    SetUsualIdentifiers();
+    sim->runtime().SetTimeScale(0.5f);
+    Start();
+    Page("GameStatus", "UserReady");
+    while (!sim->log.Has(READ_LINE)) {
+        ASSERT_LT(sim->runtime().RealTime(), 62.0);
+        sim->Step();
+    }
+    EXPECT_GE(sim->runtime().Time(), 30.0);
+    EXPECT_GE(sim->runtime().RealTime(), 59.9);
+    sim->Step();
+    EXPECT_EQ(Reports(), (std::vector<Delivery>{{"SendAdjustLog", REPORT}}));
+}
+
+TEST_F(AttributionReport, TheFlagIsOnDiskBeforeTheReportLeaves) {
+    SetUsualIdentifiers();
+    Start();
+    Page("GameStatus", "UserReady");
+    std::optional<std::string> flagWhenSent;
+    sim->webViews.onEvaluate = [&](const std::string& script) {
+        if (script.find("SendAdjustLog") != std::string::npos) {
+            auto stored = disk->values.find("AdjustSaveData");
+            flagWhenSent = stored == disk->values.end() ? "(absent)" : stored->second;
+        }
+    };
+    sim->attribution.DeliverAttribution();
+    sim->Step();
+    sim->webViews.onEvaluate = nullptr;
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_EQ(flagWhenSent, R"({"isSentAdjustLog":true})");
 }
 
 }  // namespace
