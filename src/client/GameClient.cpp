@@ -199,12 +199,13 @@ void GameClient::SendWebViewMessage(const std::string& key, const std::string& v
         heldNotices_.Hold(key, value);
         return;
     }
+    auto* host = webViewClient.Get();
+    auto* view = host ? host->webViewObject() : nullptr;
+    if (!view) {
+        BridgeFailure::Report(std::logic_error("SendWebViewMessage: the web view does not exist"));
+        return;
+    }
     try {
-        auto* host = webViewClient.Get();
-        auto* view = host ? host->webViewObject() : nullptr;
-        if (!view) {
-            throw std::logic_error("SendWebViewMessage: the web view does not exist");
-        }
         std::string script(DELIVERY_SCRIPT_HEAD);
         script += EnvelopeCodec::Encode(key, value);
         script += DELIVERY_SCRIPT_TAIL;

@@ -10,6 +10,7 @@
 #include "purchasing/IapConfig.h"
 #include "purchasing/IapErrorCode.h"
 #include "purchasing/IapManager.h"
+#include "purchasing/PurchaseOutcome.h"
 
 namespace Sorvani::MiniGame::Coin {
 
@@ -92,9 +93,9 @@ void IapHandler::PurchaseProduct(const std::string& productId, const std::string
         }
         return;
     }
-    if (auto refusal = manager.CanExecPurchaseProcess()) {
+    if (PurchaseOutcome check = manager.CanExecPurchaseProcess(); check.IsRefused()) {
         if (onStartPurchaseError) {
-            onStartPurchaseError(Code(IapErrorCode::IapStatusError), *refusal);
+            onStartPurchaseError(Code(IapErrorCode::IapStatusError), check.Reason());
         }
         return;
     }
@@ -104,9 +105,9 @@ void IapHandler::PurchaseProduct(const std::string& productId, const std::string
         }
         return;
     }
-    if (auto refusal = manager.PurchaseItem(productId, option)) {
+    if (PurchaseOutcome start = manager.PurchaseItem(productId, option); start.IsRefused()) {
         if (onStartPurchaseError) {
-            onStartPurchaseError(Code(IapErrorCode::ProductIdInvalid), *refusal);
+            onStartPurchaseError(Code(IapErrorCode::ProductIdInvalid), start.Reason());
         }
         return;
     }
@@ -137,16 +138,16 @@ void IapHandler::ForwardRemainPurchase() {
         return;
     }
     IapManager& manager = Manager();
-    if (auto refusal = manager.CanExecPurchaseProcess()) {
+    if (PurchaseOutcome check = manager.CanExecPurchaseProcess(); check.IsRefused()) {
         if (onForwardRemainPurchaseError) {
-            onForwardRemainPurchaseError(Code(IapErrorCode::IapStatusError), *refusal);
+            onForwardRemainPurchaseError(Code(IapErrorCode::IapStatusError), check.Reason());
         }
         return;
     }
     // Read before any state changes: a failed read leaves the remain purchase to be forwarded again.
     std::optional<std::string> option = OptionOf(remainProducts.front());
     paymentOption = option;
-    manager.isPurchaseInProgress = true;
+    manager.StartPurchase();
     isRestoreProccessing = true;
     if (onDeposit) {
         // A copy: the callback may confirm the product and so drop the held one.
@@ -188,7 +189,8 @@ void IapHandler::ConfirmPendingPurchase(const std::string& productId) {
         return;
     }
     const Engine::StoreProduct confirmed = isPurchased ? *purchasedProduct : remainProducts.front();
-    Manager().ConfirmPendingPurchase(confirmed);
+    // A held product is always confirmed: the manager refuses only a call without one.
+    static_cast<void>(Manager().ConfirmPendingPurchase(confirmed));
     if (isPurchased) {
         purchasedProduct.reset();
     } else {
@@ -307,7 +309,7 @@ void IapHandler::OnPurchaseFailed(const Engine::StoreProduct& product, Engine::P
 }
 
 void IapHandler::FinishPurchase() {
-    Manager().isPurchaseInProgress = false;
+    Manager().CancelPurchase();
 }
 
 }  // namespace Sorvani::MiniGame::Coin

@@ -11,6 +11,7 @@ namespace {
 constexpr const char* NOT_INITIALIZED = "IapManager is not initialized.";
 constexpr const char* NOW_PURCHASING = "now purchasing...";
 constexpr const char* PRODUCT_ID_INVALID = "productId is invalid ...";
+constexpr const char* NO_PRODUCT = "no product to confirm";
 
 std::string PurchaseFailureLine(const Engine::StoreProduct& product, Engine::PurchaseFailureReason reason) {
     return "[IapManager] Purchase failed. Product: '" + product.definition.id +
@@ -47,42 +48,41 @@ void IapManager::Initialize(const std::vector<std::string>& productIds) {
     Engine::Purchasing::Initialize(*this, builder);
 }
 
-std::optional<std::string> IapManager::CanExecPurchaseProcess() {
+PurchaseOutcome IapManager::CanExecPurchaseProcess() {
     if (!isInitialized) {
         Engine::Log::Info(NOT_INITIALIZED);
-        return NOT_INITIALIZED;
+        return PurchaseOutcome::Refused(NOT_INITIALIZED);
     }
     if (isPurchaseInProgress) {
         Engine::Log::Info(NOW_PURCHASING);
-        return NOW_PURCHASING;
+        return PurchaseOutcome::Refused(NOW_PURCHASING);
     }
-    return std::nullopt;
+    return PurchaseOutcome::WentAhead();
 }
 
-std::optional<std::string> IapManager::PurchaseItem(const std::string& productId,
-                                                    const std::string& /*option*/) {
-    if (auto refusal = CanExecPurchaseProcess()) {
-        Engine::Log::Info(*refusal);
-        return refusal;
+PurchaseOutcome IapManager::PurchaseItem(const std::string& productId, const std::string& /*option*/) {
+    if (PurchaseOutcome check = CanExecPurchaseProcess(); check.IsRefused()) {
+        Engine::Log::Info(check.Reason());
+        return check;
     }
     auto product = storeController->WithId(productId);
     if (!product || !product->availableToPurchase) {
         Engine::Log::Info(PRODUCT_ID_INVALID);
-        return PRODUCT_ID_INVALID;
+        return PurchaseOutcome::Refused(PRODUCT_ID_INVALID);
     }
     isPurchaseInProgress = true;
     awaitedProduct = productId;
     storeController->InitiatePurchase(*product);
-    return std::nullopt;
+    return PurchaseOutcome::WentAhead();
 }
 
-bool IapManager::ConfirmPendingPurchase(const std::optional<Engine::StoreProduct>& product) {
+PurchaseOutcome IapManager::ConfirmPendingPurchase(const std::optional<Engine::StoreProduct>& product) {
     if (!product) {
-        return false;
+        return PurchaseOutcome::Refused(NO_PRODUCT);
     }
     storeController->ConfirmPendingPurchase(*product);
     isPurchaseInProgress = false;
-    return true;
+    return PurchaseOutcome::WentAhead();
 }
 
 void IapManager::OnPurchaseFailed(const Engine::StoreProduct& product,

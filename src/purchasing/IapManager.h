@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/store/StoreService.h"
+#include "purchasing/PurchaseOutcome.h"
 #include "util/Singleton.h"
 
 namespace Sorvani::MiniGame::Coin {
@@ -16,12 +17,9 @@ class IapManager : public Singleton<IapManager>, public Engine::DetailedStoreLis
     Engine::StoreController* storeController = nullptr;
     Engine::AppleStoreExtension* appleExtensions = nullptr;
     Engine::TransactionHistoryExtension* transactionHistoryExtensions = nullptr;
-
-public:
-    // A purchase (or a forwarded remain purchase) is under way; decides where a delivery goes.
+    // A purchase (or a forwarded remain purchase) is under way; decides where a delivery goes. Set by
+    // PurchaseItem and StartPurchase, cleared by ConfirmPendingPurchase, CancelPurchase and a failure.
     bool isPurchaseInProgress = false;
-
-private:
     bool isInitialized = false;
     // The product whose purchase the store is still answering: only its delivery is the purchase's.
     std::optional<std::string> awaitedProduct;
@@ -38,14 +36,16 @@ public:
     std::function<void(const Engine::StoreProduct&)> onPurchasedProduct;
 
     void Initialize(const std::vector<std::string>& productIds);
-    // A refusal text, or nothing when a purchase may start.
-    std::optional<std::string> CanExecPurchaseProcess();
-    // A refusal text, or nothing when the purchase was started. The option is not used here.
-    std::optional<std::string> PurchaseItem(const std::string& productId, const std::string& option);
-    // False when called without a product.
-    bool ConfirmPendingPurchase(const std::optional<Engine::StoreProduct>& product);
+    // Refused, with the text logged, when a purchase may not start.
+    PurchaseOutcome CanExecPurchaseProcess();
+    // Refused, with the text logged, when the purchase was not started. The option is not used here.
+    PurchaseOutcome PurchaseItem(const std::string& productId, const std::string& option);
+    // Refused when called without a product; the store is then not told.
+    PurchaseOutcome ConfirmPendingPurchase(const std::optional<Engine::StoreProduct>& product);
+    bool IsPurchaseInProgress() const { return isPurchaseInProgress; }
     // The store has not answered the purchase started last (a deferred one counts as unanswered).
     bool IsAwaitingStore() const { return awaitedProduct.has_value(); }
+    // Counts a purchase as under way that the store does not answer here: a forwarded remain one.
     void StartPurchase() { isPurchaseInProgress = true; }
     // Gives up waiting for the store: an answer that still comes is held as a remain purchase.
     void CancelPurchase() {

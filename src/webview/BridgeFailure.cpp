@@ -8,22 +8,20 @@
 
 namespace Sorvani::MiniGame::Coin {
 
-namespace {
-void Hand(const std::exception& error) {
-    Engine::Log::Exception(error);
-    if (auto* overlay = DebugManager::I()) {
-        overlay->SetErrorText(error);
-    }
-}
-}  // namespace
-
 void BridgeFailure::Report() {
     try {
         throw;
     } catch (const std::exception& e) {
-        Hand(e);
+        Report(e);
     } catch (...) {
-        Hand(std::runtime_error(Engine::Log::Describe(std::current_exception())));
+        Report(std::runtime_error(Engine::Log::Describe(std::current_exception())));
+    }
+}
+
+void BridgeFailure::Report(const std::exception& error) {
+    Engine::Log::Exception(error);
+    if (auto* overlay = DebugManager::I()) {
+        overlay->SetErrorText(error);
     }
 }
 

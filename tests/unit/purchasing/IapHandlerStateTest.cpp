@@ -170,7 +170,9 @@ TEST(IapHandlerState, EveryRowOfThePurchaseStateTable) {
             Peer::Remains(handler).push_back(Product(*row.start.r, "t-R"));
         }
         Peer::RestoreProcessing(handler) = row.start.f;
-        scene.manager->isPurchaseInProgress = row.start.m;
+        if (row.start.m) {
+            scene.manager->StartPurchase();
+        }
         Sorvani::MiniGame::Coin::IapManagerTestPeer::AwaitedProduct(*scene.manager) = row.start.w;
         Peer::PaymentOption(handler) = row.start.payment;
         if (row.start.stored) {
@@ -205,7 +207,7 @@ TEST(IapHandlerState, EveryRowOfThePurchaseStateTable) {
         EXPECT_EQ(HeldId(Peer::Purchased(handler)), want.p);
         EXPECT_EQ(HeldId(Peer::Remain(handler)), want.r);
         EXPECT_EQ(Peer::RestoreProcessing(handler), want.f);
-        EXPECT_EQ(scene.manager->isPurchaseInProgress, want.m);
+        EXPECT_EQ(scene.manager->IsPurchaseInProgress(), want.m);
         EXPECT_EQ(Peer::PaymentOption(handler), want.payment);
         EXPECT_EQ(scene.StoredOption(), want.stored);
         std::string store;

@@ -34,7 +34,7 @@ struct ManagerScene {
         manager->onPurchaseFailed = [this](const Engine::StoreProduct& p, PurchaseFailureReason reason) {
             calls.push_back("purchase failed(" + p.definition.id + "," +
                             std::string(Engine::ToString(reason)) +
-                            (manager->isPurchaseInProgress ? ",in progress)" : ")"));
+                            (manager->IsPurchaseInProgress() ? ",in progress)" : ")"));
         };
         manager->onRemainProduct = [this](const Engine::StoreProduct& p) {
             calls.push_back("remain(" + p.definition.id + ")");
@@ -166,10 +166,12 @@ TEST(IapManager, PurchaseItemRefusals) {
         if (c.initialized) {
             scene.Ready();
         }
-        scene.manager->isPurchaseInProgress = c.inProgress;
+        if (c.inProgress) {
+            scene.manager->StartPurchase();
+        }
         EXPECT_EQ(scene.manager->PurchaseItem(c.productId, "1"), c.refusal);
         EXPECT_EQ(scene.sim.log.Count(c.refusal), c.logged);
-        EXPECT_EQ(scene.manager->isPurchaseInProgress, c.inProgress);
+        EXPECT_EQ(scene.manager->IsPurchaseInProgress(), c.inProgress);
         EXPECT_TRUE(scene.sim.store.PurchaseRequests().empty());
     }
 }
@@ -180,18 +182,18 @@ TEST(IapManager, PurchaseItemStartsThePurchaseAndDeliveriesGoByTheInProgressFlag
     EXPECT_EQ(scene.manager->CanExecPurchaseProcess(), std::nullopt);
     EXPECT_TRUE(scene.sim.log.Texts().empty());
     EXPECT_EQ(scene.manager->PurchaseItem(GACHA, "ignored"), std::nullopt);
-    EXPECT_TRUE(scene.manager->isPurchaseInProgress);
+    EXPECT_TRUE(scene.manager->IsPurchaseInProgress());
     EXPECT_EQ(scene.sim.store.PurchaseRequests(), (std::vector<std::string>{GACHA}));
 
     scene.sim.store.Answer(SimPurchaseOutcome::Delivered());
     scene.sim.Step();
     EXPECT_EQ(scene.TakeCalls(), "purchased(" + GACHA + ")");
-    EXPECT_TRUE(scene.manager->isPurchaseInProgress);
+    EXPECT_TRUE(scene.manager->IsPurchaseInProgress());
     ASSERT_EQ(scene.sim.store.State().open.size(), 1u);
     EXPECT_TRUE(scene.sim.log.Has("Receipt: " + scene.sim.store.State().open[0].receipt));
 
     // The same delivery with no purchase in progress is a remain product.
-    scene.manager->isPurchaseInProgress = false;
+    scene.manager->CancelPurchase();
     auto delivery = scene.sim.store.FindProduct(GACHA);
     EXPECT_EQ(scene.manager->ProcessPurchase({*delivery}), Engine::PurchaseProcessingResult::Pending);
     EXPECT_EQ(scene.TakeCalls(), "remain(" + GACHA + ")");
@@ -200,7 +202,7 @@ TEST(IapManager, PurchaseItemStartsThePurchaseAndDeliveriesGoByTheInProgressFlag
 TEST(IapManager, FailureWithADescriptionLogsTwoFailureLinesMessageFirst) {
     ManagerScene scene;
     scene.Ready();
-    scene.manager->PurchaseItem(PACK, "1");
+    ASSERT_EQ(scene.manager->PurchaseItem(PACK, "1"), std::nullopt);
     scene.sim.store.Answer(
         SimPurchaseOutcome::Failed(PurchaseFailureReason::PaymentDeclined, "card declined", std::nullopt,
                                    Engine::StoreSpecificPurchaseErrorCode::PaymentInvalid));
@@ -215,15 +217,15 @@ TEST(IapManager, FailureWithADescriptionLogsTwoFailureLinesMessageFirst) {
               }));
     // The flag is cleared after the callback ran.
     EXPECT_EQ(scene.TakeCalls(), "purchase failed(" + PACK + ",PaymentDeclined,in progress)");
-    EXPECT_FALSE(scene.manager->isPurchaseInProgress);
+    EXPECT_FALSE(scene.manager->IsPurchaseInProgress());
 }
 
 TEST(IapManager, ConfirmPendingPurchaseNeedsAProduct) {
     ManagerScene scene;
     scene.Ready();
-    scene.manager->PurchaseItem(GACHA, "1");
-    EXPECT_FALSE(scene.manager->ConfirmPendingPurchase(std::nullopt));
-    EXPECT_TRUE(scene.manager->isPurchaseInProgress);
+    ASSERT_EQ(scene.manager->PurchaseItem(GACHA, "1"), std::nullopt);
+    EXPECT_TRUE(scene.manager->ConfirmPendingPurchase(std::nullopt).IsRefused());
+    EXPECT_TRUE(scene.manager->IsPurchaseInProgress());
     scene.sim.store.Answer(SimPurchaseOutcome::Delivered());
     scene.sim.Step();
     // The catalogue entry does not carry the delivery: the delivery is the store's open transaction.
@@ -232,8 +234,8 @@ TEST(IapManager, ConfirmPendingPurchaseNeedsAProduct) {
     EXPECT_TRUE(delivered->transactionID.empty());
     ASSERT_EQ(scene.sim.store.State().open.size(), 1u);
     delivered->transactionID = scene.sim.store.State().open[0].transactionID;
-    EXPECT_TRUE(scene.manager->ConfirmPendingPurchase(delivered));
-    EXPECT_FALSE(scene.manager->isPurchaseInProgress);
+    EXPECT_FALSE(scene.manager->ConfirmPendingPurchase(delivered).IsRefused());
+    EXPECT_FALSE(scene.manager->IsPurchaseInProgress());
     ASSERT_EQ(scene.sim.store.State().confirmations.size(), 1u);
     EXPECT_TRUE(scene.sim.store.State().confirmations[0].closed);
     EXPECT_TRUE(scene.sim.store.State().open.empty());

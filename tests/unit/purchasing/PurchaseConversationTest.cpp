@@ -53,7 +53,7 @@ TEST_F(Conversation, PurchaseIsDepositedWithItsOptionAndClosedByTheConfirmation)
     ASSERT_EQ(store->open.size(), 1u);
     EXPECT_EQ(delivery.transactionID, store->open[0].transactionID);
     EXPECT_EQ(delivery.receipt, store->open[0].receipt);
-    EXPECT_TRUE(run->manager->isPurchaseInProgress);
+    EXPECT_TRUE(run->manager->IsPurchaseInProgress());
 
     run->handler->ConfirmPendingPurchase(GACHA_10);
     ASSERT_EQ(store->confirmations.size(), 1u);
@@ -61,7 +61,7 @@ TEST_F(Conversation, PurchaseIsDepositedWithItsOptionAndClosedByTheConfirmation)
     EXPECT_TRUE(store->confirmations[0].closed);
     EXPECT_TRUE(store->open.empty());
     EXPECT_EQ(run->StoredOption(), "0");
-    EXPECT_FALSE(run->manager->isPurchaseInProgress);
+    EXPECT_FALSE(run->manager->IsPurchaseInProgress());
 
     // The next purchase starts afresh with a new transaction.
     run->handler->PurchaseProduct(GACHA, "7");
@@ -118,7 +118,7 @@ TEST_F(Conversation, UserCancelIsReportedAs391AndNeverHeldEvenWithAReceipt) {
     run->sim.Step();
     EXPECT_EQ(run->TakeCalls(), "purchase failed(" + GACHA + ",391)");
     EXPECT_FALSE(Peer::Remain(*run->handler).has_value());
-    EXPECT_FALSE(run->manager->isPurchaseInProgress);
+    EXPECT_FALSE(run->manager->IsPurchaseInProgress());
 
     // Nothing is held, so the next request starts a purchase.
     run->handler->PurchaseProduct(GACHA, "6");
@@ -157,7 +157,7 @@ TEST_F(Conversation, StoreFailuresOfTheServiceReachThePageAsCodes) {
     run->sim.store.Answer(SimPurchaseOutcome::Deferred());
     run->sim.Step();
     EXPECT_TRUE(run->sim.log.Has("Purchase deferred: " + PACK));
-    EXPECT_TRUE(run->manager->isPurchaseInProgress);
+    EXPECT_TRUE(run->manager->IsPurchaseInProgress());
     run->handler->PurchaseProduct(GACHA, "2");
     EXPECT_EQ(run->TakeCalls(), "start error(201,now purchasing...)");
     run->sim.store.Answer(SimPurchaseOutcome::Delivered());

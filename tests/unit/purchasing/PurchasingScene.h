@@ -4,6 +4,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "purchasing/IapConfig.h"
 #include "purchasing/IapHandler.h"
 #include "purchasing/IapManager.h"
+#include "purchasing/PurchaseOutcome.h"
 
 namespace Sorvani::MiniGame::Coin {
 
@@ -26,6 +28,11 @@ struct IapHandlerTestPeer {
     static std::optional<std::string>& PaymentOption(IapHandler& h) { return h.paymentOption; }
     static std::vector<Engine::StoreProduct>& Products(IapHandler& h) { return h.products; }
 };
+
+// Failure messages show an outcome as its refusal text.
+inline void PrintTo(const PurchaseOutcome& outcome, std::ostream* out) {
+    *out << (outcome.IsRefused() ? "refused: \"" + outcome.Reason() + "\"" : std::string("went ahead"));
+}
 
 struct IapManagerTestPeer {
     static std::optional<std::string>& AwaitedProduct(IapManager& m) { return m.awaitedProduct; }
