@@ -14,6 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using Engine::Rect;
 using Engine::WebViewMargins;
+using WebViewTest::DATE_TEXT;
 using WebViewTest::Escaped;
 using WebViewTest::Fixture;
 
@@ -86,16 +87,12 @@ TEST_F(WebViewStart, WebAddressesAreDecoratedAndLoadedWithEscapedSpaces) {
         SCOPED_TRACE(c.url);
         Engine::Sim::SimEngine local;
         auto& host = local.runtime().CreateObject("host").AddComponent<WebViewClient>();
+        local.device.SetLocalTime(WebViewTest::ClockReading());
         host.Url = c.url;
-        std::string before = WebViewTest::GeneralDateTimeNow(local.culture);
         host.StartCoroutine(host.StartWebView());
-        std::string after = WebViewTest::GeneralDateTimeNow(local.culture);
         ASSERT_EQ(local.webViews.Last()->Loads().size(), 1u);
         const std::string& loaded = local.webViews.Last()->Loads()[0];
-        std::string decorated = c.url + c.separator + "date=" + before + "&boot=app";
-        if (loaded != Escaped(decorated)) {
-            decorated = c.url + c.separator + "date=" + after + "&boot=app";
-        }
+        const std::string decorated = c.url + c.separator + "date=" + DATE_TEXT + "&boot=app";
         EXPECT_EQ(loaded, Escaped(decorated));
         EXPECT_EQ(loaded.find(' '), std::string::npos);
         EXPECT_EQ(local.log.Count("LoadURL: " + decorated), 1u);
@@ -116,13 +113,11 @@ TEST_F(WebViewStart, TheDecorationGoesBeforeTheFragment) {
         SCOPED_TRACE(c.url);
         Engine::Sim::SimEngine local;
         auto& host = local.runtime().CreateObject("host").AddComponent<WebViewClient>();
+        local.device.SetLocalTime(WebViewTest::ClockReading());
         host.Url = c.url;
-        dateBefore = WebViewTest::GeneralDateTimeNow(local.culture);
         host.StartCoroutine(host.StartWebView());
-        dateAfter = WebViewTest::GeneralDateTimeNow(local.culture);
         ASSERT_EQ(local.webViews.Last()->Loads().size(), 1u);
-        const std::string& loaded = local.webViews.Last()->Loads()[0];
-        EXPECT_EQ(loaded, ExpectLoaded(loaded, c.prefix, c.suffix));
+        EXPECT_EQ(local.webViews.Last()->Loads()[0], c.prefix + Escaped(DATE_TEXT) + c.suffix);
     }
 }
 
@@ -161,7 +156,7 @@ TEST_F(PackagedFixture, CopiesThePackagedFilesAndLoadsTheCachedPage) {
     }
     ASSERT_EQ(view->Loads().size(), 1u);
     std::string prefix = Escaped("file://" + (cache / "index.html").string() + "?lang=ja&date=");
-    EXPECT_EQ(view->Loads()[0], ExpectLoaded(view->Loads()[0], prefix, "&boot=app"));
+    EXPECT_EQ(view->Loads()[0], prefix + Escaped(DATE_TEXT) + "&boot=app");
     EXPECT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator()), 3);
 }
 
@@ -169,7 +164,7 @@ TEST_F(PackagedFixture, APackagedPageWithAFragmentKeepsItAfterTheDecoration) {
     auto* view = Start("index.html#level2");
     ASSERT_EQ(view->Loads().size(), 1u);
     std::string prefix = Escaped("file://" + (cache / "index.html").string() + "?date=");
-    EXPECT_EQ(view->Loads()[0], ExpectLoaded(view->Loads()[0], prefix, "&boot=app#level2"));
+    EXPECT_EQ(view->Loads()[0], prefix + Escaped(DATE_TEXT) + "&boot=app#level2");
 }
 
 TEST_F(PackagedFixture, SchemesInCapitalsTakeThePackagedRoute) {
