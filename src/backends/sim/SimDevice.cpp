@@ -15,18 +15,22 @@ std::error_code LastError() {
     return {errno, std::generic_category()};
 }
 
-std::error_code Take(std::optional<std::errc>& failure) {
-    const std::error_code error = std::make_error_code(*failure);
-    failure.reset();
-    return error;
-}
-
 }  // namespace
+
+std::optional<std::errc> SimDevice::TakeWriteFailure(const std::string& path) {
+    if (!failWrite_ || (!failWrite_->path.empty() && failWrite_->path != path)) {
+        return std::nullopt;
+    }
+    const std::errc reason = failWrite_->reason;
+    failWrite_.reset();
+    return reason;
+}
 
 std::vector<std::uint8_t> SimDevice::ReadFile(const std::string& path, std::error_code& error) const {
     error.clear();
     if (failRead_) {
-        error = Take(failRead_);
+        error = std::make_error_code(*failRead_);
+        failRead_.reset();
         return {};
     }
     File file(std::fopen(path.c_str(), "rb"), std::fclose);
@@ -47,8 +51,8 @@ std::vector<std::uint8_t> SimDevice::ReadFile(const std::string& path, std::erro
 }
 
 std::error_code SimDevice::WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-    if (failWrite_) {
-        return Take(failWrite_);
+    if (const auto failure = TakeWriteFailure(path)) {
+        return std::make_error_code(*failure);
     }
     const std::string part = path + ".part";
     {
@@ -72,8 +76,10 @@ std::error_code SimDevice::WriteFileAtomically(const std::string& path, std::spa
 }
 
 std::error_code SimDevice::RemoveFile(const std::string& path) {
-    if (failWrite_) {
-        return Take(failWrite_);
+    if (failRemove_) {
+        const std::error_code error = std::make_error_code(*failRemove_);
+        failRemove_.reset();
+        return error;
     }
     std::error_code error;
     std::filesystem::remove(path, error);

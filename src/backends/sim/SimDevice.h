@@ -51,8 +51,13 @@ public:
     void SetLocalTime(const std::tm& time) { localTime_ = time; }
     // The next read fails with the reason given.
     void FailNextRead(std::errc reason = std::errc::io_error) { failRead_ = reason; }
-    // The next write or removal fails with the reason given and leaves the file as it was.
-    void FailNextWrite(std::errc reason = std::errc::no_space_on_device) { failWrite_ = reason; }
+    // The next write (of path, when one is given) fails with the reason given and leaves the file as
+    // it was.
+    void FailNextWrite(std::errc reason = std::errc::no_space_on_device, std::string path = {}) {
+        failWrite_ = WriteFailure{reason, std::move(path)};
+    }
+    // The next removal fails with the reason given and leaves the file as it was.
+    void FailNextRemove(std::errc reason = std::errc::read_only_file_system) { failRemove_ = reason; }
 
 private:
     static std::tm FirstLocalTime() {
@@ -80,7 +85,15 @@ private:
     std::vector<std::string> opened_;
     std::tm localTime_ = FirstLocalTime();
     mutable std::optional<std::errc> failRead_;
-    std::optional<std::errc> failWrite_;
+    struct WriteFailure {
+        std::errc reason;
+        std::string path;
+    };
+    // The failure armed for a write of path, taken so that it fails once.
+    std::optional<std::errc> TakeWriteFailure(const std::string& path);
+
+    std::optional<WriteFailure> failWrite_;
+    std::optional<std::errc> failRemove_;
 };
 
 }  // namespace Engine::Sim
