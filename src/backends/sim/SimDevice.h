@@ -14,7 +14,7 @@ namespace Engine::Sim {
 
 // A device whose screen, network, clock and folders the test sets, and which records opened
 // addresses. Its files are those of the folders the test names (its temporary folders, on the disk),
-// and a test can make the next read or write fail.
+// and a test can make the next read, write or removal fail.
 class SimDevice : public Device {
 public:
     int ScreenWidth() const override { return width_; }
@@ -74,6 +74,13 @@ private:
         return time;
     }
 
+    struct WriteFailure {
+        std::errc reason;
+        std::string path;
+    };
+    // The failure armed for a write of path, taken so that it fails once.
+    std::optional<std::errc> TakeWriteFailure(const std::string& path);
+
     int width_ = 1080;
     int height_ = 1920;
     std::optional<Rect> safeArea_;
@@ -85,13 +92,6 @@ private:
     std::vector<std::string> opened_;
     std::tm localTime_ = FirstLocalTime();
     mutable std::optional<std::errc> failRead_;
-    struct WriteFailure {
-        std::errc reason;
-        std::string path;
-    };
-    // The failure armed for a write of path, taken so that it fails once.
-    std::optional<std::errc> TakeWriteFailure(const std::string& path);
-
     std::optional<WriteFailure> failWrite_;
     std::optional<std::errc> failRemove_;
 };
