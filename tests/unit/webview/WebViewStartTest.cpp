@@ -207,20 +207,30 @@ TEST_F(PackagedFixture, AFolderThatIsAnAddressIsFetchedOneFilePerFrameWithThePag
 TEST_F(PackagedFixture, AFailedReadOrWriteOfAPackagedFileEndsTheStartNamingTheFile) {
     struct Case {
         const char* name;
-        void (*arm)(Engine::Sim::SimDevice& device, const fs::path& cache);
+        void (*arm)(Engine::Sim::SimDevice& device, const fs::path& assets, const fs::path& cache);
         std::string reason;
         std::vector<std::string> copied;
     };
     const Case cases[] = {
         {"the image cannot be read",
-         [](Engine::Sim::SimDevice& device, const fs::path&) { device.FailNextRead(std::errc::io_error); },
+         [](Engine::Sim::SimDevice& device, const fs::path&, const fs::path&) {
+             device.FailNextRead(std::errc::io_error);
+         },
          "Could not read " + (assets / "index.jpg").string() + ": Input/output error",
          {}},
         {"the script cannot be written",
-         [](Engine::Sim::SimDevice& device, const fs::path& c) {
+         [](Engine::Sim::SimDevice& device, const fs::path&, const fs::path& c) {
              device.FailNextWrite(std::errc::no_space_on_device, (c / "index.js").string());
          },
          "Could not write " + (cache / "index.js").string(),
+         {"index.jpg"}},
+        // A folder opens but cannot be read: the failure still names the file and the reason.
+        {"the script is a folder",
+         [](Engine::Sim::SimDevice&, const fs::path& a, const fs::path&) {
+             fs::remove(a / "index.js");
+             fs::create_directory(a / "index.js");
+         },
+         "Could not read " + (assets / "index.js").string() + ": Is a directory",
          {"index.jpg"}},
     };
     for (const auto& c : cases) {
@@ -230,7 +240,7 @@ TEST_F(PackagedFixture, AFailedReadOrWriteOfAPackagedFileEndsTheStartNamingTheFi
         Engine::Sim::SimEngine local;
         local.device.SetAssetFolder(assets.string());
         local.device.SetCacheFolder(cache.string());
-        c.arm(local.device, cache);
+        c.arm(local.device, assets, cache);
         auto& label = local.runtime().CreateObject("TextLoadError").AddComponent<Engine::Text>();
         label.GetSceneObject().SetActive(false);
         auto& host = local.runtime().CreateObject("host").AddComponent<WebViewClient>();
