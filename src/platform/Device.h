@@ -1,7 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <ctime>
 #include <optional>
+#include <span>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "platform/Types.h"
 
@@ -18,7 +23,7 @@ enum class NetworkReachability {
 inline constexpr int SLEEP_TIMEOUT_NEVER_SLEEP = -1;
 inline constexpr int SLEEP_TIMEOUT_SYSTEM_SETTING = -2;
 
-// What the device offers the system: the screen, network reachability, links and folders.
+// What the device offers the system: the screen, network reachability, links, the clock and folders.
 class Device {
 public:
     virtual ~Device() = default;
@@ -41,6 +46,26 @@ public:
     virtual std::string AssetFolder() const = 0;
     // A writable folder for temporary copies.
     virtual std::string CacheFolder() const = 0;
+
+    // The date and time now, in the device's time zone.
+    virtual std::tm LocalTime() const = 0;
+
+    // Whole-file access to the asset folder and the cache folder. The system copies packaged files
+    // whole into the cache and keeps there a record of a complete set of copies, so these four
+    // operations are all it needs; keeping them few keeps each backend's failure branches testable.
+    // A failure is the system's error code (its message is the system's text for it); the caller
+    // names the file in its own words.
+
+    // The bytes of a whole file; on failure error is set and the bytes are empty.
+    virtual std::vector<std::uint8_t> ReadFile(const std::string& path, std::error_code& error) const = 0;
+    // Writes the bytes beside the file, makes them durable and renames them over it, so the file
+    // holds either its old bytes or all the new ones. Nothing is left beside it on failure.
+    [[nodiscard]] virtual std::error_code WriteFileAtomically(const std::string& path,
+                                                              std::span<const std::uint8_t> bytes) = 0;
+    // Removes a file; a file that is not there is no failure.
+    [[nodiscard]] virtual std::error_code RemoveFile(const std::string& path) = 0;
+    // The size of a regular file; none when there is none or it cannot be examined.
+    virtual std::optional<std::uint64_t> FileSize(const std::string& path) const = 0;
 };
 
 }  // namespace Engine

@@ -1,10 +1,5 @@
 #include "webview/PackagedPageCache.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -24,28 +19,10 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
     return text;
 }
 
-// Writes beside the target and renames, so the target holds either its old bytes or all new ones.
-void WriteWhole(const std::string& path, const std::string_view bytes) {
-    const std::string part = path + ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            throw std::runtime_error("Could not write " + path + ": " + std::strerror(errno));
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(part, path, error);
-    if (error) {
-        std::filesystem::remove(part, error);
-        throw std::runtime_error("Could not write " + path + ": " + error.message());
-    }
-}
-
 }  // namespace
 
-PackagedPageCache::PackagedPageCache(std::string folder, std::string page) : folder_(std::move(folder)) {
+PackagedPageCache::PackagedPageCache(Engine::Device& device, std::string folder, std::string page)
+    : device_(device), folder_(std::move(folder)) {
     for (const char* extension : ASSET_EXTENSIONS) {
         names_.push_back(ReplaceAll(page, ".html", extension));
     }
@@ -71,18 +48,19 @@ std::string PackagedPageCache::RecordPath() const {
 
 bool PackagedPageCache::IsComplete() const {
     // The record lists each file with its size, one a line; the copies must match it.
-    std::ifstream in(RecordPath());
-    if (!in) {
+    std::error_code error;
+    const std::vector<std::uint8_t> record = device_.ReadFile(RecordPath(), error);
+    if (error) {
         return false;
     }
+    std::istringstream in(std::string(record.begin(), record.end()));
     for (const auto& name : names_) {
         std::string line;
         if (!std::getline(in, line)) {
             return false;
         }
-        std::error_code error;
-        const auto size = std::filesystem::file_size(PathOf(name), error);
-        if (error || line != std::to_string(size) + " " + name) {
+        const auto size = device_.FileSize(PathOf(name));
+        if (!size || line != std::to_string(*size) + " " + name) {
             return false;
         }
     }
@@ -90,17 +68,23 @@ bool PackagedPageCache::IsComplete() const {
 }
 
 void PackagedPageCache::Store(const std::vector<File>& files) const {
-    std::error_code error;
-    std::filesystem::remove(RecordPath(), error);
-    if (error) {
+    // Each copy is written beside its file and renamed over it, so it holds either its old bytes or
+    // all new ones.
+    const auto write = [this](const std::string& path, std::span<const std::uint8_t> bytes) {
+        if (const std::error_code error = device_.WriteFileAtomically(path, bytes)) {
+            throw std::runtime_error("Could not write " + path + ": " + error.message());
+        }
+    };
+    if (const std::error_code error = device_.RemoveFile(RecordPath())) {
         throw std::runtime_error("Could not write " + RecordPath() + ": " + error.message());
     }
     std::ostringstream record;
     for (const auto& [name, bytes] : files) {
-        WriteWhole(PathOf(name), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        write(PathOf(name), bytes);
         record << bytes.size() << ' ' << name << '\n';
     }
-    WriteWhole(RecordPath(), record.str());
+    const std::string text = record.str();
+    write(RecordPath(), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace Sorvani::MiniGame::Coin

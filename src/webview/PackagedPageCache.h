@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Device.h"
+
 namespace Sorvani::MiniGame::Coin {
 
 // The cached copies of a packaged page's files (image, script, page, under one base name). A set of
@@ -15,8 +17,8 @@ class PackagedPageCache {
 public:
     using File = std::pair<std::string, std::vector<std::uint8_t>>;
 
-    // page: the page's .html name; folder: the cache folder.
-    PackagedPageCache(std::string folder, std::string page);
+    // page: the page's .html name; folder: the cache folder, whose files the device reads and writes.
+    PackagedPageCache(Engine::Device& device, std::string folder, std::string page);
 
     // The page's file names in the order they are fetched, the page last.
     const std::vector<std::string>& Names() const { return names_; }
@@ -35,6 +37,7 @@ public:
 private:
     std::string RecordPath() const;
 
+    Engine::Device& device_;
     std::string folder_;
     std::vector<std::string> names_;
 };

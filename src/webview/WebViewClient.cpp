@@ -1,13 +1,9 @@
 #include "webview/WebViewClient.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <ctime>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 #include "engine/Application.h"
@@ -48,34 +44,25 @@ std::string WithoutQuery(const std::string& address) {
     return address.substr(0, address.find_first_of("?#"));
 }
 
-std::string LocalGeneralDateTime() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return Engine::Runtime::Require().GetPlatform().GetCulture().FormatGeneralDateTime(local);
+std::string LocalGeneralDateTime(Engine::Platform& platform) {
+    return platform.GetCulture().FormatGeneralDateTime(platform.GetDevice().LocalTime());
 }
 
 // Seconds between failed fetches of the packaged files: doubled after each, up to the last.
 constexpr float FIRST_RETRY_SECONDS = 1;
 constexpr float LAST_RETRY_SECONDS = 30;
 
-std::vector<std::uint8_t> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("Could not read " + path + ": " + std::strerror(errno));
-    }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        throw std::runtime_error("Could not read " + path);
+std::vector<std::uint8_t> ReadFile(const Engine::Device& device, const std::string& path) {
+    std::error_code error;
+    std::vector<std::uint8_t> bytes = device.ReadFile(path, error);
+    if (error) {
+        throw std::runtime_error("Could not read " + path + ": " + error.message());
     }
     return bytes;
 }
 
-void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
+void WriteFile(Engine::Device& device, const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    if (device.WriteFileAtomically(path, bytes)) {
         throw std::runtime_error("Could not write " + path);
     }
 }
@@ -119,7 +106,8 @@ Engine::Routine WebViewClient::Run() {
     if (Url.empty()) {
         throw std::invalid_argument("WebViewClient.Url is not set");
     }
-    std::string url = AppendQuery(Url, Engine::Format("date={0}", LocalGeneralDateTime()));
+    std::string url =
+        AppendQuery(Url, Engine::Format("date={0}", LocalGeneralDateTime(GetRuntime().GetPlatform())));
     url = AppendQuery(url, "boot=app");
     Engine::Log::Info("LoadURL: " + url);
 
@@ -132,7 +120,8 @@ Engine::Routine WebViewClient::Run() {
     // ":" from the date; the decoration goes on the cached page's address instead.
     const std::string page = WithoutQuery(Url);
     const std::string assets = Engine::Application::streamingAssetsPath();
-    const PackagedPageCache cache(Engine::Application::temporaryCachePath(), page);
+    Engine::Device& device = GetRuntime().GetPlatform().GetDevice();
+    const PackagedPageCache cache(device, Engine::Application::temporaryCachePath(), page);
     const std::string query = url.substr(url.find('?'));
     auto load = [viewRef, query, &cache] {
         if (auto* live = viewRef.Get()) {
@@ -142,7 +131,8 @@ Engine::Routine WebViewClient::Run() {
     if (PackagedPageCache::Join(assets, cache.PageName()).find("://") == std::string::npos) {
         try {
             for (const auto& name : cache.Names()) {
-                WriteFile(cache.PathOf(name), ReadFile(PackagedPageCache::Join(assets, name)));
+                WriteFile(device, cache.PathOf(name),
+                          ReadFile(device, PackagedPageCache::Join(assets, name)));
             }
         } catch (const std::exception& error) {
             ReportLoadFailure(error.what());

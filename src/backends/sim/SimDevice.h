@@ -1,14 +1,20 @@
 #pragma once
 
+#include <cstdint>
+#include <ctime>
 #include <optional>
+#include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/Device.h"
 
 namespace Engine::Sim {
 
-// A device whose screen, network and folders the test sets, and which records opened addresses.
+// A device whose screen, network, clock and folders the test sets, and which records opened
+// addresses. Its files are those of the folders the test names (its temporary folders, on the disk),
+// and a test can make the next read, write or removal fail.
 class SimDevice : public Device {
 public:
     int ScreenWidth() const override { return width_; }
@@ -23,6 +29,12 @@ public:
     void OpenURL(const std::string& url) override { opened_.push_back(url); }
     std::string AssetFolder() const override { return assetFolder_; }
     std::string CacheFolder() const override { return cacheFolder_; }
+    std::tm LocalTime() const override { return localTime_; }
+    std::vector<std::uint8_t> ReadFile(const std::string& path, std::error_code& error) const override;
+    [[nodiscard]] std::error_code WriteFileAtomically(const std::string& path,
+                                                      std::span<const std::uint8_t> bytes) override;
+    [[nodiscard]] std::error_code RemoveFile(const std::string& path) override;
+    std::optional<std::uint64_t> FileSize(const std::string& path) const override;
 
     // Test controls. Without a set safe area it covers the whole screen.
     void SetScreen(int width, int height) {
@@ -35,8 +47,40 @@ public:
     void SetAssetFolder(std::string folder) { assetFolder_ = std::move(folder); }
     void SetCacheFolder(std::string folder) { cacheFolder_ = std::move(folder); }
     const std::vector<std::string>& OpenedURLs() const { return opened_; }
+    // The clock stands still at the time set.
+    void SetLocalTime(const std::tm& time) { localTime_ = time; }
+    // The next read fails with the reason given.
+    void FailNextRead(std::errc reason = std::errc::io_error) { failRead_ = reason; }
+    // The next write (of path, when one is given) fails with the reason given and leaves the file as
+    // it was.
+    void FailNextWrite(std::errc reason = std::errc::no_space_on_device, std::string path = {}) {
+        failWrite_ = WriteFailure{reason, std::move(path)};
+    }
+    // The next removal fails with the reason given and leaves the file as it was.
+    void FailNextRemove(std::errc reason = std::errc::read_only_file_system) { failRemove_ = reason; }
 
 private:
+    static std::tm FirstLocalTime() {
+        // 2024-05-06 07:08:09, a Monday: no two fields alike, so a field in the wrong place shows.
+        std::tm time{};
+        time.tm_year = 124;
+        time.tm_mon = 4;
+        time.tm_mday = 6;
+        time.tm_hour = 7;
+        time.tm_min = 8;
+        time.tm_sec = 9;
+        time.tm_wday = 1;
+        time.tm_yday = 126;
+        return time;
+    }
+
+    struct WriteFailure {
+        std::errc reason;
+        std::string path;
+    };
+    // The failure armed for a write of path, taken so that it fails once.
+    std::optional<std::errc> TakeWriteFailure(const std::string& path);
+
     int width_ = 1080;
     int height_ = 1920;
     std::optional<Rect> safeArea_;
@@ -46,6 +90,10 @@ private:
     std::string assetFolder_;
     std::string cacheFolder_;
     std::vector<std::string> opened_;
+    std::tm localTime_ = FirstLocalTime();
+    mutable std::optional<std::errc> failRead_;
+    std::optional<WriteFailure> failWrite_;
+    std::optional<std::errc> failRemove_;
 };
 
 }  // namespace Engine::Sim

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "backends/sim/SimEngine.h"
+
 namespace fs = std::filesystem;
 using namespace CoinShell;
 
@@ -72,6 +74,18 @@ TEST_F(BridgeLogFile, EachMessageIsOnDiskAsSoonAsItIsRecordedAndARunStartsEmpty)
     EXPECT_EQ(ReadAll(file),
               BridgeLog::Line(BridgeLog::Direction::FromPage, "GetSaveData", "", TIME) + "\n" +
                   BridgeLog::Line(BridgeLog::Direction::ToPage, "GetSaveData", "(null)", TIME) + "\n");
+}
+
+// A file that takes no more bytes (here a link to /dev/full) is warned of once, not once a message.
+TEST_F(BridgeLogFile, AFileThatStopsTakingBytesIsWarnedOfOnce) {
+    Engine::Sim::SimEngine sim;
+    const fs::path file = folder / "bridge.jsonl";
+    fs::create_symlink("/dev/full", file);
+    BridgeLog log(file);
+    log.Record(BridgeLog::Direction::FromPage, "GetSaveData", "", TIME);
+    log.Record(BridgeLog::Direction::ToPage, "GetSaveData", "(null)", TIME);
+    EXPECT_EQ(sim.log.Count("Bridge log: cannot write " + file.string()), 1u);
+    EXPECT_EQ(sim.log.CountLevel(Engine::LogLevel::Warning), 1u);
 }
 
 TEST_F(BridgeLogFile, AFileThatCannotBeWrittenIsRefusedAtTheStart) {

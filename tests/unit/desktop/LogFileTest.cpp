@@ -102,6 +102,18 @@ TEST_F(LogFileTest, ADeviceIsNeverRotated) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path.string() + ".1")));
 }
 
+// A file that takes no more bytes (here a link to /dev/full) is reported on standard error, the
+// log's other output, once per write that fails.
+TEST_F(LogFileTest, AFailedWriteIsReportedOnStandardError) {
+    std::filesystem::create_symlink("/dev/full", path);
+    LogFile full(path.string(), LogFileLimits{});
+    testing::internal::CaptureStderr();
+    full.Write(Line(1));
+    full.Write(Line(2));
+    const std::string warning = "warning: cannot write the log file " + path.string() + "\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), warning + warning);
+}
+
 TEST_F(LogFileTest, TheDesktopLogRotatesItsFile) {
     {
         Engine::Desktop::DesktopLog log(path.string(), LogFileLimits{1000, 2});

@@ -22,40 +22,33 @@ inline std::string Escaped(std::string text) {
     return text;
 }
 
-inline std::string GeneralDateTimeNow(const Engine::Culture& culture) {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return culture.FormatGeneralDateTime(local);
+// The sim clock's reading in every web-view test (fields all different, so a swap shows), and its
+// text in the sim's invariant culture: the short date, a space, the long time.
+inline std::tm ClockReading() {
+    std::tm time{};
+    time.tm_year = 126;
+    time.tm_mon = 2;
+    time.tm_mday = 4;
+    time.tm_hour = 5;
+    time.tm_min = 6;
+    time.tm_sec = 7;
+    return time;
 }
+inline const std::string DATE_TEXT = "03/04/2026 05:06:07";
 
 struct Fixture : ::testing::Test {
     Engine::Sim::SimEngine sim;
     Engine::SceneObject& hostObject = sim.runtime().CreateObject("WebViewClient");
     WebViewClient& client = hostObject.AddComponent<WebViewClient>();
     Starter& starter = sim.runtime().CreateObject("Starter").AddComponent<Starter>();
-    std::string dateBefore;
-    std::string dateAfter;
 
-    // Starts the web view as the host client does, noting the date text around the start.
+    Fixture() { sim.device.SetLocalTime(ClockReading()); }
+
+    // Starts the web view as the host client does.
     Engine::Sim::SimWebView* Start(const std::string& url) {
         client.Url = url;
-        dateBefore = GeneralDateTimeNow(sim.culture);
         starter.StartCoroutine(client.StartWebView());
-        dateAfter = GeneralDateTimeNow(sim.culture);
         return sim.webViews.Last();
-    }
-
-    // The loaded address expected around the date text the start used, which is either of the two
-    // noted (the start may cross a second boundary).
-    std::string ExpectLoaded(const std::string& actual, const std::string& prefix,
-                             const std::string& suffix) {
-        for (const auto& date : {dateBefore, dateAfter}) {
-            if (actual == prefix + Escaped(date) + suffix) {
-                return actual;
-            }
-        }
-        return prefix + Escaped(dateBefore) + suffix;
     }
 };
 

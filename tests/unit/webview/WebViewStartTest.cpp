@@ -8,12 +8,14 @@
 
 #include "engine/Log.h"
 #include "unit/webview/WebViewFixture.h"
+#include "webview/PackagedPageCache.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Engine::Rect;
 using Engine::WebViewMargins;
+using WebViewTest::DATE_TEXT;
 using WebViewTest::Escaped;
 using WebViewTest::Fixture;
 
@@ -86,16 +88,12 @@ TEST_F(WebViewStart, WebAddressesAreDecoratedAndLoadedWithEscapedSpaces) {
         SCOPED_TRACE(c.url);
         Engine::Sim::SimEngine local;
         auto& host = local.runtime().CreateObject("host").AddComponent<WebViewClient>();
+        local.device.SetLocalTime(WebViewTest::ClockReading());
         host.Url = c.url;
-        std::string before = WebViewTest::GeneralDateTimeNow(local.culture);
         host.StartCoroutine(host.StartWebView());
-        std::string after = WebViewTest::GeneralDateTimeNow(local.culture);
         ASSERT_EQ(local.webViews.Last()->Loads().size(), 1u);
         const std::string& loaded = local.webViews.Last()->Loads()[0];
-        std::string decorated = c.url + c.separator + "date=" + before + "&boot=app";
-        if (loaded != Escaped(decorated)) {
-            decorated = c.url + c.separator + "date=" + after + "&boot=app";
-        }
+        const std::string decorated = c.url + c.separator + "date=" + DATE_TEXT + "&boot=app";
         EXPECT_EQ(loaded, Escaped(decorated));
         EXPECT_EQ(loaded.find(' '), std::string::npos);
         EXPECT_EQ(local.log.Count("LoadURL: " + decorated), 1u);
@@ -116,13 +114,11 @@ TEST_F(WebViewStart, TheDecorationGoesBeforeTheFragment) {
         SCOPED_TRACE(c.url);
         Engine::Sim::SimEngine local;
         auto& host = local.runtime().CreateObject("host").AddComponent<WebViewClient>();
+        local.device.SetLocalTime(WebViewTest::ClockReading());
         host.Url = c.url;
-        dateBefore = WebViewTest::GeneralDateTimeNow(local.culture);
         host.StartCoroutine(host.StartWebView());
-        dateAfter = WebViewTest::GeneralDateTimeNow(local.culture);
         ASSERT_EQ(local.webViews.Last()->Loads().size(), 1u);
-        const std::string& loaded = local.webViews.Last()->Loads()[0];
-        EXPECT_EQ(loaded, ExpectLoaded(loaded, c.prefix, c.suffix));
+        EXPECT_EQ(local.webViews.Last()->Loads()[0], c.prefix + Escaped(DATE_TEXT) + c.suffix);
     }
 }
 
@@ -161,7 +157,7 @@ TEST_F(PackagedFixture, CopiesThePackagedFilesAndLoadsTheCachedPage) {
     }
     ASSERT_EQ(view->Loads().size(), 1u);
     std::string prefix = Escaped("file://" + (cache / "index.html").string() + "?lang=ja&date=");
-    EXPECT_EQ(view->Loads()[0], ExpectLoaded(view->Loads()[0], prefix, "&boot=app"));
+    EXPECT_EQ(view->Loads()[0], prefix + Escaped(DATE_TEXT) + "&boot=app");
     EXPECT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator()), 3);
 }
 
@@ -169,7 +165,7 @@ TEST_F(PackagedFixture, APackagedPageWithAFragmentKeepsItAfterTheDecoration) {
     auto* view = Start("index.html#level2");
     ASSERT_EQ(view->Loads().size(), 1u);
     std::string prefix = Escaped("file://" + (cache / "index.html").string() + "?date=");
-    EXPECT_EQ(view->Loads()[0], ExpectLoaded(view->Loads()[0], prefix, "&boot=app#level2"));
+    EXPECT_EQ(view->Loads()[0], prefix + Escaped(DATE_TEXT) + "&boot=app#level2");
 }
 
 TEST_F(PackagedFixture, SchemesInCapitalsTakeThePackagedRoute) {
@@ -204,6 +200,64 @@ TEST_F(PackagedFixture, AFolderThatIsAnAddressIsFetchedOneFilePerFrameWithThePag
     ASSERT_EQ(view->Loads().size(), 1u);
     EXPECT_TRUE(
         view->Loads()[0].starts_with(Escaped("file://" + (cache / "index.html").string() + "?date=")));
+}
+
+// A copy that cannot be read or written ends the start with the file named, the page unloaded and
+// the label shown; the other copies are left as the failure found them.
+TEST_F(PackagedFixture, AFailedReadOrWriteOfAPackagedFileEndsTheStartNamingTheFile) {
+    struct Case {
+        const char* name;
+        void (*arm)(Engine::Sim::SimDevice& device, const fs::path& assets, const fs::path& cache);
+        std::string reason;
+        std::vector<std::string> copied;
+    };
+    const Case cases[] = {
+        {"the image cannot be read",
+         [](Engine::Sim::SimDevice& device, const fs::path&, const fs::path&) {
+             device.FailNextRead(std::errc::io_error);
+         },
+         "Could not read " + (assets / "index.jpg").string() + ": Input/output error",
+         {}},
+        {"the script cannot be written",
+         [](Engine::Sim::SimDevice& device, const fs::path&, const fs::path& c) {
+             device.FailNextWrite(std::errc::no_space_on_device, (c / "index.js").string());
+         },
+         "Could not write " + (cache / "index.js").string(),
+         {"index.jpg"}},
+        // A folder opens but cannot be read: the failure still names the file and the reason.
+        {"the script is a folder",
+         [](Engine::Sim::SimDevice&, const fs::path& a, const fs::path&) {
+             fs::remove(a / "index.js");
+             fs::create_directory(a / "index.js");
+         },
+         "Could not read " + (assets / "index.js").string() + ": Is a directory",
+         {"index.jpg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(cache);
+        fs::create_directories(cache);
+        Engine::Sim::SimEngine local;
+        local.device.SetAssetFolder(assets.string());
+        local.device.SetCacheFolder(cache.string());
+        c.arm(local.device, assets, cache);
+        auto& label = local.runtime().CreateObject("TextLoadError").AddComponent<Engine::Text>();
+        label.GetSceneObject().SetActive(false);
+        auto& host = local.runtime().CreateObject("host").AddComponent<WebViewClient>();
+        host.textLoadError = &label;
+        host.Url = "index.html";
+        host.StartCoroutine(host.StartWebView());
+        EXPECT_TRUE(local.webViews.Last()->Loads().empty());
+        EXPECT_EQ(local.log.Count("The page index.html could not be loaded: " + c.reason), 1u);
+        EXPECT_TRUE(label.GetSceneObject().IsActiveSelf());
+        EXPECT_NE(label.GetText().find(c.reason), std::string::npos);
+        std::vector<std::string> copied;
+        for (const auto& entry : fs::directory_iterator(cache)) {
+            copied.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(copied, c.copied);
+        EXPECT_EQ(local.runtime().LiveRoutineCount(), 0u);
+    }
 }
 
 // Packaged files fetched from an address, with a record of what the host client is told.
@@ -335,6 +389,78 @@ TEST_F(FetchedFixture, ACompleteCopyFromAnEarlierStartIsLoadedWithAWarningWhenTh
             ASSERT_FALSE(told.empty());
             EXPECT_TRUE(told.back());
         }
+    }
+}
+
+// A fetched set that cannot be stored whole is never loaded, now or at a later start: the record of
+// the complete set is removed before the first copy is replaced and written after the last, and the
+// failure names the file it stopped at.
+TEST_F(FetchedFixture, AFetchedSetThatCannotBeStoredWholeIsNotLoadedNowOrLater) {
+    struct Case {
+        const char* name;
+        void (*arm)(Engine::Sim::SimDevice& device, const fs::path& cache);
+        std::string reason;
+        // Which start each copy is from after the failure, and whether the copies still count as one
+        // complete set. Both starts fetch files of the same sizes, so only the record tells them apart.
+        std::vector<std::string> after;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"the old record cannot be removed",
+         [](Engine::Sim::SimDevice& device, const fs::path&) {
+             device.FailNextRemove(std::errc::read_only_file_system);
+         },
+         "Could not write " + (cache / "index.html.complete").string() + ": Read-only file system",
+         {"old", "old", "old"},
+         true},
+        {"the script cannot be written",
+         [](Engine::Sim::SimDevice& device, const fs::path& c) {
+             device.FailNextWrite(std::errc::no_space_on_device, (c / "index.js").string());
+         },
+         "Could not write " + (cache / "index.js").string() + ": No space left on device",
+         {"new", "old", "old"},
+         false},
+        {"the new record cannot be written",
+         [](Engine::Sim::SimDevice& device, const fs::path& c) {
+             device.FailNextWrite(std::errc::no_space_on_device, (c / "index.html.complete").string());
+         },
+         "Could not write " + (cache / "index.html.complete").string() + ": No space left on device",
+         {"new", "new", "new"},
+         false},
+    };
+    const std::vector<std::string> names = {"index.jpg", "index.js", "index.html"};
+    const auto start = [&](Engine::Sim::SimEngine& engine, const std::string& tag) {
+        engine.device.SetAssetFolder(folder);
+        engine.device.SetCacheFolder(cache.string());
+        for (const auto& name : names) {
+            engine.http.Script(folder + "/" + name, tag + " " + name);
+        }
+        auto& host = engine.runtime().CreateObject("host").AddComponent<WebViewClient>();
+        host.Url = "index.html";
+        host.StartCoroutine(host.StartWebView());
+        engine.StepFrames(3);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(cache);
+        fs::create_directories(cache);
+        {
+            Engine::Sim::SimEngine earlier;
+            start(earlier, "old");
+            ASSERT_EQ(earlier.webViews.Last()->Loads().size(), 1u);
+        }
+        Engine::Sim::SimEngine later;
+        c.arm(later.device, cache);
+        start(later, "new");
+        EXPECT_TRUE(later.webViews.Last()->Loads().empty());
+        EXPECT_EQ(later.log.Count("The page index.html could not be loaded: " + c.reason), 1u);
+        EXPECT_EQ(later.runtime().LiveRoutineCount(), 0u);
+        for (size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(ReadAll(cache / names[i]), c.after[i] + " " + names[i]) << names[i];
+        }
+        EXPECT_EQ(Sorvani::MiniGame::Coin::PackagedPageCache(later.device, cache.string(), "index.html")
+                      .IsComplete(),
+                  c.complete);
     }
 }
 

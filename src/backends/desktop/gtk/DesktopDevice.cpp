@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include <ctime>
+
 #include "engine/Log.h"
 
 namespace Engine::Desktop {
@@ -95,6 +97,13 @@ void DesktopDevice::UpdateInhibit() {
         gtk_application_uninhibit(application_, inhibitCookie_);
         inhibitCookie_ = 0;
     }
+}
+
+std::tm DesktopDevice::LocalTime() const {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
 }
 
 NetworkReachability DesktopDevice::ReachabilityOf(bool available, bool metered) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "backends/desktop/PosixFiles.h"
 #include "platform/Device.h"
 
 namespace Engine::Desktop {
@@ -19,7 +20,8 @@ struct SafeAreaInsets {
 };
 
 // The device services of a desktop: the window stands for the screen, GIO gives reachability and
-// opens addresses, and the desktop's idle inhibition stands for the sleep timeout.
+// opens addresses, the desktop's idle inhibition stands for the sleep timeout, and files are read and
+// written with POSIX calls.
 class DesktopDevice : public Device {
 public:
     DesktopDevice(std::string assetFolder, std::string cacheFolder, SafeAreaInsets insets);
@@ -42,6 +44,18 @@ public:
     void OpenURL(const std::string& url) override;
     std::string AssetFolder() const override { return assetFolder_; }
     std::string CacheFolder() const override { return cacheFolder_; }
+    std::tm LocalTime() const override;
+    std::vector<std::uint8_t> ReadFile(const std::string& path, std::error_code& error) const override {
+        return files_.Read(path, error);
+    }
+    [[nodiscard]] std::error_code WriteFileAtomically(const std::string& path,
+                                                      std::span<const std::uint8_t> bytes) override {
+        return files_.WriteAtomically(path, bytes);
+    }
+    [[nodiscard]] std::error_code RemoveFile(const std::string& path) override { return files_.Remove(path); }
+    std::optional<std::uint64_t> FileSize(const std::string& path) const override {
+        return files_.Size(path);
+    }
 
     // The answer for a monitor state; kept apart so that it can be checked without a network change.
     static NetworkReachability ReachabilityOf(bool available, bool metered);
@@ -58,6 +72,7 @@ private:
     GtkApplication* application_ = nullptr;
     GtkWindow* window_ = nullptr;
     guint inhibitCookie_ = 0;
+    PosixFiles files_;
 };
 
 }  // namespace Engine::Desktop

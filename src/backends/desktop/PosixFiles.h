@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "backends/desktop/SystemCalls.h"
+
+namespace Engine::Desktop {
+
+// The device's whole-file operations on POSIX system calls. An interrupted call is made again and
+// a short read or write goes on where it stopped, so only a real failure reaches the caller, as the
+// error code of the call that failed.
+class PosixFiles {
+public:
+    explicit PosixFiles(SystemCalls& calls = SystemCalls::Real()) : calls_(calls) {}
+
+    std::vector<std::uint8_t> Read(const std::string& path, std::error_code& error) const;
+    // Writes path + ".part", syncs it to the disk and renames it over path; the part is removed
+    // when any step fails.
+    [[nodiscard]] std::error_code WriteAtomically(const std::string& path,
+                                                  std::span<const std::uint8_t> bytes) const;
+    [[nodiscard]] std::error_code Remove(const std::string& path) const;
+    std::optional<std::uint64_t> Size(const std::string& path) const;
+
+private:
+    std::error_code WriteAll(int fd, std::span<const std::uint8_t> bytes) const;
+
+    SystemCalls& calls_;
+};
+
+}  // namespace Engine::Desktop
