@@ -216,7 +216,9 @@ TEST_F(WebKitBackendTest, AScriptReachingAForeignDocumentLateDoesNotRunThere) {
         if (++framesShown == 1) {
             platform->backend->EvaluateJS("document.title = 'evaluated';");
         }
-        title = webkit_web_view_get_title(platform->backend->View());
+        // The view has no title until the document sets one.
+        const char* shown = webkit_web_view_get_title(platform->backend->View());
+        title = shown ? shown : "";
         return framesShown > 30;
     });
     EXPECT_EQ(title, "foreign");
