@@ -176,6 +176,45 @@ TEST_F(WebKitBackendTest, PageScriptsCannotReachTheNativeHandlerNorReplaceThePag
     EXPECT_EQ(record.messages, std::vector<std::string>{"handler undefined"});
 }
 
+TEST_F(WebKitBackendTest, APageThatReplacesWhatTheBridgeUsesNeitherStopsNorForgesItsTexts) {
+    // The page replaces every built-in the page's side calls, listens for the hand-over first in its
+    // own world to stop it, and hands over values that are not texts; its texts still arrive whole,
+    // line feeds and a NUL among them, and nothing else does.
+    const std::string url = Page(root / "cache", "index.html",
+                                 "window.addEventListener('coinshellmessage', function (e) {"
+                                 "  e.stopImmediatePropagation(); }, true);"
+                                 "EventTarget.prototype.dispatchEvent = function () { return false; };"
+                                 "window.CustomEvent = function () { return new Event('x'); };"
+                                 "window.String = function () { return 'forged'; };"
+                                 "Function.prototype.call = Function.prototype.apply = "
+                                 "  Function.prototype.bind = function () { return false; };"
+                                 "Object.defineProperty(Object.prototype, 'detail', { get: function () {"
+                                 "  return 'from the prototype'; } });"
+                                 "window.CoinShell.postMessage('first\\nsecond\\n\\u0000third');"
+                                 "new Function('window.CoinShell.postMessage(7)')();");
+    Run(url, [](Record& r) { return r.messages.size() >= 2; });
+    ASSERT_EQ(record.messages.size(), 2u);
+    EXPECT_EQ(record.messages[0], std::string("first\nsecond\n\0third", 19));
+    EXPECT_EQ(record.messages[1], "7");
+}
+
+TEST_F(WebKitBackendTest, OnlyTextsHandedOverOnTheTopWindowReachTheShell) {
+    // The bridge's world hears events on the top window: one whose detail is no text, or an event of
+    // another kind, is dropped there, and one on another target is not heard at all.
+    const std::string url = Page(
+        root / "cache", "index.html",
+        "window.dispatchEvent(new CustomEvent('coinshellmessage', { detail: { text: 'object' } }));"
+        "window.dispatchEvent(new CustomEvent('coinshellmessage', { detail: new String('boxed') }));"
+        "window.dispatchEvent(new Event('coinshellmessage'));"
+        "document.dispatchEvent(new CustomEvent('coinshellmessage', { detail: 'document' }));"
+        "document.body.dispatchEvent(new CustomEvent('coinshellmessage', { detail: 'body', bubbles: true }));"
+        "window.postMessage({ coinShellMessage: 'posted' }, '*');"
+        "window.postMessage('posted text', '*');"
+        "setTimeout(function () { window.CoinShell.postMessage('last'); }, 50);");
+    Run(url, [](Record& r) { return !r.messages.empty(); });
+    EXPECT_EQ(record.messages, std::vector<std::string>{"last"});
+}
+
 TEST_F(WebKitBackendTest, APageOutsideTheTrustedOriginGetsNoBridgeAndNoScripts) {
     // The shell loads its own page, which then navigates the top frame to a page it does not own.
     const std::string foreign = Page(root / "elsewhere", "foreign.html",

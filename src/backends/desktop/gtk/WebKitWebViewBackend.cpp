@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "engine/Log.h"
 
@@ -19,49 +20,55 @@ bool IsWebScheme(const std::string& uri) {
     return s == "http" || s == "https" || s == "file" || s == "about" || s == "data" || s == "blob";
 }
 
-// The page's side: window.CoinShell.postMessage posts the text to the page's own window. It is
-// defined before any page script runs, with the window's own postMessage captured.
+// The page's side: window.CoinShell.postMessage hands the text to the bridge's world in an event
+// dispatched on the page's own window. Every function it calls is captured before any page script
+// runs, so a page that replaces them later does not see the texts of others nor change where they go.
+// The event carries a string, which passes between worlds as it is; an object would be copied.
 constexpr const char* PAGE_WORLD_SCRIPT = R"JS((function () {
   'use strict';
-  const post = window.postMessage.bind(window);
-  const target = (location.protocol === 'http:' || location.protocol === 'https:') ? location.origin : '*';
+  const dispatch = EventTarget.prototype.dispatchEvent.bind(window);
+  const TextEvent = CustomEvent;
+  const toText = String;
   const shell = Object.freeze({
-    postMessage: function (text) { post({ coinShellMessage: String(text) }, target); }
+    postMessage: function (text) {
+      dispatch(new TextEvent('coinshellmessage', { __proto__: null, detail: toText(text) }));
+    }
   });
   Object.defineProperty(window, 'CoinShell', { value: shell, writable: false, configurable: false });
 })();
 )JS";
 
-// The bridge's side, in its own world: only what the top window posted to itself is passed on, so a
-// frame that posts to its parent is not heard. The address is read here, where no page script can
-// change what it says.
+// The bridge's side, in its own world: only events dispatched on the top window itself are heard,
+// which no frame of another origin can reach. The address is read here, where no page script can change what
+// it says, and goes first in one string, ended by a line feed that a serialized address never holds.
 constexpr const char* BRIDGE_WORLD_SCRIPT = R"JS((function () {
   'use strict';
   const handler = window.webkit.messageHandlers.coinShell;
-  window.addEventListener('message', function (event) {
-    if (event.source !== window) { return; }
-    const data = event.data;
-    if (data === null || typeof data !== 'object' || typeof data.coinShellMessage !== 'string') { return; }
-    handler.postMessage({ url: String(location.href), text: data.coinShellMessage });
+  window.addEventListener('coinshellmessage', function (event) {
+    if (event.target !== window) { return; }
+    const text = event.detail;
+    if (typeof text !== 'string') { return; }
+    handler.postMessage(location.href + '\n' + text);
   }, true);
 })();
 )JS";
 
-// A text property of a script value, with every character (a NUL among them); none when it is not a text.
-std::optional<std::string> TextProperty(JSCValue* object, const char* name) {
-    JSCValue* property = jsc_value_object_get_property(object, name);
-    std::optional<std::string> text;
-    if (property && jsc_value_is_string(property)) {
-        GBytes* bytes = jsc_value_to_string_as_bytes(property);
-        gsize size = 0;
-        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        text = std::string(data ? data : "", size);
-        g_bytes_unref(bytes);
+// The address and the text of what the bridge's script hands over, with every character of the text
+// (a NUL among them); none when it is not a text that holds an address.
+std::optional<std::pair<std::string, std::string>> AddressAndText(JSCValue* value) {
+    if (!jsc_value_is_string(value)) {
+        return std::nullopt;
     }
-    if (property) {
-        g_object_unref(property);
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    const std::string_view whole(data ? data : "", data ? size : 0);
+    std::optional<std::pair<std::string, std::string>> parts;
+    if (const size_t end = whole.find('\n'); end != std::string_view::npos) {
+        parts.emplace(std::string(whole.substr(0, end)), std::string(whole.substr(end + 1)));
     }
-    return text;
+    g_bytes_unref(bytes);
+    return parts;
 }
 
 // A text placed between single quotes of a script.
@@ -237,18 +244,13 @@ void WebKitWebViewBackend::EvaluateJS(const std::string& script) {
 
 void WebKitWebViewBackend::OnScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer self) {
     auto* backend = static_cast<WebKitWebViewBackend*>(self);
-    std::optional<std::string> url;
-    std::optional<std::string> text;
-    if (jsc_value_is_object(value)) {
-        url = TextProperty(value, "url");
-        text = TextProperty(value, "text");
-    }
-    if (!url || !text) {
+    const auto parts = AddressAndText(value);
+    if (!parts) {
         Log::Warning("WebView: dropped a page message that is not a text");
         return;
     }
     // The bridge's script runs in the top frame alone.
-    backend->owner_.ReceivePageMessage(PageFrame::Top, *url, *text);
+    backend->owner_.ReceivePageMessage(PageFrame::Top, parts->first, parts->second);
 }
 
 void WebKitWebViewBackend::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
