@@ -31,7 +31,7 @@ constexpr const char* PAGE_WORLD_SCRIPT = R"JS((function () {
   const toText = String;
   const shell = Object.freeze({
     postMessage: function (text) {
-      dispatch(new TextEvent('coinshellmessage', { __proto__: null, detail: toText(text) }));
+      dispatch(new TextEvent('coinshellmessage', { detail: toText(text) }));
     }
   });
   Object.defineProperty(window, 'CoinShell', { value: shell, writable: false, configurable: false });
@@ -39,16 +39,19 @@ constexpr const char* PAGE_WORLD_SCRIPT = R"JS((function () {
 )JS";
 
 // The bridge's side, in its own world: only events dispatched on the top window itself are heard,
-// which no frame of another origin can reach. The address is read here, where no page script can change what
-// it says, and goes first in one string, ended by a line feed that a serialized address never holds.
+// which no frame of another origin can reach. The document's address is read once, as the document
+// starts and before any page script runs, and kept where no page script can change it; a document
+// keeps its origin for its whole life. It goes first in one string, ended by a line feed that a
+// serialized address never holds.
 constexpr const char* BRIDGE_WORLD_SCRIPT = R"JS((function () {
   'use strict';
   const handler = window.webkit.messageHandlers.coinShell;
+  const address = location.href + '\n';
   window.addEventListener('coinshellmessage', function (event) {
     if (event.target !== window) { return; }
     const text = event.detail;
     if (typeof text !== 'string') { return; }
-    handler.postMessage(location.href + '\n' + text);
+    handler.postMessage(address + text);
   }, true);
 })();
 )JS";
