@@ -84,6 +84,30 @@ constexpr Variant VARIANTS[] = {
      " if (typeof text !== 'string') { return; } const href = String(location.href);"
      " if (href !== sent) { sent = href; } handler.postMessage(text); }, true); })();",
      false, true},
+    {"event-prefix-nullproto",
+     "(function () { const dispatch = EventTarget.prototype.dispatchEvent.bind(window);"
+     " const TextEvent = CustomEvent; const toText = String; window.CoinShell = Object.freeze({"
+     " postMessage: function (text) { dispatch(new TextEvent('coinshellmessage', { __proto__: null, detail: "
+     "toText(text) })); } }); })();",
+     "(function () { const handler = window.webkit.messageHandlers.coinShell;"
+     " const address = location.href + '\\n';"
+     " window.addEventListener('coinshellmessage', function (event) { if (event.target !== window) { return; "
+     "}"
+     " const text = event.detail; if (typeof text !== 'string') { return; }"
+     " handler.postMessage(address + text); }, true); })();",
+     false, false, true},
+    {"event-prefix",
+     "(function () { const dispatch = EventTarget.prototype.dispatchEvent.bind(window);"
+     " const TextEvent = CustomEvent; const toText = String; window.CoinShell = Object.freeze({"
+     " postMessage: function (text) { dispatch(new TextEvent('coinshellmessage', { detail: toText(text) })); "
+     "} }); })();",
+     "(function () { const handler = window.webkit.messageHandlers.coinShell;"
+     " const address = location.href + '\\n';"
+     " window.addEventListener('coinshellmessage', function (event) { if (event.target !== window) { return; "
+     "}"
+     " const text = event.detail; if (typeof text !== 'string') { return; }"
+     " handler.postMessage(address + text); }, true); })();",
+     false, false, true},
     {"event-object",
      "(function () { const dispatch = EventTarget.prototype.dispatchEvent; const Custom = CustomEvent;"
      " const w = window; window.CoinShell = Object.freeze({ postMessage: function (text) {"
