@@ -157,13 +157,16 @@ async function main() {
   for (let round = 0; round < rounds; round++) {
     const started = performance.now();
     for (let i = 0; i < oneWay; i++) { window.CoinShell.postMessage(statuses[i & 15]); }
+    const posted = performance.now();
     const done = await ask(GET);
     const perSecond = oneWay / ((done - started) / 1000);
     const small = await echoes(1000);
     window.CoinShell.postMessage('BIG');
     const big = await echoes(20);
     window.CoinShell.postMessage('SMALL');
-    lines.push('one-way/s ' + Math.round(perSecond) + ' echo-100B-ms ' + small.toFixed(3) + ' echo-1MiB-ms ' + big.toFixed(2));
+    // The page's own cost per text, apart from the handler's and the native side's.
+    const postMicroseconds = (posted - started) * 1000 / oneWay;
+    lines.push('one-way/s ' + Math.round(perSecond) + ' post-us ' + postMicroseconds.toFixed(2) + ' echo-100B-ms ' + small.toFixed(3) + ' echo-1MiB-ms ' + big.toFixed(2));
   }
   window.CoinShell.postMessage('RESULT ' + lines.join('|'));
 }
