@@ -206,9 +206,11 @@ void GameClient::SendWebViewMessage(const std::string& key, const std::string& v
         return;
     }
     try {
-        std::string script(DELIVERY_SCRIPT_HEAD);
-        script += EnvelopeCodec::Encode(key, value);
-        script += DELIVERY_SCRIPT_TAIL;
+        // Sized once: a large envelope grown by its tail would be copied into fresh memory again.
+        const std::string envelope = EnvelopeCodec::Encode(key, value);
+        std::string script;
+        script.reserve(DELIVERY_SCRIPT_HEAD.size() + envelope.size() + DELIVERY_SCRIPT_TAIL.size());
+        script.append(DELIVERY_SCRIPT_HEAD).append(envelope).append(DELIVERY_SCRIPT_TAIL);
         // A page that is not trusted gets nothing; the web view has logged why.
         if (view->EvaluateJS(script)) {
             Engine::Log::Info("EvaluateJS {0}", script);

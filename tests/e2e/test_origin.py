@@ -75,6 +75,9 @@ class OriginTest(ShellTestCase):
         for route in ("replay", "own-CoinShell", "own-handler", "own-handler-object", "parent-CoinShell",
                       "top-CoinShell", "parent-handler", "parent-eval"):
             self.assertNotEqual(framed.get(route), "called", f"{route} was open to a cross-origin frame")
+        # The hand-over event cannot even be dispatched on the game's window from another origin.
+        for route in ("parent-event", "top-event"):
+            self.assertEqual(framed[route], "SecurityError", f"{route} was open to a cross-origin frame")
         time.sleep(1.0)
         self.assertEqual(secrets, [], "the foreign page caught what the page-side function sent")
         self.assertEqual(self.stored_text(), "mine")

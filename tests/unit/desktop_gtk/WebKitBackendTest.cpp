@@ -176,6 +176,72 @@ TEST_F(WebKitBackendTest, PageScriptsCannotReachTheNativeHandlerNorReplaceThePag
     EXPECT_EQ(record.messages, std::vector<std::string>{"handler undefined"});
 }
 
+TEST_F(WebKitBackendTest, APageThatReplacesWhatTheBridgeUsesNeitherStopsNorForgesItsTexts) {
+    // The page replaces every built-in the page's side calls and listens for the hand-over first in
+    // its own world to stop it; texts of one task and of later ones still arrive whole and in order,
+    // whatever characters they hold.
+    const std::string url =
+        Page(root / "cache", "index.html",
+             "window.addEventListener('coinshellmessage', function (e) {"
+             "  e.stopImmediatePropagation(); }, true);"
+             "EventTarget.prototype.dispatchEvent = function () { return false; };"
+             "window.CustomEvent = function () { return new Event('x'); };"
+             "window.queueMicrotask = function () {};"
+             "window.String = function () { return 'forged'; };"
+             "Function.prototype.call = Function.prototype.apply = "
+             "  Function.prototype.bind = function () { return false; };"
+             "const texts = ['first\\nsecond\\n\\u0000third', '', '12:ab', '3:', ':',"
+             "  '\\ud83d\\ude00 \\u00e9', 'x'.repeat(100000), 'y'.repeat(1100000), 'last of the task'];"
+             "for (const text of texts) { window.CoinShell.postMessage(text); }"
+             "setTimeout(function () { window.CoinShell.postMessage(7); }, 0);");
+    Run(url, [](Record& r) { return r.messages.size() >= 10; });
+    const std::vector<std::string> expected{std::string("first\nsecond\n\0third", 19),
+                                            "",
+                                            "12:ab",
+                                            "3:",
+                                            ":",
+                                            "\xF0\x9F\x98\x80 \xC3\xA9",
+                                            std::string(100000, 'x'),
+                                            std::string(1100000, 'y'),
+                                            "last of the task",
+                                            "7"};
+    EXPECT_EQ(record.messages, expected);
+}
+
+TEST_F(WebKitBackendTest, ALoneSurrogateDoesNotShiftTheTextsAfterIt) {
+    // Half a surrogate pair reaches the shell as U+FFFD, and the texts queued with it are not lost.
+    const std::string url = Page(root / "cache", "index.html",
+                                 "window.CoinShell.postMessage('a\\ud800b');"
+                                 "window.CoinShell.postMessage('\\udc00');"
+                                 "window.CoinShell.postMessage('after');");
+    Run(url, [](Record& r) { return r.messages.size() >= 3; });
+    const std::vector<std::string> expected{
+        "a\xEF\xBF\xBD"
+        "b",
+        "\xEF\xBF\xBD", "after"};
+    EXPECT_EQ(record.messages, expected);
+}
+
+TEST_F(WebKitBackendTest, OnlyTextsHandedOverOnTheTopWindowReachTheShell) {
+    // The bridge's world hears events on the top window: one whose detail is no text, or an event of
+    // another kind, is dropped there, and one on another target is not heard at all.
+    const std::string url = Page(
+        root / "cache", "index.html",
+        "window.dispatchEvent(new CustomEvent('coinshellmessage', { detail: { text: 'object' } }));"
+        "window.dispatchEvent(new CustomEvent('coinshellmessage', { detail: new String('boxed') }));"
+        "window.dispatchEvent(new Event('coinshellmessage'));"
+        "window.dispatchEvent(new CustomEvent('coinshellmessage', { detail: '9:short' }));"
+        "window.dispatchEvent(new CustomEvent('coinshellmessage', { detail: 'x:1' }));"
+        "window.dispatchEvent(new CustomEvent('coinshellmessage', { detail: '99999999999:a' }));"
+        "document.dispatchEvent(new CustomEvent('coinshellmessage', { detail: 'document' }));"
+        "document.body.dispatchEvent(new CustomEvent('coinshellmessage', { detail: 'body', bubbles: true }));"
+        "window.postMessage({ coinShellMessage: 'posted' }, '*');"
+        "window.postMessage('posted text', '*');"
+        "setTimeout(function () { window.CoinShell.postMessage('last'); }, 50);");
+    Run(url, [](Record& r) { return !r.messages.empty(); });
+    EXPECT_EQ(record.messages, std::vector<std::string>{"last"});
+}
+
 TEST_F(WebKitBackendTest, APageOutsideTheTrustedOriginGetsNoBridgeAndNoScripts) {
     // The shell loads its own page, which then navigates the top frame to a page it does not own.
     const std::string foreign = Page(root / "elsewhere", "foreign.html",

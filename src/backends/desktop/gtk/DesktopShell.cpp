@@ -1,5 +1,7 @@
 #include "backends/desktop/gtk/DesktopShell.h"
 
+#include <malloc.h>
+
 #include "backends/desktop/gtk/DesktopPlatform.h"
 #include "engine/Log.h"
 
@@ -13,6 +15,17 @@ constexpr gint64 SCREENSHOT_GRACE_US = SCREENSHOT_WAIT_SECONDS * G_USEC_PER_SEC;
 constexpr guint SCREENSHOT_POLL_MS = 250;
 constexpr gint64 SCREENSHOT_SETTLE_US = G_USEC_PER_SEC / 2;
 constexpr gint64 SCREENSHOT_PAINT_LIMIT_US = 2 * G_USEC_PER_SEC;
+// A large page message or delivery script passes through a few buffers of several MiB. The C
+// library would hand each back to the system when it is freed and fault every page in again for the
+// next one, which costs more than the copies; up to this much stays with the process instead.
+constexpr int KEPT_HEAP_BYTES = 32 * 1024 * 1024;
+
+void KeepLargeBuffersInTheHeap() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, KEPT_HEAP_BYTES);
+    mallopt(M_TRIM_THRESHOLD, KEPT_HEAP_BYTES);
+#endif
+}
 }  // namespace
 
 void PostGate::Open(Runtime* runtime) {
@@ -40,6 +53,7 @@ DesktopShell::~DesktopShell() {
 }
 
 int DesktopShell::Run(int argc, char** argv) {
+    KeepLargeBuffersInTheHeap();
     application_ = gtk_application_new(options_.applicationId.c_str(), G_APPLICATION_HANDLES_OPEN);
     g_signal_connect(application_, "activate", G_CALLBACK(OnActivate), this);
     g_signal_connect(application_, "open", G_CALLBACK(OnOpen), this);

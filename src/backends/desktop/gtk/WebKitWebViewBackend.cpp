@@ -19,49 +19,108 @@ bool IsWebScheme(const std::string& uri) {
     return s == "http" || s == "https" || s == "file" || s == "about" || s == "data" || s == "blob";
 }
 
-// The page's side: window.CoinShell.postMessage posts the text to the page's own window. It is
-// defined before any page script runs, with the window's own postMessage captured.
+// The page's side: window.CoinShell.postMessage queues the text, and the texts of one task go to the
+// bridge's world together, in one event dispatched on the page's own window once the task's script
+// is done: an event that crosses between worlds costs far more than queuing a text. A queue that
+// would grow past a bound is handed over first, so that one hand-over stays of a size a string can
+// hold. Each text is written after its length and a colon, so that any text, with colons, line feeds
+// or NULs, comes out as it went in, in the order it was posted; half a surrogate pair, which has no
+// UTF-8 form and would lose the whole hand-over, becomes U+FFFD first. The event carries a string, which
+// passes between worlds as it is; an object would be copied. Every function it calls is captured
+// before any page script runs, so a page that replaces them later does not see the texts of others
+// nor change where they go.
 constexpr const char* PAGE_WORLD_SCRIPT = R"JS((function () {
   'use strict';
-  const post = window.postMessage.bind(window);
-  const target = (location.protocol === 'http:' || location.protocol === 'https:') ? location.origin : '*';
+  const QUEUE_LIMIT = 1048576;
+  const dispatch = EventTarget.prototype.dispatchEvent.bind(window);
+  const later = window.queueMicrotask.bind(window);
+  const TextEvent = CustomEvent;
+  const toText = String;
+  const wellFormed = Function.prototype.call.bind(String.prototype.toWellFormed);
+  let queued = '';
+  function handOver() {
+    if (queued === '') { return; }
+    const texts = queued;
+    queued = '';
+    dispatch(new TextEvent('coinshellmessage', { detail: texts }));
+  }
   const shell = Object.freeze({
-    postMessage: function (text) { post({ coinShellMessage: String(text) }, target); }
+    postMessage: function (text) {
+      const value = wellFormed(toText(text));
+      if (queued.length + value.length > QUEUE_LIMIT) { handOver(); }
+      if (queued === '') { later(handOver); }
+      queued += value.length + ':' + value;
+    }
   });
   Object.defineProperty(window, 'CoinShell', { value: shell, writable: false, configurable: false });
 })();
 )JS";
 
-// The bridge's side, in its own world: only what the top window posted to itself is passed on, so a
-// frame that posts to its parent is not heard. The address is read here, where no page script can
-// change what it says.
+// The bridge's side, in its own world: only events dispatched on the top window itself are heard,
+// which no frame of another origin can reach. The document's address is read once, as the document
+// starts and before any page script runs, and kept where no page script can change it; a document
+// keeps its origin for its whole life. The address goes first in one string with the event's texts,
+// ended by a line feed that a serialized address never holds.
 constexpr const char* BRIDGE_WORLD_SCRIPT = R"JS((function () {
   'use strict';
   const handler = window.webkit.messageHandlers.coinShell;
-  window.addEventListener('message', function (event) {
-    if (event.source !== window) { return; }
-    const data = event.data;
-    if (data === null || typeof data !== 'object' || typeof data.coinShellMessage !== 'string') { return; }
-    handler.postMessage({ url: String(location.href), text: data.coinShellMessage });
+  const address = location.href + '\n';
+  window.addEventListener('coinshellmessage', function (event) {
+    if (event.target !== window) { return; }
+    const texts = event.detail;
+    if (typeof texts !== 'string') { return; }
+    handler.postMessage(address + texts);
   }, true);
 })();
 )JS";
 
-// A text property of a script value, with every character (a NUL among them); none when it is not a text.
-std::optional<std::string> TextProperty(JSCValue* object, const char* name) {
-    JSCValue* property = jsc_value_object_get_property(object, name);
-    std::optional<std::string> text;
-    if (property && jsc_value_is_string(property)) {
-        GBytes* bytes = jsc_value_to_string_as_bytes(property);
-        gsize size = 0;
-        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        text = std::string(data ? data : "", size);
-        g_bytes_unref(bytes);
+// The UTF-8 bytes that hold the given number of UTF-16 code units from the start of a text, or none
+// when the text ends first. A sequence of four bytes is a surrogate pair, two units; any shorter one
+// is one (a lone surrogate comes as three bytes).
+std::optional<size_t> BytesOfUnits(std::string_view text, size_t units) {
+    size_t at = 0;
+    while (units > 0) {
+        if (at >= text.size()) {
+            return std::nullopt;
+        }
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const size_t bytes = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const size_t width = bytes == 4 ? 2 : 1;
+        if (width > units || bytes > text.size() - at) {
+            return std::nullopt;
+        }
+        at += bytes;
+        units -= width;
     }
-    if (property) {
-        g_object_unref(property);
+    return at;
+}
+
+// The texts the page's script queued, each after its length in UTF-16 code units and a colon, in
+// their order; false when the rest does not read so (what came before it stands).
+template <typename Take>
+bool EachText(std::string_view texts, Take&& take) {
+    constexpr size_t MAX_DIGITS = 10;
+    while (!texts.empty()) {
+        const size_t colon = texts.find(':');
+        if (colon == 0 || colon == std::string_view::npos || colon > MAX_DIGITS) {
+            return false;
+        }
+        size_t units = 0;
+        for (const char c : texts.substr(0, colon)) {
+            if (c < '0' || c > '9') {
+                return false;
+            }
+            units = units * 10 + static_cast<size_t>(c - '0');
+        }
+        texts.remove_prefix(colon + 1);
+        const std::optional<size_t> bytes = BytesOfUnits(texts, units);
+        if (!bytes) {
+            return false;
+        }
+        take(texts.substr(0, *bytes));
+        texts.remove_prefix(*bytes);
     }
-    return text;
+    return true;
 }
 
 // A text placed between single quotes of a script.
@@ -237,18 +296,29 @@ void WebKitWebViewBackend::EvaluateJS(const std::string& script) {
 
 void WebKitWebViewBackend::OnScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer self) {
     auto* backend = static_cast<WebKitWebViewBackend*>(self);
-    std::optional<std::string> url;
-    std::optional<std::string> text;
-    if (jsc_value_is_object(value)) {
-        url = TextProperty(value, "url");
-        text = TextProperty(value, "text");
+    GBytes* bytes = jsc_value_is_string(value) ? jsc_value_to_string_as_bytes(value) : nullptr;
+    gsize size = 0;
+    const auto* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
+    const std::string_view whole(data ? data : "", data ? size : 0);
+    const size_t end = whole.find('\n');
+    // The bridge's script runs in the top frame alone. A text's handling may end this backend (a
+    // page message that leaves the scene), so the texts after it go nowhere.
+    bool read = end != std::string_view::npos;
+    if (read) {
+        const std::string url(whole.substr(0, end));
+        const std::weak_ptr<Life> life = backend->life_;
+        read = EachText(whole.substr(end + 1), [&](std::string_view text) {
+            if (auto alive = life.lock(); alive && alive->backend) {
+                backend->owner_.ReceivePageMessage(PageFrame::Top, url, std::string(text));
+            }
+        });
     }
-    if (!url || !text) {
+    if (bytes) {
+        g_bytes_unref(bytes);
+    }
+    if (!read) {
         Log::Warning("WebView: dropped a page message that is not a text");
-        return;
     }
-    // The bridge's script runs in the top frame alone.
-    backend->owner_.ReceivePageMessage(PageFrame::Top, *url, *text);
 }
 
 void WebKitWebViewBackend::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
