@@ -208,9 +208,13 @@ def launch(impl, run, args, server_port, rendezvous, measure_idle=True):
             figures["idle_cpu_family_percent"] = 100.0 * (family1 - family0) / TICKS / idle
         figures["cpus_allowed"] = sorted({cpus_allowed(p) for p in [child.pid] + descendants(child.pid)} - {""})
         recorders = start_perf(args, f"{impl}{run}", child.pid) if args.perf else []
+        work0 = cpu_ticks(child.pid), family_ticks(child.pid)
         rendezvous.slot(rendezvous.release, label).set()
         if not rendezvous.slot(rendezvous.results, label).wait(args.timeout):
             raise RuntimeError(f"{impl}: no results within {args.timeout} s")
+        work1 = cpu_ticks(child.pid), family_ticks(child.pid)
+        figures["work_cpu_s"] = (work1[0] - work0[0]) / TICKS
+        figures["work_cpu_others_s"] = (work1[1] - work0[1] - (work1[0] - work0[0])) / TICKS
         stop_perf(recorders)
         figures["peak_rss_mib"] = status_kib(child.pid, "VmHWM") / 1024.0
         figures["web_process_peak_rss_mib"] = max(
@@ -323,6 +327,8 @@ def run_figures(figures):
                 named[f"{title}, {text}, mean of {group} consecutive, p99 ms"] = percentile(groups, 0.99)
     one = page["oneWay"]
     named["one-way GameStatus, messages/s"] = one["count"] / one["seconds"]
+    named["CPU time of the program's process over the page's work, s"] = figures["work_cpu_s"]
+    named["CPU time of its child processes over the page's work, s"] = figures["work_cpu_others_s"]
     named["launch to first page message, s"] = figures["launch_to_first_message_s"]
     named["peak RSS of the program's process (VmHWM), MiB"] = figures["peak_rss_mib"]
     named["peak RSS of the web process, MiB"] = figures["web_process_peak_rss_mib"]
