@@ -30,19 +30,21 @@ struct Variant {
 // The page's side of the queued hand-over: the texts of one task go over in one event. With
 // REUSED_EVENT one event object is dispatched again and again (initCustomEvent sets its text), so that
 // the bridge's world wraps it once rather than once per hand-over.
-#define QUEUED_PAGE(REUSED_EVENT)                                                                       \
-    "(function () { const dispatch = EventTarget.prototype.dispatchEvent.bind(window);"                 \
-    " const later = window.queueMicrotask.bind(window); const TextEvent = CustomEvent;"                 \
-    " const init = Function.prototype.call.bind(CustomEvent.prototype.initCustomEvent);"                \
-    " const toText = String; let queued = ''; let reusable = null; let dispatching = false;"            \
-    " function handOver() { if (queued === '') { return; } const texts = queued; queued = '';"          \
-    " let event; if (" REUSED_EVENT " && reusable !== null && !dispatching) { event = reusable;"        \
-    " init(event, 'coinshellmessage', false, false, texts); } else {"                                   \
-    " event = new TextEvent('coinshellmessage', { detail: texts }); }"                                  \
-    " if (" REUSED_EVENT " && !dispatching) { reusable = event; }"                                      \
-    " const outer = dispatching; dispatching = true; try { dispatch(event); } finally {"                \
-    " dispatching = outer; } }"                                                                         \
-    " window.CoinShell = Object.freeze({ postMessage: function (text) { const value = toText(text);"    \
+#define QUEUED_PAGE(REUSED_EVENT)                                                                    \
+    "(function () { const dispatch = EventTarget.prototype.dispatchEvent.bind(window);"              \
+    " const later = window.queueMicrotask.bind(window); const TextEvent = CustomEvent;"              \
+    " const init = Function.prototype.call.bind(CustomEvent.prototype.initCustomEvent);"             \
+    " const toText = String; let queued = ''; let reusable = null; let dispatching = false;"         \
+    " function handOver() { if (queued === '') { return; } const texts = queued; queued = '';"       \
+    " let event; if (" REUSED_EVENT                                                                  \
+    " && reusable !== null && !dispatching) { event = reusable;"                                     \
+    " init(event, 'coinshellmessage', false, false, texts); } else {"                                \
+    " event = new TextEvent('coinshellmessage', { detail: texts }); }"                               \
+    " if (" REUSED_EVENT                                                                             \
+    " && !dispatching) { reusable = event; }"                                                        \
+    " const outer = dispatching; dispatching = true; try { dispatch(event); } finally {"             \
+    " dispatching = outer; } }"                                                                      \
+    " window.CoinShell = Object.freeze({ postMessage: function (text) { const value = toText(text);" \
     " if (queued === '') { later(handOver); } queued += value.length + ':' + value; } }); })();"
 
 constexpr const char* QUEUED_BRIDGE =
