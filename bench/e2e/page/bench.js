@@ -100,9 +100,12 @@
   // own time, a whole number of the clock's steps; "groups" holds the mean trip of every run of
   // plan.group consecutive trips (their total divided by plan.group), which resolves differences far
   // below one step of the clock.
+  // The first and last answers are checked after the loop, so that no check falls inside a trip.
   async function echo(size, count, stored) {
     const samples = [];
     const groups = [];
+    let first = null;
+    let last = null;
     let started = performance.now();
     let groupStarted = started;
     for (let i = 0; i < count; i++) {
@@ -113,9 +116,14 @@
         groups.push((reply.arrived - groupStarted) / plan.group);
         groupStarted = reply.arrived;
       }
-      if (i === 0 || i === count - 1) {
-        check(reply, stored, i === 0, 'echo ' + size);
+      if (i === 0) {
+        first = reply;
       }
+      last = reply;
+    }
+    if (first) {
+      check(first, stored, true, 'echo ' + size);
+      check(last, stored, false, 'echo ' + size);
     }
     return { samples: samples, groups: groups };
   }
