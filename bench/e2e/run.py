@@ -207,6 +207,8 @@ def launch(impl, run, args, server_port, rendezvous, measure_idle=True):
             figures["idle_cpu_percent"] = 100.0 * (own1 - own0) / TICKS / idle
             figures["idle_cpu_family_percent"] = 100.0 * (family1 - family0) / TICKS / idle
         figures["cpus_allowed"] = sorted({cpus_allowed(p) for p in [child.pid] + descendants(child.pid)} - {""})
+        if args.pin_main_threads:
+            pin_main_threads(child.pid, parse_cpus(args.cpus))
         recorders = start_perf(args, f"{impl}{run}", child.pid) if args.perf else []
         work0 = cpu_ticks(child.pid), family_ticks(child.pid)
         rendezvous.slot(rendezvous.release, label).set()
@@ -237,6 +239,33 @@ def launch(impl, run, args, server_port, rendezvous, measure_idle=True):
     shutil.rmtree(data, ignore_errors=True)
     figures["page"] = rendezvous.payload[label]
     return figures
+
+
+def threads_of(pid):
+    try:
+        return [int(t) for t in os.listdir(f"/proc/{pid}/task")]
+    except OSError:
+        return []
+
+
+def pin_main_threads(pid, cpus):
+    """The UI process's main thread on the first CPU, the web process's on the second, every other
+    thread of the program's tree on the rest: the two threads a round trip passes between no longer
+    move between CPUs or wait behind a helper thread."""
+    ordered = sorted(cpus)
+    if len(ordered) < 3:
+        raise RuntimeError("--pin-main-threads needs at least three CPUs")
+    web = [p for p in descendants(pid) if _is_web_process(p)][:1]
+    mains = {pid: {ordered[0]}}
+    if web:
+        mains[web[0]] = {ordered[1]}
+    rest = set(ordered[2:])
+    for process in [pid] + descendants(pid):
+        for thread in threads_of(process):
+            try:
+                os.sched_setaffinity(thread, mains.get(thread, rest))
+            except OSError:
+                pass
 
 
 def cpus_allowed(pid):
@@ -607,6 +636,9 @@ def main():
     parser.add_argument("--perf-call-graph", default="fp",
                         help="perf's --call-graph mode: fp, or dwarf to walk code built without frame pointers")
     parser.add_argument("--perf-frequency", type=int, default=2000, help="perf samples per second")
+    parser.add_argument("--pin-main-threads", action=argparse.BooleanOptionalAction, default=True,
+                        help="after the idle figure, hold each program's UI and web process main threads to the "
+                        "first and second of --cpus and all its other threads to the rest (default: on)")
     parser.add_argument("--idle-seconds", type=float, default=10.0)
     parser.add_argument("--timeout", type=float, default=900.0)
     parser.add_argument("--quick", action="store_true", help="fewer round trips, for a trial of the script")
