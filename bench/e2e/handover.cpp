@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,9 +24,39 @@ struct Variant {
     bool pair;                 // the handler receives [url, text] rather than {url, text}
     bool plain = false;        // the handler receives the text alone (a floor, not a safe bridge)
     bool joined = false;       // the handler receives the address, a line feed and the text
+    bool framed = false;       // ...and the texts of one task, each after its length and a colon
 };
 
+// The page's side of the queued hand-over: the texts of one task go over in one event. With
+// REUSED_EVENT one event object is dispatched again and again (initCustomEvent sets its text), so that
+// the bridge's world wraps it once rather than once per hand-over.
+#define QUEUED_PAGE(REUSED_EVENT)                                                                    \
+    "(function () { const dispatch = EventTarget.prototype.dispatchEvent.bind(window);"              \
+    " const later = window.queueMicrotask.bind(window); const TextEvent = CustomEvent;"              \
+    " const init = Function.prototype.call.bind(CustomEvent.prototype.initCustomEvent);"             \
+    " const toText = String; let queued = ''; let reusable = null; let dispatching = false;"         \
+    " function handOver() { if (queued === '') { return; } const texts = queued; queued = '';"       \
+    " let event; if (" REUSED_EVENT                                                                  \
+    " && reusable !== null && !dispatching) { event = reusable;"                                     \
+    " init(event, 'coinshellmessage', false, false, texts); } else {"                                \
+    " event = new TextEvent('coinshellmessage', { detail: texts }); }"                               \
+    " if (" REUSED_EVENT                                                                             \
+    " && !dispatching) { reusable = event; }"                                                        \
+    " const outer = dispatching; dispatching = true; try { dispatch(event); } finally {"             \
+    " dispatching = outer; } }"                                                                      \
+    " window.CoinShell = Object.freeze({ postMessage: function (text) { const value = toText(text);" \
+    " if (queued === '') { later(handOver); } queued += value.length + ':' + value; } }); })();"
+
+constexpr const char* QUEUED_BRIDGE =
+    "(function () { const handler = window.webkit.messageHandlers.coinShell;"
+    " const address = location.href + '\\n';"
+    " window.addEventListener('coinshellmessage', function (event) { if (event.target !== window) {"
+    " return; } const texts = event.detail; if (typeof texts !== 'string') { return; }"
+    " handler.postMessage(address + texts); }, true); })();";
+
 constexpr Variant VARIANTS[] = {
+    {"queued", QUEUED_PAGE("false"), QUEUED_BRIDGE, false, false, true, true},
+    {"queued-reused", QUEUED_PAGE("true"), QUEUED_BRIDGE, false, false, true, true},
     {"raw",
      "window.CoinShell = Object.freeze({ postMessage: function (text) { "
      "window.webkit.messageHandlers.coinShell.postMessage(String(text)); } });",
@@ -244,9 +275,29 @@ std::string Reply(size_t size) {
     return script;
 }
 
+void OnText(Run* run, const std::string& text);
+
 void OnScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
     auto* run = static_cast<Run*>(data);
-    const std::string text = PartOf(value, *run);
+    const std::string part = PartOf(value, *run);
+    if (!run->variant->framed) {
+        OnText(run, part);
+        return;
+    }
+    // The page's texts are ASCII, so a length in UTF-16 units is one in bytes.
+    std::string_view rest = part;
+    while (!rest.empty()) {
+        const size_t colon = rest.find(':');
+        if (colon == std::string_view::npos) {
+            return;
+        }
+        const size_t length = std::strtoul(std::string(rest.substr(0, colon)).c_str(), nullptr, 10);
+        OnText(run, std::string(rest.substr(colon + 1, length)));
+        rest.remove_prefix(std::min(rest.size(), colon + 1 + length));
+    }
+}
+
+void OnText(Run* run, const std::string& text) {
     if (text.starts_with("RESULT ")) {
         std::printf("%s guard=%s: %s\n", run->variant->name, run->guard.empty() ? "no" : "yes",
                     text.c_str() + 7);

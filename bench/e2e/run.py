@@ -167,17 +167,22 @@ def shell_timestamp(line):
     return moment.replace(tzinfo=datetime.timezone.utc).timestamp()
 
 
-def launch(impl, run, args, server_port, rendezvous):
+def launch(impl, run, args, server_port, rendezvous, measure_idle=True):
+    """One launch of the program that plays side impl ("A" or "B"; with --pair BB raw WebKit plays both);
+    run names the run and the launch within it. Idle CPU is measured only when measure_idle is set."""
     label = f"{impl}{run}-{uuid.uuid4().hex[:8]}"
-    url = f"http://127.0.0.1:{server_port}/bench.html?label={label}"
+    url = f"http://127.0.0.1:{server_port}/bench.html?label={label}&group={args.group}"
     if args.quick:
-        url += "&counts=200,200,5&oneway=2000"
+        url += "&counts=400,200,5&oneway=2000"
     elif args.counts or args.oneway or args.saves:
-        url += f"&counts={args.counts or '2000,2000,50'}&oneway={args.oneway or 10000}"
+        url += f"&counts={args.counts or DEFAULT_COUNTS}&oneway={args.oneway or 10000}"
         if args.saves:
             url += f"&saves={args.saves}"
+    else:
+        url += f"&counts={DEFAULT_COUNTS}&saves={DEFAULT_SAVES}"
     data = tempfile.mkdtemp(prefix=f"coin-bench-{impl}{run}-")
-    if impl == "A":
+    shell = args.pair[0 if impl == "A" else 1] == "A"
+    if shell:
         command = [args.shell, "--url", url, "--data-dir", data]
         scanned, pattern = "stderr", b"CallFromJS["
     else:
@@ -193,18 +198,25 @@ def launch(impl, run, args, server_port, rendezvous):
         if not rendezvous.slot(rendezvous.arrived, label).wait(90):
             raise RuntimeError(f"{impl}: the page never asked to start; see {err_path}")
         time.sleep(1.0)
-        own0, family0 = cpu_ticks(child.pid), family_ticks(child.pid)
-        idle0 = time.monotonic()
-        time.sleep(args.idle_seconds)
-        own1, family1 = cpu_ticks(child.pid), family_ticks(child.pid)
-        idle = time.monotonic() - idle0
-        figures["idle_cpu_percent"] = 100.0 * (own1 - own0) / TICKS / idle
-        figures["idle_cpu_family_percent"] = 100.0 * (family1 - family0) / TICKS / idle
+        if measure_idle:
+            own0, family0 = cpu_ticks(child.pid), family_ticks(child.pid)
+            idle0 = time.monotonic()
+            time.sleep(args.idle_seconds)
+            own1, family1 = cpu_ticks(child.pid), family_ticks(child.pid)
+            idle = time.monotonic() - idle0
+            figures["idle_cpu_percent"] = 100.0 * (own1 - own0) / TICKS / idle
+            figures["idle_cpu_family_percent"] = 100.0 * (family1 - family0) / TICKS / idle
         figures["cpus_allowed"] = sorted({cpus_allowed(p) for p in [child.pid] + descendants(child.pid)} - {""})
-        recorders = start_perf(args.perf, f"{impl}{run}", child.pid) if args.perf else []
+        if args.pin_main_threads:
+            pin_main_threads(child.pid, parse_cpus(args.cpus))
+        recorders = start_perf(args, f"{impl}{run}", child.pid) if args.perf else []
+        work0 = cpu_ticks(child.pid), family_ticks(child.pid)
         rendezvous.slot(rendezvous.release, label).set()
         if not rendezvous.slot(rendezvous.results, label).wait(args.timeout):
             raise RuntimeError(f"{impl}: no results within {args.timeout} s")
+        work1 = cpu_ticks(child.pid), family_ticks(child.pid)
+        figures["work_cpu_s"] = (work1[0] - work0[0]) / TICKS
+        figures["work_cpu_others_s"] = (work1[1] - work0[1] - (work1[0] - work0[0])) / TICKS
         stop_perf(recorders)
         figures["peak_rss_mib"] = status_kib(child.pid, "VmHWM") / 1024.0
         figures["web_process_peak_rss_mib"] = max(
@@ -221,12 +233,39 @@ def launch(impl, run, args, server_port, rendezvous):
     first = first_line_with(out_path if scanned == "stdout" else err_path, pattern)
     if first is None:
         raise RuntimeError(f"{impl}: no page message was seen; see {err_path}")
-    arrival = float(first.split()[1]) if impl == "B" else shell_timestamp(first)
+    arrival = shell_timestamp(first) if shell else float(first.split()[1])
     figures["launch_to_first_message_s"] = arrival - started
     figures["output_bytes"] = out_path.stat().st_size + err_path.stat().st_size
     shutil.rmtree(data, ignore_errors=True)
     figures["page"] = rendezvous.payload[label]
     return figures
+
+
+def threads_of(pid):
+    try:
+        return [int(t) for t in os.listdir(f"/proc/{pid}/task")]
+    except OSError:
+        return []
+
+
+def pin_main_threads(pid, cpus):
+    """The UI process's main thread on the first CPU, the web process's on the second, every other
+    thread of the program's tree on the rest: the two threads a round trip passes between no longer
+    move between CPUs or wait behind a helper thread."""
+    ordered = sorted(cpus)
+    if len(ordered) < 3:
+        raise RuntimeError("--pin-main-threads needs at least three CPUs")
+    web = [p for p in descendants(pid) if _is_web_process(p)][:1]
+    mains = {pid: {ordered[0]}}
+    if web:
+        mains[web[0]] = {ordered[1]}
+    rest = set(ordered[2:])
+    for process in [pid] + descendants(pid):
+        for thread in threads_of(process):
+            try:
+                os.sched_setaffinity(thread, mains.get(thread, rest))
+            except OSError:
+                pass
 
 
 def cpus_allowed(pid):
@@ -244,15 +283,17 @@ def status_text(pid, field):
     return ""
 
 
-def start_perf(folder, name, pid):
-    """perf record -g on the UI process and on the web process, until stop_perf."""
+def start_perf(args, name, pid):
+    """perf record on the UI process and on the web process, until stop_perf."""
+    folder = args.perf
     Path(folder).mkdir(parents=True, exist_ok=True)
     targets = [("ui", pid)] + [("web", p) for p in descendants(pid) if _is_web_process(p)][:1]
     recorders = []
     for role, target in targets:
         output = Path(folder) / f"{name}-{role}.data"
         recorders.append(subprocess.Popen(
-            ["perf", "record", "-g", "-F", "2000", "-p", str(target), "-o", str(output)],
+            ["perf", "record", "--call-graph", args.perf_call_graph, "-F", str(args.perf_frequency), "-p",
+             str(target), "-o", str(output)],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
     time.sleep(0.5)
     return recorders
@@ -289,6 +330,9 @@ def percentile(samples, fraction):
 
 
 SIZES = {100: "100 B", 10240: "10 KiB", 1048576: "1 MiB"}
+# Round trips per size: the 100 B echo gets more, as its group figures are made of runs of them.
+DEFAULT_COUNTS = "5000,2000,50"
+DEFAULT_SAVES = "2000,2000,50"
 
 
 def run_figures(figures):
@@ -300,16 +344,37 @@ def run_figures(figures):
     for size, text in SIZES.items():
         for kind, title in (("echo", "echo (GetSaveData)"), ("save", "SetSaveData + GetSaveData")):
             samples = page["cases"][f"{kind}_{size}"]
+            if not samples:
+                # A size left out of the run (a count of 0), as in a profile of one case.
+                continue
             named[f"{title}, {text}, median ms"] = statistics.median(samples)
             named[f"{title}, {text}, p99 ms"] = percentile(samples, 0.99)
+            groups = page["cases"].get(f"{kind}_groups_{size}")
+            if groups:
+                group = page.get("group", 1)
+                named[f"{title}, {text}, mean of {group} consecutive, median ms"] = statistics.median(groups)
+                named[f"{title}, {text}, mean of {group} consecutive, p99 ms"] = percentile(groups, 0.99)
     one = page["oneWay"]
     named["one-way GameStatus, messages/s"] = one["count"] / one["seconds"]
+    named["CPU time of the program's process over the page's work, s"] = figures["work_cpu_s"]
+    named["CPU time of its child processes over the page's work, s"] = figures["work_cpu_others_s"]
     named["launch to first page message, s"] = figures["launch_to_first_message_s"]
     named["peak RSS of the program's process (VmHWM), MiB"] = figures["peak_rss_mib"]
     named["peak RSS of the web process, MiB"] = figures["web_process_peak_rss_mib"]
-    named["idle CPU over 10 s, % of one core (program's process)"] = figures["idle_cpu_percent"]
-    named["idle CPU over 10 s, % of one core (with web processes)"] = figures["idle_cpu_family_percent"]
+    named["idle CPU over 10 s, % of one core (program's process)"] = figures.get("idle_cpu_percent")
+    named["idle CPU over 10 s, % of one core (with web processes)"] = figures.get("idle_cpu_family_percent")
     return named
+
+
+def combined_figures(launches):
+    """The figures of one run: for each, the median over the run's launches of the program that
+    measured it (idle CPU is measured in the first launch only)."""
+    each = [run_figures(figures) for figures in launches]
+    combined = {}
+    for name in each[0]:
+        values = [named[name] for named in each if named.get(name) is not None]
+        combined[name] = statistics.median(values)
+    return combined
 
 
 def goal_for(name):
@@ -317,7 +382,8 @@ def goal_for(name):
     if name.startswith("echo") and ("100 B" in name or "1 MiB" in name):
         if name.endswith("median ms"):
             return ("ratio<=", 1.10 if "100 B" in name else 1.20)
-        if name.endswith("p99 ms"):
+        # The tail is judged on single trips: a mean of several would hide it.
+        if name.endswith("p99 ms") and "consecutive" not in name:
             return ("ratio<=", 1.5)
     if name.startswith("one-way"):
         return ("ratio>=", 0.85)
@@ -351,8 +417,8 @@ def verdict(name, a_values, b_values):
 
 
 def summarise(runs):
-    names = list(run_figures(runs[0]["A"]).keys())
-    per_run = [{impl: run_figures(run[impl]) for impl in ("A", "B")} for run in runs]
+    per_run = [{impl: combined_figures(run[impl]) for impl in ("A", "B")} for run in runs]
+    names = list(per_run[0]["A"].keys())
     rows = []
     for name in names:
         a_values = [r["A"][name] for r in per_run]
@@ -368,6 +434,7 @@ def summarise(runs):
                 "A runs": a_values,
                 "B runs": b_values,
                 "A/B runs": [x / y if y else None for x, y in zip(a_values, b_values)],
+                "B max/min": max(b_values) / min(b_values) if min(b_values) > 0 else None,
                 "goal": verdict(name, a_values, b_values),
             }
         )
@@ -386,8 +453,8 @@ def fmt(value):
 
 def e2e_table(rows):
     lines = [
-        "| figure | A (shell) | B (raw WebKit) | A/B | A−B | per run | goal |",
-        "|---|---|---|---|---|---|---|",
+        "| figure | A | B | A/B | A−B | per run | B max/min | goal |",
+        "|---|---|---|---|---|---|---|---|",
     ]
     for row in rows:
         kind = goal_for(row["figure"])
@@ -397,7 +464,7 @@ def e2e_table(rows):
             runs = ", ".join(fmt(x) for x in row["A/B runs"])
         lines.append(
             f"| {row['figure']} | {fmt(row['A'])} | {fmt(row['B'])} | {fmt(row['A/B'])} | {fmt(row['A-B'])} "
-            f"| {runs} | {row['goal']} |"
+            f"| {runs} | {fmt(row['B max/min'])} | {row['goal']} |"
         )
     return "\n".join(lines)
 
@@ -551,6 +618,14 @@ def main():
     parser.add_argument("--shell", default=str(ROOT / "build/release/app/coin-shell"))
     parser.add_argument("--raw", default=str(ROOT / "build/release/bench/raw-webkit"))
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--pair", choices=("AB", "BB", "AA"), default="AB",
+                        help="the programs of the two sides: the shell against raw WebKit, or raw WebKit "
+                             "(or the shell) against itself, to see the bench's own spread")
+    parser.add_argument("--launches", type=int, default=3,
+                        help="launches of each program per run, taking turns; a run's figure is the median "
+                             "over its launches")
+    parser.add_argument("--group", type=int, default=10,
+                        help="consecutive echo round trips timed together for the group figures")
     parser.add_argument("--cpus", default=default_cpus(),
                         help="the CPUs (taskset list such as 11-14) that everything the script starts runs on")
     parser.add_argument("--counts", help="round trips per size for the page, such as 2000,2000,50")
@@ -558,6 +633,12 @@ def main():
     parser.add_argument("--saves", help="stores before each size's echo, such as 2,2,2 (default: as --counts)")
     parser.add_argument("--perf", metavar="DIR",
                         help="record perf call graphs of each UI and web process into DIR (needs perf)")
+    parser.add_argument("--perf-call-graph", default="fp",
+                        help="perf's --call-graph mode: fp, or dwarf to walk code built without frame pointers")
+    parser.add_argument("--perf-frequency", type=int, default=2000, help="perf samples per second")
+    parser.add_argument("--pin-main-threads", action=argparse.BooleanOptionalAction, default=True,
+                        help="after the idle figure, hold each program's UI and web process main threads to the "
+                        "first and second of --cpus and all its other threads to the rest (default: on)")
     parser.add_argument("--idle-seconds", type=float, default=10.0)
     parser.add_argument("--timeout", type=float, default=900.0)
     parser.add_argument("--quick", action="store_true", help="fewer round trips, for a trial of the script")
@@ -598,36 +679,50 @@ def main():
         threading.Thread(target=server.serve_forever, daemon=True).start()
         runs = []
         for run in range(1, args.runs + 1):
-            figures = {}
-            for impl in ("A", "B"):
-                print(f"run {run}: {impl}", file=sys.stderr, flush=True)
-                figures[impl] = launch(impl, run, args, server.server_address[1], rendezvous)
-                page = figures[impl]["page"]
-                if page.get("errors"):
-                    raise RuntimeError(f"{impl}: {page['errors']}")
-                for allowed in figures[impl]["cpus_allowed"]:
-                    if parse_cpus(allowed) != parse_cpus(args.cpus):
-                        raise RuntimeError(f"{impl}: a process ran on CPUs {allowed}, not {args.cpus}")
-                if not page.get("crossOriginIsolated"):
-                    print(f"warning: {impl}'s page is not cross-origin isolated", file=sys.stderr)
+            figures = {"A": [], "B": []}
+            # A and B take turns launch by launch, so that a slow spell of the machine falls on both.
+            for turn in range(args.launches):
+                for impl in ("A", "B"):
+                    print(f"run {run}, launch {turn + 1}: {impl}", file=sys.stderr, flush=True)
+                    done = launch(impl, f"{run}.{turn + 1}", args, server.server_address[1], rendezvous,
+                                  measure_idle=turn == 0)
+                    figures[impl].append(done)
+                    page = done["page"]
+                    if page.get("errors"):
+                        raise RuntimeError(f"{impl}: {page['errors']}")
+                    for allowed in done["cpus_allowed"]:
+                        if parse_cpus(allowed) != parse_cpus(args.cpus):
+                            raise RuntimeError(f"{impl}: a process ran on CPUs {allowed}, not {args.cpus}")
+                    if not page.get("crossOriginIsolated"):
+                        print(f"warning: {impl}'s page is not cross-origin isolated", file=sys.stderr)
             runs.append(figures)
         server.shutdown()
         rows = summarise(runs)
         report["e2e"] = rows
         report["e2e_runs"] = [
-            {impl: {k: v for k, v in run[impl].items() if k != "page"} | {
-                "timerResolutionMs": run[impl]["page"]["timerResolutionMs"],
-                "crossOriginIsolated": run[impl]["page"]["crossOriginIsolated"],
-                "oneWay": run[impl]["page"]["oneWay"]}
+            {impl: [{k: v for k, v in done.items() if k != "page"} | {
+                "timerResolutionMs": done["page"]["timerResolutionMs"],
+                "crossOriginIsolated": done["page"]["crossOriginIsolated"],
+                "oneWay": done["page"]["oneWay"],
+                "figures": run_figures(done)}
+                for done in run[impl]]
              for impl in ("A", "B")}
             for run in runs
         ]
-        resolution = max(run[impl]["page"]["timerResolutionMs"] for run in runs for impl in ("A", "B"))
+        resolution = max(done["page"]["timerResolutionMs"] for run in runs for impl in ("A", "B")
+                         for done in run[impl])
+        names = {"A": "the shell", "B": "raw WebKit"}
+        sides = f"A is {names[args.pair[0]]}, B is {names[args.pair[1]]}"
         sections.append(
-            f"## Shell (A) against raw WebKit (B), {args.runs} runs alternating A and B\n\n"
-            f"Each figure is the median over the runs of that run's figure (round trips: the run's median or "
-            f"p99 over its samples); *per run* is each run's A/B (A−B for the goals stated as a difference), "
-            f"and the verdict counts the runs whose own A and B met the goal. "
+            f"## {sides}: {args.runs} runs of {args.launches} launches each, A and B taking turns\n\n"
+            f"Each figure is the median over the runs of that run's figure, and a run's figure is the median "
+            f"over its launches of each launch's figure (idle CPU: the first launch's). A round trip's *median* and "
+            f"*p99* are over the run's single trips, each timed alone, so each sample is a whole number of "
+            f"the page clock's steps; *mean of k consecutive* figures are over the run's groups of k "
+            f"consecutive trips, each sample the group's total time divided by k, timed on the same trips. "
+            f"*per run* is each run's A/B (A−B for the goals stated as a difference), *B max/min* the "
+            f"spread of B's figure over the runs, and the verdict counts the runs whose own A and B met the "
+            f"goal (a median goal is judged on both median figures, the p99 goal on single trips). "
             f"performance.now() resolution seen by the page: {resolution:.4f} ms.\n\n"
             + e2e_table(rows)
         )

@@ -216,6 +216,7 @@ std::optional<std::string> PageTrust::FilePath(std::string_view url) {
 
 std::vector<std::string> PageTrust::SetConfigured(const std::vector<std::string>& origins) {
     configured_.clear();
+    admitted_.clear();
     std::vector<std::string> skipped;
     for (const auto& text : origins) {
         if (auto origin = ParseOrigin(text)) {
@@ -230,6 +231,7 @@ std::vector<std::string> PageTrust::SetConfigured(const std::vector<std::string>
 bool PageTrust::SetLoaded(const std::string& url, const std::string& cacheFolder) {
     loaded_.reset();
     fileFolder_.reset();
+    admitted_.clear();
     if (auto web = WebOrigin(url)) {
         loaded_ = *web;
         return true;
@@ -250,14 +252,20 @@ bool PageTrust::SetLoaded(const std::string& url, const std::string& cacheFolder
 }
 
 bool PageTrust::Admits(std::string_view url) const {
+    if (!url.empty() && url == admitted_) {
+        return true;
+    }
+    bool admitted = false;
     if (auto web = WebOrigin(url)) {
-        return web == loaded_ || configured_.contains(*web);
+        admitted = web == loaded_ || configured_.contains(*web);
+    } else if (fileFolder_) {
+        auto path = FilePath(url);
+        admitted = path && path->starts_with(*fileFolder_);
     }
-    if (!fileFolder_) {
-        return false;
+    if (admitted) {
+        admitted_.assign(url);
     }
-    auto path = FilePath(url);
-    return path && path->starts_with(*fileFolder_);
+    return admitted;
 }
 
 std::vector<std::string> PageTrust::WebOrigins() const {

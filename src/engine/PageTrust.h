@@ -50,6 +50,9 @@ private:
     std::set<std::string> configured_;
     std::optional<std::string> loaded_;      // the web origin of the loaded address
     std::optional<std::string> fileFolder_;  // the cache folder followed by "/"
+    // The address last admitted, kept until what is trusted changes: every message of a document comes
+    // with the same address, which need not be parsed again for each.
+    mutable std::string admitted_;
 };
 
 }  // namespace Engine

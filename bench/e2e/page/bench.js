@@ -11,6 +11,8 @@
     // alone wants few).
     saves: query.get('saves') ? query.get('saves').split(',').map(Number) : null,
     oneWay: Number(query.get('oneway') || 10000),
+    // Consecutive echo round trips timed together, for the echo's group figures.
+    group: Math.max(1, Number(query.get('group') || 10)),
   };
   const encoder = new TextEncoder();
   const statusLine = document.getElementById('status');
@@ -93,17 +95,37 @@
     return { samples: samples, last: valueFor(base, sequence) };
   }
 
+  // Round trips one after another: each starts when the answer before it arrived, so that the clock
+  // is read once between two trips and the same trips give both figures. "samples" holds each trip's
+  // own time, a whole number of the clock's steps; "groups" holds the mean trip of every run of
+  // plan.group consecutive trips (their total divided by plan.group), which resolves differences far
+  // below one step of the clock.
+  // The first and last answers are checked after the loop, so that no check falls inside a trip.
   async function echo(size, count, stored) {
     const samples = [];
+    const groups = [];
+    let first = null;
+    let last = null;
+    let started = performance.now();
+    let groupStarted = started;
     for (let i = 0; i < count; i++) {
-      const started = performance.now();
       const reply = await ask(GET);
       samples.push(reply.arrived - started);
-      if (i === 0 || i === count - 1) {
-        check(reply, stored, i === 0, 'echo ' + size);
+      started = reply.arrived;
+      if ((i + 1) % plan.group === 0) {
+        groups.push((reply.arrived - groupStarted) / plan.group);
+        groupStarted = reply.arrived;
       }
+      if (i === 0) {
+        first = reply;
+      }
+      last = reply;
     }
-    return samples;
+    if (first) {
+      check(first, stored, true, 'echo ' + size);
+      check(last, stored, false, 'echo ' + size);
+    }
+    return { samples: samples, groups: groups };
   }
 
   async function oneWay(count) {
@@ -143,6 +165,7 @@
       crossOriginIsolated: window.crossOriginIsolated === true,
       timerResolutionMs: timerResolution(),
       userAgent: navigator.userAgent,
+      group: plan.group,
       cases: {},
     };
     await echo(100, 20, '(warm-up)').catch(function () {});
@@ -151,7 +174,9 @@
       const size = plan.sizes[i];
       const saved = await saveThenGet(size, plan.saves ? plan.saves[i] : plan.counts[i]);
       results.cases['save_' + size] = saved.samples;
-      results.cases['echo_' + size] = await echo(size, plan.counts[i], saved.last);
+      const echoed = await echo(size, plan.counts[i], saved.last);
+      results.cases['echo_' + size] = echoed.samples;
+      results.cases['echo_groups_' + size] = echoed.groups;
       if (i === 0) {
         results.oneWay = await oneWay(plan.oneWay);
       }

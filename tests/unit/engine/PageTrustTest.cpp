@@ -100,4 +100,31 @@ TEST(PageTrustTest, ACachedPageTrustsItsFolderAsTheViewWritesIt) {
     EXPECT_EQ(trust.Patterns(), std::vector<std::string>{"file:///tmp/my%20cache/*"});
 }
 
+// The messages of one document are judged many times over: a judgement may be kept only while what is
+// trusted stays the same.
+TEST(PageTrustTest, AnAddressAdmittedBeforeIsJudgedAgainOnceTheTrustChanges) {
+    const std::string page = "https://game.example/index.html?date=1";
+    PageTrust trust;
+    ASSERT_TRUE(trust.SetLoaded(page, ""));
+    EXPECT_TRUE(trust.Admits(page));
+    EXPECT_TRUE(trust.Admits(page));
+    ASSERT_TRUE(trust.SetLoaded("https://other.example/", ""));
+    EXPECT_FALSE(trust.Admits(page));
+
+    trust.SetConfigured({"https://game.example"});
+    EXPECT_TRUE(trust.Admits(page));
+    trust.SetConfigured({});
+    EXPECT_FALSE(trust.Admits(page));
+
+    ASSERT_TRUE(trust.SetLoaded(page, ""));
+    EXPECT_TRUE(trust.Admits(page));
+    EXPECT_FALSE(trust.SetLoaded("about:blank", ""));
+    EXPECT_FALSE(trust.Admits(page));
+
+    ASSERT_TRUE(trust.SetLoaded("file:///tmp/cache/index.html", "/tmp/cache"));
+    EXPECT_TRUE(trust.Admits("file:///tmp/cache/index.html"));
+    ASSERT_TRUE(trust.SetLoaded("file:///tmp/other/index.html", "/tmp/other"));
+    EXPECT_FALSE(trust.Admits("file:///tmp/cache/index.html"));
+}
+
 }  // namespace
