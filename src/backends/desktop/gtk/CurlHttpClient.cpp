@@ -22,14 +22,10 @@ int Progress(void* stopping, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }  // namespace
 
 CurlHttpClient::CurlHttpClient(PostFunction post, long timeoutSeconds)
-    : post_(std::move(post)), timeoutSeconds_(timeoutSeconds) {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    worker_ = std::thread([this] { Run(); });
-}
+    : post_(std::move(post)), timeoutSeconds_(timeoutSeconds) {}
 
 CurlHttpClient::~CurlHttpClient() {
     Stop();
-    curl_global_cleanup();
 }
 
 void CurlHttpClient::Stop() {
@@ -51,6 +47,15 @@ void CurlHttpClient::Start(std::shared_ptr<HttpRequest> request) {
             return;
         }
         queue_.push_back(std::move(request));
+        // The worker and libcurl (with the TLS library it sets up) start with the first request: a
+        // session that fetches nothing keeps neither their thread nor their memory.
+        if (!worker_.joinable()) {
+            worker_ = std::thread([this] {
+                curl_global_init(CURL_GLOBAL_DEFAULT);
+                Run();
+                curl_global_cleanup();
+            });
+        }
     }
     wake_.notify_one();
 }
