@@ -168,8 +168,10 @@ Game::BytesKeyValuePair EnvelopeCodec::Decode(std::string_view json) {
     Game::BytesKeyValuePair envelope;
     envelope.key.assign(key);
     // Each number but the last is followed by a comma: counting them costs less than the memory that
-    // the bound of two characters per number would leave unused in a value of megabytes.
-    envelope.value.resize(static_cast<size_t>(std::count(p, end, ',')) + 1);
+    // the bound of two characters per number would leave unused in a value of megabytes. The bound
+    // still holds for a text of commas alone.
+    const auto rest = static_cast<size_t>(end - p);
+    envelope.value.resize(std::min(static_cast<size_t>(std::count(p, end, ',')), rest / 2) + 1);
     std::uint8_t* w = envelope.value.data();
     if (*p == ']') {
         ++p;
