@@ -13,6 +13,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 # The libraries the program links to, and so its dependencies, are found by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libcurl is loaded when the first fetch starts, so dpkg-shlibdeps does not see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4")
 # --headless needs a virtual display and a session bus; Japanese pages need a CJK font.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xvfb, xauth, dbus, fonts-noto-cjk")
 include(CPack)

@@ -56,11 +56,25 @@ std::optional<std::string> SchemeOf(std::string_view address) {
     return scheme;
 }
 
-// Hands a save-data trace to the debug overlay, when the scene has one.
-void Trace(const std::string& text) {
-    if (auto* overlay = DebugManager::I()) {
-        overlay->SetDebugText(text);
+// Hands a save-data trace to the debug overlay, when the scene has one that takes it. The text is
+// composed only then: a save's text runs to megabytes.
+void Trace(std::string_view head, std::string_view text) {
+    if (auto* overlay = DebugManager::I(); overlay && overlay->TakesDebugTexts()) {
+        overlay->SetDebugText(std::string(head).append(text));
     }
+}
+
+// The script that hands one envelope to the page after the web view's prologue, built in one buffer
+// of its exact size: the web view then evaluates this buffer itself, and a script of megabytes is
+// neither grown nor copied on its way.
+std::string DeliveryScript(std::string_view prologue, const std::string& key, const std::string& value) {
+    std::string script;
+    script.reserve(prologue.size() + DELIVERY_SCRIPT_HEAD.size() + EnvelopeCodec::EncodedSize(key, value) +
+                   DELIVERY_SCRIPT_TAIL.size());
+    script.append(prologue).append(DELIVERY_SCRIPT_HEAD);
+    EnvelopeCodec::AppendEncoded(script, key, value);
+    script.append(DELIVERY_SCRIPT_TAIL);
+    return script;
 }
 
 // The scene's purchase handler; a page request without one fails in the bridge's guarded block.
@@ -199,25 +213,33 @@ void GameClient::SendWebViewMessage(const std::string& key, const std::string& v
         heldNotices_.Hold(key, value);
         return;
     }
+    auto* view = LiveWebView();
+    if (!view) {
+        return;
+    }
+    try {
+        const std::string_view prologue = view->ScriptPrologue();
+        Deliver(*view, key, value, DeliveryScript(prologue, key, value), prologue.size());
+    } catch (...) {
+        BridgeFailure::Report();
+    }
+}
+
+Engine::WebViewObject* GameClient::LiveWebView() {
     auto* host = webViewClient.Get();
     auto* view = host ? host->webViewObject() : nullptr;
     if (!view) {
         BridgeFailure::Report(std::logic_error("SendWebViewMessage: the web view does not exist"));
-        return;
     }
-    try {
-        // Sized once: a large envelope grown by its tail would be copied into fresh memory again.
-        const std::string envelope = EnvelopeCodec::Encode(key, value);
-        std::string script;
-        script.reserve(DELIVERY_SCRIPT_HEAD.size() + envelope.size() + DELIVERY_SCRIPT_TAIL.size());
-        script.append(DELIVERY_SCRIPT_HEAD).append(envelope).append(DELIVERY_SCRIPT_TAIL);
-        // A page that is not trusted gets nothing; the web view has logged why.
-        if (view->EvaluateJS(script)) {
-            Engine::Log::Info("EvaluateJS {0}", script);
-            onMessageSent.Invoke(key, value);
-        }
-    } catch (...) {
-        BridgeFailure::Report();
+    return view;
+}
+
+void GameClient::Deliver(Engine::WebViewObject& view, const std::string& key, const std::string& value,
+                         const std::string& script, size_t prologueSize) {
+    // A page that is not trusted gets nothing; the web view has logged why.
+    if (view.EvaluateJS(script)) {
+        Engine::Log::Info("EvaluateJS {0}", std::string_view(script).substr(prologueSize));
+        onMessageSent.Invoke(key, value);
     }
 }
 
@@ -322,26 +344,79 @@ void GameClient::OnWebContentMessage(const std::string& key, const std::string& 
     };
     // A page that speaks can receive: what was held reaches it before the answer.
     ReleaseHeldNotices();
-    Engine::Log::Info("OnWebContentMessage: " + key + " " + value);
+    // The log composes a line only as far as it writes it, and a save's value runs to megabytes; a key
+    // that holds the placeholder itself is joined here instead, so the line reads the same.
+    if (key.find("{0}") == std::string::npos) {
+        Engine::Log::Info("OnWebContentMessage: " + key + " {0}", value);
+    } else {
+        Engine::Log::Info("OnWebContentMessage: " + key + " " + value);
+    }
     if (auto row = ROWS.find(key); row != ROWS.end()) {
         row->second(*this, key, value);
     }
 }
 
 void GameClient::GetSaveData() {
-    auto record = SaveData::Get<std::optional<Game::SaveData>>(SaveData::Key::Config, std::nullopt);
-    std::string text = record && record->json ? *record->json : NULL_TEXT;
-    SendWebViewMessage("GetSaveData", text);
-    Trace("GetSaveData " + text);
+    std::optional<std::string> stored = SaveData::GetText(SaveData::Key::Config);
+    // The answer to a stored text is always the same script, so the last one is sent again while the
+    // stored text is the one it was read from, whichever way that text was written meanwhile.
+    // The web view's prologue is part of the kept script; it changes with the page's trusted origins.
+    if (std::shared_ptr<const SaveAnswer> kept = saveAnswer_;
+        kept && stored && kept->stored == *stored && !heldNotices_.IsHolding() && KeptPrologueHolds(*kept)) {
+        if (auto* view = LiveWebView()) {
+            try {
+                Deliver(*view, "GetSaveData", kept->value, kept->script, kept->prologueSize);
+            } catch (...) {
+                BridgeFailure::Report();
+            }
+        }
+        Trace("GetSaveData ", kept->value);
+        return;
+    }
+    // Released before the next answer is built: the two together would double the peak.
+    saveAnswer_.reset();
+    auto record =
+        SaveData::FromText<std::optional<Game::SaveData>>(SaveData::Key::Config, stored, std::nullopt);
+    if (!record || !record->json || heldNotices_.IsHolding()) {
+        const std::string text = record && record->json ? *record->json : NULL_TEXT;
+        SendWebViewMessage("GetSaveData", text);
+        Trace("GetSaveData ", text);
+        return;
+    }
+    auto answer = std::make_shared<SaveAnswer>();
+    answer->stored = std::move(*stored);
+    answer->value = std::move(*record->json);
+    record.reset();
+    if (auto* view = LiveWebView()) {
+        try {
+            const std::string_view prologue = view->ScriptPrologue();
+            answer->script = DeliveryScript(prologue, "GetSaveData", answer->value);
+            answer->prologueSize = prologue.size();
+            saveAnswer_ = answer;
+            Deliver(*view, "GetSaveData", answer->value, answer->script, answer->prologueSize);
+        } catch (...) {
+            BridgeFailure::Report();
+        }
+    }
+    Trace("GetSaveData ", answer->value);
+}
+
+bool GameClient::KeptPrologueHolds(const SaveAnswer& kept) {
+    auto* host = webViewClient.Get();
+    auto* view = host ? host->webViewObject() : nullptr;
+    return view && std::string_view(kept.script).substr(0, kept.prologueSize) == view->ScriptPrologue();
 }
 
 void GameClient::SetSaveData(const std::string& key, const std::string& value) {
+    // The kept answer would be of the old save, and held beside the new one it raises the peak.
+    saveAnswer_.reset();
     const bool stored = SaveData::Set(SaveData::Key::Config, Game::SaveData{value});
     WriteSaveData(stored);
-    Trace(key + " " + value);
+    Trace(key + " ", value);
 }
 
 void GameClient::DeleteSaveData(const std::string& key, const std::string& value) {
+    saveAnswer_.reset();
     bool deleted = false;
     try {
         SaveData::Delete(SaveData::Key::Config);
@@ -351,7 +426,7 @@ void GameClient::DeleteSaveData(const std::string& key, const std::string& value
         throw;
     }
     WriteSaveData(deleted);
-    Trace(key + " " + value);
+    Trace(key + " ", value);
 }
 
 void GameClient::SetGameStatus(const std::string& name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -93,6 +94,12 @@ private:
     // The stored attribution flag; not sent when nothing (or nothing readable) is stored.
     AdjustSaveData LoadAdjustSaveData();
 
+    // The web view to send to; none (reported) when it does not exist.
+    Engine::WebViewObject* LiveWebView();
+    // Evaluates a delivery script of the message in the page, logs it and raises onMessageSent.
+    // The script begins with the web view's prologue of the given size, which the log line leaves out.
+    void Deliver(Engine::WebViewObject& view, const std::string& key, const std::string& value,
+                 const std::string& script, size_t prologueSize);
     // Serves one page message.
     void OnWebContentMessage(const std::string& key, const std::string& value);
     // Reads the attribution identifiers from the SDK.
@@ -137,6 +144,17 @@ private:
 
     // Notices sent before the page could receive them; released when it first loads or speaks.
     NoticeHold heldNotices_;
+    // The last "GetSaveData" answer with the stored text it was read from. Shared, so that an answer
+    // being delivered outlives a save that replaces it meanwhile.
+    struct SaveAnswer {
+        std::string stored;
+        std::string value;
+        std::string script;
+        size_t prologueSize = 0;
+    };
+    std::shared_ptr<const SaveAnswer> saveAnswer_;
+    // Whether the kept answer's script begins with the web view's prologue of now.
+    bool KeptPrologueHolds(const SaveAnswer& kept);
     std::optional<Engine::Event<const std::string&>::Token> deepLinkToken_;
     std::optional<Engine::Event<const std::string&>::Token> pageLoadedToken_;
     std::optional<Engine::Event<const std::string&, const std::string&>::Token> messageToken_;

@@ -63,7 +63,7 @@ bool WebViewObject::EvaluateJS(const std::string& script) {
 }
 
 void WebViewObject::ReceivePageMessage(PageFrame frame, const std::string& documentUrl,
-                                       const std::string& text) {
+                                       std::string_view text) {
     if (frame != PageFrame::Top) {
         Log::Warning("WebView: dropped a page message that did not come from the page's top frame");
         return;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Component.h"
@@ -33,6 +34,11 @@ public:
     void LoadURL(const std::string& url);
     // Evaluates the script in the page; false when it was not, as the top frame shows no trusted page.
     bool EvaluateJS(const std::string& script);
+    // The backend's prologue of every evaluated script (WebViewBackend::ScriptPrologue); empty
+    // before Init.
+    std::string_view ScriptPrologue() const {
+        return backend_ ? backend_->ScriptPrologue() : std::string_view();
+    }
     const WebViewOptions& Options() const { return options_; }
     // The documents the bridge serves, for a backend that limits where it injects its scripts.
     const PageTrust& Trust() const { return trust_; }
@@ -41,7 +47,7 @@ public:
     const WebViewCallbacks& Callbacks() const { return callbacks_; }
     // A text that a document passed to the page-side function; it reaches onMessage only from the
     // top frame of a trusted document.
-    void ReceivePageMessage(PageFrame frame, const std::string& documentUrl, const std::string& text);
+    void ReceivePageMessage(PageFrame frame, const std::string& documentUrl, std::string_view text);
 
 protected:
     void OnDestroy() override;

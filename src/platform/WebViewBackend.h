@@ -2,13 +2,14 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Engine {
 
 // The seven text callbacks of the embedded web view. Each is called on the main thread.
 struct WebViewCallbacks {
-    std::function<void(const std::string&)> onMessage;    // a text the page passed to the page-side function
+    std::function<void(std::string_view)> onMessage;      // a text the page passed to the page-side function
     std::function<void(const std::string&)> onError;      // the page failed to load
     std::function<void(const std::string&)> onHttpError;  // the main resource answered with an HTTP error
     std::function<void(const std::string&)> onStarted;    // a page started loading (its address)
@@ -60,6 +61,9 @@ public:
     virtual void SetVisibility(bool visible) = 0;
     virtual void LoadURL(const std::string& url) = 0;
     virtual void EvaluateJS(const std::string& script) = 0;
+    // What the backend puts before every script it evaluates. A script that already begins with it
+    // is evaluated as it is, so a caller with a script of megabytes can spare the backend a copy.
+    virtual std::string_view ScriptPrologue() const { return {}; }
     // The address of the document that the top frame shows now; empty before the first one.
     virtual std::string TopFrameURL() const = 0;
 };

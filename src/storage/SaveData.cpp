@@ -25,6 +25,15 @@ std::string SaveData::KeyName(Key key) {
     return std::to_string(static_cast<std::int32_t>(key));
 }
 
+std::optional<std::string> SaveData::GetText(Key key) {
+    try {
+        return Engine::StoredSettings::GetString(ToHash(key), std::nullopt);
+    } catch (const std::exception&) {
+        LogFailure("SaveData.Get failed. Key: {0}", key);
+        return std::nullopt;
+    }
+}
+
 void SaveData::Delete(Key key) {
     Engine::StoredSettings::DeleteKey(ToHash(key));
 }

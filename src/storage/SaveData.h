@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/Json.h"
 #include "engine/Log.h"
@@ -34,11 +36,20 @@ public:
     // or the stored text cannot be read as a T.
     template <typename T>
     static T Get(Key key, T defaultValue = T{}) {
+        return FromText(key, GetText(key), std::move(defaultValue));
+    }
+
+    // The text stored under the key as it is kept, or none when nothing is stored or the read
+    // failed (logged as Get logs it). Get reads its record from this text.
+    static std::optional<std::string> GetText(Key key);
+
+    // The record in a text that GetText gave for the key, read as Get reads it.
+    template <typename T>
+    static T FromText(Key key, const std::optional<std::string>& text, T defaultValue = T{}) {
+        if (!text || text->empty()) {
+            return defaultValue;
+        }
         try {
-            auto text = Engine::StoredSettings::GetString(ToHash(key), std::nullopt);
-            if (!text || text->empty()) {
-                return defaultValue;
-            }
             return Engine::Json::Deserialize<T>(*text);
         } catch (const std::exception&) {
             LogFailure("SaveData.Get failed. Key: {0}", key);

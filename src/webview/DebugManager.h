@@ -27,6 +27,8 @@ public:
 
     // Overridable so that an overlay that shows its texts can take this one's place in a scene.
     virtual void SetDebugText(const std::string& message);
+    // Whether SetDebugText keeps its texts; a caller composes a text of megabytes only then.
+    virtual bool TakesDebugTexts() const { return false; }
     virtual void SetErrorText(const std::string& message);
     virtual void SetErrorText(const std::exception& exception);
 

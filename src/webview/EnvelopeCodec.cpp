@@ -1,5 +1,6 @@
 #include "webview/EnvelopeCodec.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -98,25 +99,51 @@ void CheckLength(std::string_view json) {
 
 std::string EnvelopeCodec::Encode(std::string_view key, std::span<const std::uint8_t> value) {
     std::string out;
-    // The worst case per byte is four characters; the key's escapes at most six per character.
-    out.reserve(KEY_HEAD.size() + key.size() * 6 + VALUE_HEAD.size() + value.size() * 4 + TAIL.size());
-    out += KEY_HEAD;
-    AppendEscapedKey(out, key);
-    out += VALUE_HEAD;
-    size_t start = out.size();
-    out.resize(start + value.size() * 4 + TAIL.size());
-    char* p = out.data() + start;
+    AppendEncoded(out, key, value);
+    return out;
+}
+
+std::size_t EnvelopeCodec::EncodedSize(std::string_view key, std::span<const std::uint8_t> value) {
+    std::string escaped;
+    AppendEscapedKey(escaped, key);
+    return KEY_HEAD.size() + escaped.size() + VALUE_HEAD.size() + ValueSize(value) + TAIL.size();
+}
+
+std::size_t EnvelopeCodec::ValueSize(std::span<const std::uint8_t> value) {
+    // Digits and commas, counted apart: a loop without branches that the compiler runs on many bytes
+    // at once.
+    std::size_t digits = 0;
     for (std::uint8_t b : value) {
-        std::memcpy(p, DECIMALS[b].text, 4);
-        p += DECIMALS[b].length;
+        digits += 1 + static_cast<std::size_t>(b >= 10) + static_cast<std::size_t>(b >= 100);
+    }
+    return value.empty() ? 0 : digits + value.size() - 1;
+}
+
+void EnvelopeCodec::AppendEncoded(std::string& out, std::string_view key,
+                                  std::span<const std::uint8_t> value) {
+    std::string escaped;
+    AppendEscapedKey(escaped, key);
+    const size_t start = out.size();
+    // Sized exactly: a text of megabytes then takes no more memory than it needs, and a caller that
+    // reserved its tail too copies nothing again.
+    out.resize(start + KEY_HEAD.size() + escaped.size() + VALUE_HEAD.size() + ValueSize(value) + TAIL.size());
+    char* p = out.data() + start;
+    for (std::string_view piece : {KEY_HEAD, std::string_view(escaped), VALUE_HEAD}) {
+        std::memcpy(p, piece.data(), piece.size());
+        p += piece.size();
     }
     if (!value.empty()) {
-        --p;  // the last number's comma
+        // Every number but the last is written with its comma as four characters at once, which the
+        // next number or the tail overwrites: at least three characters always follow it.
+        for (std::uint8_t b : value.first(value.size() - 1)) {
+            std::memcpy(p, DECIMALS[b].text, 4);
+            p += DECIMALS[b].length;
+        }
+        const Decimal& last = DECIMALS[value.back()];
+        std::memcpy(p, last.text, last.length - 1u);
+        p += last.length - 1u;
     }
     std::memcpy(p, TAIL.data(), TAIL.size());
-    p += TAIL.size();
-    out.resize(static_cast<size_t>(p - out.data()));
-    return out;
 }
 
 Game::BytesKeyValuePair EnvelopeCodec::Decode(std::string_view json) {
@@ -140,8 +167,11 @@ Game::BytesKeyValuePair EnvelopeCodec::Decode(std::string_view json) {
 
     Game::BytesKeyValuePair envelope;
     envelope.key.assign(key);
-    // Every number takes at least two characters with its separator.
-    envelope.value.resize(static_cast<size_t>(end - p) / 2 + 1);
+    // Each number but the last is followed by a comma: counting them costs less than the memory that
+    // the bound of two characters per number would leave unused in a value of megabytes. The bound
+    // still holds for a text of commas alone.
+    const auto rest = static_cast<size_t>(end - p);
+    envelope.value.resize(std::min(static_cast<size_t>(std::count(p, end, ',')), rest / 2) + 1);
     std::uint8_t* w = envelope.value.data();
     if (*p == ']') {
         ++p;

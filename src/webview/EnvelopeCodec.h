@@ -34,6 +34,18 @@ public:
                       std::span(reinterpret_cast<const std::uint8_t*>(valueBytes.data()), valueBytes.size()));
     }
 
+    // Appends the same text as Encode to out, which grows once, to the exact size: a caller that
+    // reserves EncodedSize (and what it appends after) first copies nothing again.
+    static void AppendEncoded(std::string& out, std::string_view key, std::span<const std::uint8_t> value);
+    static void AppendEncoded(std::string& out, std::string_view key, std::string_view valueBytes) {
+        AppendEncoded(out, key, AsBytes(valueBytes));
+    }
+    // The length of Encode's text.
+    static std::size_t EncodedSize(std::string_view key, std::span<const std::uint8_t> value);
+    static std::size_t EncodedSize(std::string_view key, std::string_view valueBytes) {
+        return EncodedSize(key, AsBytes(valueBytes));
+    }
+
     // Reads any valid JSON envelope. An absent or null key gives the empty key, an absent or null value
     // no bytes. Throws Engine::Json::JsonError when the text is not JSON, not an object, the key is not
     // a text, the value is not an array of integers from 0 to 255, the text is longer than
@@ -42,6 +54,13 @@ public:
 
     // The generic parser alone, without the compact fast path; the same results and failures.
     static Game::BytesKeyValuePair DecodeGeneric(std::string_view json);
+
+private:
+    static std::span<const std::uint8_t> AsBytes(std::string_view text) {
+        return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+    }
+    // The characters of the value's numbers and the commas between them.
+    static std::size_t ValueSize(std::span<const std::uint8_t> value);
 };
 
 }  // namespace Sorvani::MiniGame::Coin

@@ -218,7 +218,7 @@ Engine::WebViewCallbacks WebViewClient::MakeCallbacks() {
     // reference, and an event after the host is destroyed is dropped.
     Engine::WeakRef<WebViewClient> self(this);
     Engine::WebViewCallbacks callbacks;
-    callbacks.onMessage = [self](const std::string& message) {
+    callbacks.onMessage = [self](std::string_view message) {
         if (auto* host = self.Get()) {
             host->CallFromJS(message);
         }
@@ -249,7 +249,7 @@ Engine::WebViewCallbacks WebViewClient::MakeCallbacks() {
     return callbacks;
 }
 
-void WebViewClient::CallFromJS(const std::string& message) {
+void WebViewClient::CallFromJS(std::string_view message) {
     Engine::Log::Info("CallFromJS[{0}]", message);
     try {
         Sorvani::MiniGame::Coin::Game::BytesKeyValuePair envelope = EnvelopeCodec::Decode(message);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Component.h"
@@ -56,7 +57,7 @@ protected:
 private:
     Engine::Routine Run();
     Engine::WebViewCallbacks MakeCallbacks();
-    void CallFromJS(const std::string& message);
+    void CallFromJS(std::string_view message);
     void CallOnLoaded(const std::string& url);
     void SetVisibilityIfAlive(bool visible);
     void SetWaitingForPageFiles(bool waiting);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Object.h"
@@ -31,6 +32,9 @@ public:
     void EvaluateJS(const std::string& script) override;
     // The last address loaded or navigated to.
     std::string TopFrameURL() const override { return topFrameUrl_; }
+    // What a test says the view puts before every script; a script is recorded as it is given.
+    std::string prologue;
+    std::string_view ScriptPrologue() const override { return prologue; }
 
     // The page's part, called by tests. Each calls the owner's callback at once; the address defaults
     // to the last one loaded. Page texts go through the owner's rule, from the top frame's document

@@ -22,6 +22,7 @@ class TracingOverlay : public TestSupport::RecordingOverlay {
 public:
     std::vector<std::string> debugTexts;
     void SetDebugText(const std::string& message) override { debugTexts.push_back(message); }
+    bool TakesDebugTexts() const override { return true; }
 };
 
 inline const std::string GACHA = "com.sorvani.coin.gacha";

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ClientScene.h"
+#include "engine/Log.h"
 #include "engine/StoredSettings.h"
 
 namespace {
@@ -20,17 +21,26 @@ std::vector<std::string> LogTexts(const Engine::Sim::SimLog& log) {
 TEST_F(PageMessages, KeysOutsideTheTableOnlyWriteTheLogLine) {
     Start();
     const std::vector<std::pair<std::string, std::string>> messages = {
-        {"NoSuchKey", "x"},         {"getsavedata", ""},
-        {"GETSAVEDATA", ""},        {"jumpurl", "https://a.example/"},
-        {"", "https://a.example/"}, {"GetSaveData ", ""},
-        {"SetSaveData\n", "t"},     {"sorvaniconnect", "sorv://x"},
+        {"NoSuchKey", "x"},
+        {"getsavedata", ""},
+        {"GETSAVEDATA", ""},
+        {"jumpurl", "https://a.example/"},
+        {"", "https://a.example/"},
+        {"GetSaveData ", ""},
+        {"SetSaveData\n", "t"},
+        {"sorvaniconnect", "sorv://x"},
+        {"{0}", "x"},
+        {"a{0}b", std::string(10000, 'v')},
     };
     for (const auto& [key, value] : messages) {
         sim->log.Clear();
         const std::string envelope = Sorvani::MiniGame::Coin::EnvelopeCodec::Encode(key, value);
         View()->DeliverMessage(envelope);
-        EXPECT_EQ(LogTexts(sim->log), (std::vector<std::string>{"CallFromJS[" + envelope + "]",
-                                                                "OnWebContentMessage: " + key + " " + value}))
+        // Long lines are cut where the log cuts every line.
+        EXPECT_EQ(
+            LogTexts(sim->log),
+            (std::vector<std::string>{Engine::Log::AsWritten("CallFromJS[" + envelope + "]"),
+                                      Engine::Log::AsWritten("OnWebContentMessage: " + key + " " + value)}))
             << key;
     }
     sim->Advance(2);

@@ -127,7 +127,7 @@ struct WebKitBackendTest : ::testing::Test {
             record.view = &object.AddComponent<WebViewObject>();
             Record* r = &record;
             WebViewCallbacks callbacks;
-            callbacks.onMessage = [r](const std::string& text) { r->messages.push_back(text); };
+            callbacks.onMessage = [r](std::string_view text) { r->messages.emplace_back(text); };
             callbacks.onHooked = [r](const std::string& text) { r->hooked.push_back(text); };
             callbacks.onLoaded = [r](const std::string& text) { r->loaded.push_back(text); };
             record.view->Init(callbacks);
@@ -287,6 +287,41 @@ TEST_F(WebKitBackendTest, AScriptReachingAForeignDocumentLateDoesNotRunThere) {
         title = shown ? shown : "";
         return framesShown > 30;
     });
+    EXPECT_EQ(title, "foreign");
+    EXPECT_TRUE(platform->log.Has("coin-shell: the page is not trusted"));
+}
+
+// A script that begins with the backend's prologue is evaluated as it is given: on the trusted page
+// it runs, and reaching a foreign document late, its prologue stops it there.
+TEST_F(WebKitBackendTest, AScriptThatBeginsWithThePrologueRunsOnlyOnTheTrustedPage) {
+    const std::string foreign = Page(root / "elsewhere", "foreign.html", "document.title = 'foreign';");
+    const std::string url = Page(root / "cache", "index.html",
+                                 "window.CoinShell.postMessage('ready');"
+                                 "window.goAway = function () { location.href = '" +
+                                     foreign + "'; };");
+    int framesShown = 0;
+    std::string title;
+    Run(url, [&](Record& r) {
+        const std::string prologue(platform->backend->ScriptPrologue());
+        if (r.loaded.empty()) {
+            return false;
+        }
+        if (r.loaded.back() != foreign) {
+            if (r.messages.size() == 1) {
+                r.messages.emplace_back("asked");
+                platform->backend->EvaluateJS(prologue +
+                                              "window.CoinShell.postMessage('evaluated'); window.goAway();");
+            }
+            return false;
+        }
+        if (++framesShown == 1) {
+            platform->backend->EvaluateJS(prologue + "document.title = 'evaluated';");
+        }
+        const char* shown = webkit_web_view_get_title(platform->backend->View());
+        title = shown ? shown : "";
+        return framesShown > 30;
+    });
+    EXPECT_EQ(record.messages, (std::vector<std::string>{"ready", "asked", "evaluated"}));
     EXPECT_EQ(title, "foreign");
     EXPECT_TRUE(platform->log.Has("coin-shell: the page is not trusted"));
 }

@@ -59,6 +59,54 @@ TEST(EnvelopeCodec, EncodesExactlyAsTheRecordSerializer) {
     }
 }
 
+// A text of every byte value in turn, so that numbers of one, two and three digits alternate.
+std::string Varied(size_t size) {
+    std::string text(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        text[i] = static_cast<char>((i * 37 + i / 256) % 256);
+    }
+    return text;
+}
+
+// Appended after a prefix into a buffer reserved with EncodedSize, the text is the serializer's and
+// the buffer is the one reserved: the delivery script of a large save is built without a copy.
+TEST(EnvelopeCodec, AppendsTheSameTextIntoABufferOfTheExactSize) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"GetSaveData", ""},
+        {"GetSaveData", "a"},
+        {"GetSaveData", "9"},
+        {"GetSaveData", std::string(1, '\xff')},
+        {"a\"b\\c", "日本語のテキスト、絵文字😀"},
+        {AllControlCharacters(), AllBytes()},
+        {"GetSaveData", Varied(1 << 20)},
+    };
+    const std::string head = "before('";
+    const std::string tail = "');";
+    for (const auto& [key, value] : cases) {
+        SCOPED_TRACE(value.size());
+        const std::string serialized = Engine::Json::Serialize(BytesKeyValuePair{key, Bytes(value)});
+        EXPECT_EQ(EnvelopeCodec::EncodedSize(key, value), serialized.size());
+        std::string out;
+        out.reserve(head.size() + EnvelopeCodec::EncodedSize(key, value) + tail.size());
+        const char* reserved = out.data();
+        out += head;
+        EnvelopeCodec::AppendEncoded(out, key, value);
+        out += tail;
+        EXPECT_EQ(out, head + serialized + tail);
+        EXPECT_EQ(out.data(), reserved);
+    }
+}
+
+// A large value takes no more memory than its bytes, in either direction.
+TEST(EnvelopeCodec, ALargeValueTakesOnlyItsOwnSize) {
+    const std::string value = Varied(1 << 20);
+    const std::string text = EnvelopeCodec::Encode("SetSaveData", value);
+    EXPECT_EQ(text.capacity(), text.size());
+    const auto decoded = EnvelopeCodec::Decode(text);
+    EXPECT_EQ(decoded.value, Bytes(value));
+    EXPECT_EQ(decoded.value.capacity(), decoded.value.size());
+}
+
 TEST(EnvelopeCodec, RoundTripsEveryKindOfText) {
     const std::vector<std::string> values = {
         "",

@@ -1,14 +1,64 @@
 #include "backends/desktop/gtk/CurlHttpClient.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace Engine::Desktop {
 
 namespace {
+// libcurl's entry points. The library is loaded with the first request: it brings its TLS, SSH and
+// LDAP libraries along, which a session that fetches nothing would otherwise load and set up at
+// start, in memory of its own.
+struct Curl {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_global_cleanup) globalCleanup = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_setopt) easySetopt = nullptr;
+    decltype(&curl_easy_perform) easyPerform = nullptr;
+    decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype(&curl_easy_strerror) easyStrerror = nullptr;
+    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+};
+
+// The loaded library, or none with the reason in failure. Loaded once, by the first caller.
+const Curl* LoadedCurl(std::string& failure) {
+    static std::string why;
+    static const Curl* const loaded = []() -> const Curl* {
+        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char* error = dlerror();
+            why = std::string("cannot load libcurl: ") + (error ? error : "unknown error");
+            return nullptr;
+        }
+        static Curl curl;
+        bool complete = true;
+        auto bind = [&](auto& entry, const char* name) {
+            entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(dlsym(library, name));
+            complete = complete && entry != nullptr;
+        };
+        bind(curl.globalInit, "curl_global_init");
+        bind(curl.globalCleanup, "curl_global_cleanup");
+        bind(curl.easyInit, "curl_easy_init");
+        bind(curl.easySetopt, "curl_easy_setopt");
+        bind(curl.easyPerform, "curl_easy_perform");
+        bind(curl.easyGetinfo, "curl_easy_getinfo");
+        bind(curl.easyStrerror, "curl_easy_strerror");
+        bind(curl.easyCleanup, "curl_easy_cleanup");
+        if (!complete) {
+            why = "cannot load libcurl: an entry point is missing";
+            return nullptr;
+        }
+        return &curl;
+    }();
+    failure = why;
+    return loaded;
+}
+
 size_t Append(char* data, size_t size, size_t count, void* target) {
     auto* bytes = static_cast<std::vector<std::uint8_t>*>(target);
     bytes->insert(bytes->end(), data, data + size * count);
@@ -22,14 +72,10 @@ int Progress(void* stopping, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }  // namespace
 
 CurlHttpClient::CurlHttpClient(PostFunction post, long timeoutSeconds)
-    : post_(std::move(post)), timeoutSeconds_(timeoutSeconds) {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    worker_ = std::thread([this] { Run(); });
-}
+    : post_(std::move(post)), timeoutSeconds_(timeoutSeconds) {}
 
 CurlHttpClient::~CurlHttpClient() {
     Stop();
-    curl_global_cleanup();
 }
 
 void CurlHttpClient::Stop() {
@@ -51,6 +97,21 @@ void CurlHttpClient::Start(std::shared_ptr<HttpRequest> request) {
             return;
         }
         queue_.push_back(std::move(request));
+        // The worker and libcurl (with the TLS library it sets up) start with the first request: a
+        // session that fetches nothing keeps neither their thread nor their memory.
+        if (!worker_.joinable()) {
+            worker_ = std::thread([this] {
+                std::string failure;
+                const Curl* curl = LoadedCurl(failure);
+                if (curl) {
+                    curl->globalInit(CURL_GLOBAL_DEFAULT);
+                }
+                Run();
+                if (curl) {
+                    curl->globalCleanup();
+                }
+            });
+        }
     }
     wake_.notify_one();
 }
@@ -76,29 +137,31 @@ void CurlHttpClient::Transfer(const std::shared_ptr<HttpRequest>& request) {
     char errorText[CURL_ERROR_SIZE] = {};
     long status = 0;
     std::string error;
-    CURL* curl = curl_easy_init();
-    if (!curl) {
+    const Curl* library = LoadedCurl(error);
+    CURL* curl = library ? library->easyInit() : nullptr;
+    if (library && !curl) {
         error = "cannot create a transfer";
-    } else {
-        curl_easy_setopt(curl, CURLOPT_URL, request->URL().c_str());
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeoutSeconds_);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bytes);
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stopping_);
-        const CURLcode result = curl_easy_perform(curl);
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    } else if (curl) {
+        auto set = library->easySetopt;
+        set(curl, CURLOPT_URL, request->URL().c_str());
+        set(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        set(curl, CURLOPT_MAXREDIRS, 10L);
+        set(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
+        set(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        set(curl, CURLOPT_TIMEOUT, timeoutSeconds_);
+        set(curl, CURLOPT_NOSIGNAL, 1L);
+        set(curl, CURLOPT_WRITEFUNCTION, Append);
+        set(curl, CURLOPT_WRITEDATA, &bytes);
+        set(curl, CURLOPT_ERRORBUFFER, errorText);
+        set(curl, CURLOPT_NOPROGRESS, 0L);
+        set(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+        set(curl, CURLOPT_XFERINFODATA, &stopping_);
+        const CURLcode result = library->easyPerform(curl);
+        library->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         if (result != CURLE_OK) {
-            error = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
+            error = errorText[0] != '\0' ? errorText : library->easyStrerror(result);
         }
-        curl_easy_cleanup(curl);
+        library->easyCleanup(curl);
     }
     if (stopping_) {
         return;

@@ -286,6 +286,11 @@ std::string WebKitWebViewBackend::TopFrameURL() const {
 }
 
 void WebKitWebViewBackend::EvaluateJS(const std::string& script) {
+    if (script.starts_with(guard_)) {
+        webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                            nullptr, nullptr, nullptr, OnEvaluated, nullptr);
+        return;
+    }
     std::string guarded;
     guarded.reserve(guard_.size() + script.size());
     guarded += guard_;
@@ -309,7 +314,7 @@ void WebKitWebViewBackend::OnScriptMessage(WebKitUserContentManager*, JSCValue* 
         const std::weak_ptr<Life> life = backend->life_;
         read = EachText(whole.substr(end + 1), [&](std::string_view text) {
             if (auto alive = life.lock(); alive && alive->backend) {
-                backend->owner_.ReceivePageMessage(PageFrame::Top, url, std::string(text));
+                backend->owner_.ReceivePageMessage(PageFrame::Top, url, text);
             }
         });
     }
