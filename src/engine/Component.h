@@ -57,6 +57,8 @@ protected:
 
 private:
     friend class Runtime;
+    friend class SceneObject;
+
     // Private, so that an override cannot call it: when this body runs, the component has no Update of
     // its own and needs no frames for it.
     virtual void Update();
@@ -64,7 +66,6 @@ private:
     // active object, and its Update runs on every frame (it overrides Update, without OnChange).
     bool NeedsEveryFrame() const;
 
-    friend class SceneObject;
     SceneObject* object_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;
