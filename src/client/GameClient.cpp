@@ -94,6 +94,9 @@ Engine::Routine TransitionStore(std::string storeUrl) {
 }  // namespace
 
 void GameClient::Awake() {
+    // The attribution gate in Update reads only what page messages, posted work and this client's
+    // routines change, and the engine runs a frame after each of those.
+    SetUpdateCadence(Engine::UpdateCadence::OnChange);
     deepLinkToken_ = Engine::Application::deepLinkActivated().Subscribe(
         [this](const std::string& url) { OnDeepLinkActivated(url); });
     // The launch address is sent at once, like any deep link; the page receives it after it loads.

@@ -24,6 +24,15 @@ void Component::SetEnabled(bool enabled) {
     }
 }
 
+void Component::Update() {
+    updateIsEmpty_ = true;
+}
+
+bool Component::NeedsEveryFrame() const {
+    return !updateIsEmpty_ && cadence_ == UpdateCadence::EveryFrame && started_ && enabled_ && IsAlive() &&
+           object_->IsActiveInHierarchy();
+}
+
 bool Component::IsActiveAndEnabled() const {
     return IsAlive() && awoken_ && enabled_ && object_->IsActiveInHierarchy();
 }

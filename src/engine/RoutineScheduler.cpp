@@ -1,5 +1,6 @@
 #include "engine/RoutineScheduler.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <utility>
@@ -153,7 +154,8 @@ void RoutineScheduler::Schedule(std::uint64_t id, Wait wait, const Clock& clock)
     }
 }
 
-void RoutineScheduler::PopDue(Heap& heap, double now, const Clock& clock) {
+bool RoutineScheduler::PopDue(Heap& heap, double now, const Clock& clock) {
+    bool resumed = false;
     while (!heap.empty() && heap.top().due <= now + DUE_TOLERANCE) {
         auto id = heap.top().id;
         heap.pop();
@@ -162,7 +164,9 @@ void RoutineScheduler::PopDue(Heap& heap, double now, const Clock& clock) {
             continue;
         }
         Step(id, clock);
+        resumed = true;
     }
+    return resumed;
 }
 
 void RoutineScheduler::DropStaleTimers() {
@@ -185,12 +189,49 @@ void RoutineScheduler::DropStaleTimers() {
     staleTimers_ = 0;
 }
 
-void RoutineScheduler::RunDue(const Clock& clock) {
+RoutineScheduler::Due RoutineScheduler::NextDue(const Clock& clock) {
+    Due due;
+    auto live = [this](std::uint64_t id) { return entries_.count(id) != 0; };
+    auto waiting = [&](const std::vector<FrameWait>& waits) {
+        return std::any_of(waits.begin(), waits.end(), [&](const FrameWait& w) { return live(w.id); });
+    };
+    if (waiting(nextFrame_) || waiting(fetched_)) {
+        due.now = true;
+        return due;
+    }
+    auto earliest = [](std::optional<double>& at, double time) {
+        if (!at || time < *at) {
+            at = time;
+        }
+    };
+    for (auto& s : staged_) {
+        if (live(s.timer.id)) {
+            earliest(s.clock == Clocks::Scaled ? due.scaled : due.real, s.timer.due);
+        }
+    }
+    for (auto [heap, at] : {std::pair{&scaled_, &due.scaled}, std::pair{&real_, &due.real}}) {
+        while (!heap->empty() && !live(heap->top().id)) {
+            heap->pop();
+            --staleTimers_;
+        }
+        if (!heap->empty()) {
+            earliest(*at, heap->top().due);
+        }
+    }
+    // A wait that is over by the clocks of this frame resumes on the next one.
+    due.now = (due.scaled && *due.scaled <= clock.time + DUE_TOLERANCE) ||
+              (due.real && *due.real <= clock.realTime + DUE_TOLERANCE);
+    return due;
+}
+
+bool RoutineScheduler::RunDue(const Clock& clock) {
     DropStaleTimers();
+    bool resumed = false;
     // Waits yielded during this frame wait for a later one.
     auto frameWaits = std::exchange(nextFrame_, {});
     for (auto& wait : frameWaits) {
         if (wait.frame < clock.frame) {
+            resumed = resumed || IsLive(RoutineHandle{wait.id});
             Step(wait.id, clock);
         } else {
             nextFrame_.push_back(wait);
@@ -205,17 +246,19 @@ void RoutineScheduler::RunDue(const Clock& clock) {
             staged_.push_back(s);
         }
     }
-    PopDue(scaled_, clock.time, clock);
-    PopDue(real_, clock.realTime, clock);
+    resumed = PopDue(scaled_, clock.time, clock) || resumed;
+    resumed = PopDue(real_, clock.realTime, clock) || resumed;
 
     auto fetched = std::exchange(fetched_, {});
     for (auto& wait : fetched) {
         if (wait.frame < clock.frame) {
+            resumed = resumed || IsLive(RoutineHandle{wait.id});
             Step(wait.id, clock);
         } else {
             fetched_.push_back(wait);
         }
     }
+    return resumed;
 }
 
 }  // namespace Engine

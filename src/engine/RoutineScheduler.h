@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <queue>
 #include <unordered_map>
 #include <unordered_set>
@@ -33,8 +34,18 @@ public:
     void Stop(RoutineHandle handle);
     void StopOwner(const Component* owner);
     void StopAll();
-    // Resumes every routine whose wait is over on this frame.
-    void RunDue(const Clock& clock);
+    // Resumes every routine whose wait is over on this frame; true when it resumed any.
+    bool RunDue(const Clock& clock);
+
+    // What the next frame's RunDue has to resume: now (a next-frame wait, a finished fetch, or a
+    // timed wait yielded this frame that is already over), else the earliest due time on each clock.
+    struct Due {
+        bool now = false;
+        std::optional<double> scaled;  // game time
+        std::optional<double> real;    // real time
+    };
+    // Not const: the timers of stopped routines that have come to the top of a queue are dropped.
+    Due NextDue(const Clock& clock);
 
     bool IsLive(RoutineHandle handle) const { return entries_.count(handle.id) != 0; }
     size_t LiveCount() const { return entries_.size(); }
@@ -72,7 +83,8 @@ private:
     void Step(std::uint64_t id, const Clock& clock);
     void Schedule(std::uint64_t id, Wait wait, const Clock& clock);
     void Destroy(std::uint64_t id);
-    void PopDue(Heap& heap, double now, const Clock& clock);
+    // Pops and resumes the waits that are due; true when it resumed any.
+    bool PopDue(Heap& heap, double now, const Clock& clock);
     void DropStaleTimers();
 
     std::unordered_map<std::uint64_t, Entry> entries_;

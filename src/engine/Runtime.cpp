@@ -276,6 +276,7 @@ void Runtime::SetTimeScale(float scale) {
 }
 
 void Runtime::StepFrame(double realDeltaSeconds) {
+    frameRequested_ = false;
     ++frameCount_;
     unscaledDeltaTime_ = realDeltaSeconds;
     realTime_ += realDeltaSeconds;
@@ -291,11 +292,13 @@ void Runtime::StepFrame(double realDeltaSeconds) {
     for (auto& work : posted) {
         Guarded(work);
     }
+    bool changed = !posted.empty();
 
     // 2. Start.
     auto starting = std::exchange(toStart_, {});
-    for (auto* c : starting) {
-        if (!c->IsAlive()) {
+    for (auto& ref : starting) {
+        auto* c = ref.Get();
+        if (!c) {
             continue;
         }
         if (!c->IsActiveAndEnabled()) {
@@ -303,6 +306,7 @@ void Runtime::StepFrame(double realDeltaSeconds) {
             continue;
         }
         c->started_ = true;
+        changed = true;
         Guarded([&] { c->Start(); });
     }
 
@@ -317,9 +321,11 @@ void Runtime::StepFrame(double realDeltaSeconds) {
     }
 
     // 4. Routines.
-    scheduler_.RunDue({frameCount_, time_, realTime_});
+    changed = scheduler_.RunDue({frameCount_, time_, realTime_}) || changed;
 
     // 5. Ordinary destroys.
+    changed = changed || !destroyObjects_.empty() || !destroyComponents_.empty();
+    frameChangedState_ = changed;
     auto objects = std::exchange(destroyObjects_, {});
     for (auto& ref : objects) {
         if (auto* object = ref.Get()) {
@@ -339,6 +345,31 @@ void Runtime::StepFrame(double realDeltaSeconds) {
     componentGraveyard_.clear();
 }
 
+std::optional<double> Runtime::NextFrameDue() {
+    const bool now = frameRequested_ || frameChangedState_ || PendingPostCount() != 0 ||
+                     !destroyObjects_.empty() || !destroyComponents_.empty() ||
+                     std::any_of(toStart_.begin(), toStart_.end(),
+                                 [](const WeakRef<Component>& c) { return c && c->IsActiveAndEnabled(); }) ||
+                     std::any_of(registry_.begin(), registry_.end(),
+                                 [](const Component* c) { return c && c->NeedsEveryFrame(); });
+    if (now) {
+        return 0.0;
+    }
+    const auto due = scheduler_.NextDue({frameCount_, time_, realTime_});
+    if (due.now) {
+        return 0.0;
+    }
+    std::optional<double> after;
+    if (due.real) {
+        after = *due.real - realTime_;
+    }
+    if (due.scaled && timeScale_ > 0) {
+        const double real = (*due.scaled - time_) / timeScale_;
+        after = after ? std::min(*after, real) : real;
+    }
+    return after;
+}
+
 std::vector<WeakRef<Component>> Runtime::ActiveComponents() const {
     std::vector<WeakRef<Component>> out;
     ForEachActiveComponent([&out](Component& c) {
@@ -353,6 +384,7 @@ std::vector<WeakRef<Component>> Runtime::ActiveComponents() const {
 // The receivers are collected first, so a handler may change the scene; one destroyed or
 // deactivated by an earlier handler is skipped.
 void Runtime::SendApplicationFocus(bool focus) {
+    RequestFrame();
     for (auto& ref : ActiveComponents()) {
         if (auto* c = ref.Get(); c && c->IsActiveAndEnabled()) {
             Guarded([&] { c->OnApplicationFocus(focus); });
@@ -361,6 +393,7 @@ void Runtime::SendApplicationFocus(bool focus) {
 }
 
 void Runtime::SendApplicationPause(bool pause) {
+    RequestFrame();
     for (auto& ref : ActiveComponents()) {
         if (auto* c = ref.Get(); c && c->IsActiveAndEnabled()) {
             Guarded([&] { c->OnApplicationPause(pause); });
@@ -369,12 +402,18 @@ void Runtime::SendApplicationPause(bool pause) {
 }
 
 void Runtime::SendDeepLink(const std::string& url) {
+    RequestFrame();
     deepLinkActivated_.Invoke(url);
 }
 
 void Runtime::Post(std::function<void()> work) {
-    std::lock_guard lock(postMutex_);
-    posted_.push_back(std::move(work));
+    {
+        std::lock_guard lock(postMutex_);
+        posted_.push_back(std::move(work));
+    }
+    if (wake_) {
+        wake_();
+    }
 }
 
 bool Runtime::PostTarget::Post(std::function<void()> work) {

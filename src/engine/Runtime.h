@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,6 +32,18 @@ namespace Engine {
 //      at the end of the frame.
 // Focus, pause and deep-link events are delivered between frames by the backend. An exception
 // from a callback or posted work is logged and the frame goes on.
+//
+// A port may step frames at a steady rate, or only when one is due (NextFrameDue), and sleep
+// otherwise. A frame is due now while work is posted, a component waits to Start, a destroy is
+// pending, a routine waits for the next frame or for a fetch that has completed, a timed wait is
+// over, a live component's Update runs on every frame (UpdateCadence), a frame was asked for
+// (RequestFrame), or the last frame posted, started, resumed or destroyed anything (so that the next
+// Update sees what those changed). Otherwise it is due when the earliest timed wait is over: a wait
+// in game time at its distance divided by the time scale (never while the scale is 0), a wait in
+// real time at its distance. A port that sleeps keeps two promises in return: work that enters
+// the engine between frames (backend callbacks, focus, pause, deep links) is followed by a frame
+// soon after, and it does not let the clocks fall more than one frame behind for that work, by
+// stepping a frame first when the engine has slept longer than one.
 class Runtime {
 public:
     explicit Runtime(Platform& platform, std::uint32_t randomSeed = 12345);
@@ -76,6 +89,15 @@ public:
     double UnscaledDeltaTime() const { return unscaledDeltaTime_; }
     float TimeScale() const { return timeScale_; }
     void SetTimeScale(float scale);
+    // When the next frame is due, in seconds of real time after the last frame: 0 when it is due
+    // now, none when no frame is due until work enters the engine. Main thread only.
+    std::optional<double> NextFrameDue();
+    // Makes a frame due now, for state a component's Update reacts to that changed outside the
+    // engine's own bookkeeping. Main thread only.
+    void RequestFrame() { frameRequested_ = true; }
+    // Called on the posting thread after each Post, so that a port that sleeps between frames can
+    // wake its loop; set before work may be posted.
+    void SetWakeHook(std::function<void()> wake) { wake_ = std::move(wake); }
 
     // Backend events, delivered between frames.
     void SendApplicationFocus(bool focus);
@@ -83,7 +105,7 @@ public:
     void SendDeepLink(const std::string& url);
     Event<const std::string&>& DeepLinkActivated() { return deepLinkActivated_; }
 
-    // Thread-safe: the work runs on the main thread at the start of the next frame.
+    // Thread-safe: the work runs on the main thread at the start of the next frame, which is then due.
     void Post(std::function<void()> work);
     size_t PendingPostCount() const;
 
@@ -140,7 +162,7 @@ private:
     std::vector<std::unique_ptr<SceneObject>> roots_;
     std::vector<Component*> registry_;  // creation order; null where a component was destroyed
     bool registryHasHoles_ = false;
-    std::vector<Component*> toStart_;
+    std::vector<WeakRef<Component>> toStart_;
     std::vector<WeakRef<SceneObject>> destroyObjects_;
     std::vector<WeakRef<Component>> destroyComponents_;
     std::vector<std::unique_ptr<SceneObject>> graveyard_;
@@ -154,6 +176,10 @@ private:
     double realTime_ = 0;
     double unscaledDeltaTime_ = 0;
     float timeScale_ = 1;
+    bool frameRequested_ = false;
+    // The last frame posted, started, resumed or destroyed something.
+    bool frameChangedState_ = false;
+    std::function<void()> wake_;
 
     Event<const std::string&> deepLinkActivated_;
     mutable std::mutex postMutex_;

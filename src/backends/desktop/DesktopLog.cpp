@@ -17,6 +17,9 @@ constexpr std::size_t HAND_OVER_BYTES = 256 * 1024;
 constexpr std::size_t ENTRY_BYTES = 64;
 // The most entries whose room is kept from one turn of the writer to the next.
 constexpr std::size_t SPARE_ENTRIES = 4096;
+// A queued line is written after at most this long even when no frame hands it over, as the shell
+// runs no frames while nothing is due and another thread's line comes with none.
+constexpr std::chrono::milliseconds UNHANDED_LINE_WAIT{250};
 
 void WriteAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -97,6 +100,10 @@ void DesktopLog::Write(LogLevel level, std::string_view text) {
                 wake_.notify_one();
                 room_.wait(lock, [&] { return queue_.empty() || queuedBytes_ + bytes <= queueBytes_; });
             }
+            if (queue_.empty()) {
+                // The writer starts the wait after which it takes the line without a hand-over.
+                wake_.notify_one();
+            }
             queue_.push_back(Entry{level, now, queueText_.size(), text.size()});
             queueText_.append(text);
             queuedBytes_ += bytes;
@@ -140,7 +147,10 @@ void DesktopLog::WriterLoop() {
     for (;;) {
         {
             std::unique_lock lock(queueMutex_);
-            wake_.wait(lock, [&] { return handOver_ || stopping_; });
+            wake_.wait(lock, [&] { return handOver_ || stopping_ || !queue_.empty(); });
+            if (!handOver_ && !stopping_) {
+                wake_.wait_for(lock, UNHANDED_LINE_WAIT, [&] { return handOver_ || stopping_; });
+            }
             if (stopping_) {
                 return;
             }

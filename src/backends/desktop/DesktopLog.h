@@ -20,11 +20,12 @@ namespace Engine::Desktop {
 //
 // Unbuffered, every line is written before Write returns. Buffered (while the shell runs its frames),
 // information lines only join a bounded queue in the calling thread: a writer thread formats and
-// writes them, in order, when the shell hands them over once a frame (FlushSoon) or when many are
-// waiting, so a burst of page messages costs its handler neither formatting nor a system call per line.
-// Warnings, errors and exceptions are written, after every line queued before them, before their Write
-// returns. A full queue makes the caller wait for the writer; nothing is dropped. Flush and the
-// destructor write everything queued before they return.
+// writes them, in order, when the shell hands them over once a frame (FlushSoon), when many are
+// waiting, or a quarter of a second after the first of them when nothing hands them over, so a burst of page
+// messages costs its handler neither formatting nor a system call per line. Warnings, errors and exceptions
+// are written, after every line queued before them, before their Write returns. A full queue makes the caller
+// wait for the writer; nothing is dropped. Flush and the destructor write everything queued before they
+// return.
 class DesktopLog : public LogSink {
 public:
     // What may wait in the queue before a caller waits for the writer.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -120,6 +121,22 @@ TEST(DesktopLogQueue, AWarningIsInTheFileAfterTheQueuedLinesWhenItsCallReturns) 
         }
         ASSERT_EQ(seen, expected) << "round " << round;
     }
+}
+
+// The shell hands lines over at the end of a frame, and runs none while nothing is due: a line that
+// another thread logs then is written all the same, soon after.
+TEST(DesktopLogQueue, ALineThatNoFrameHandsOverIsWrittenSoonAfter) {
+    TempFolder folder;
+    const auto file = folder.Path() / "log.txt";
+    QuietStandardError quiet;
+    DesktopLog log(file.string());
+    log.SetBuffered(true);
+    std::thread([&log] { log.Write(LogLevel::Info, "from a thread between frames"); }).join();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (ReadFile(file).empty() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(Texts(ReadFile(file)), std::vector<std::string>{"i|from a thread between frames"});
 }
 
 TEST(DesktopLogQueue, ControlCharactersAreEscapedSoThatOneWriteIsOneLine) {

@@ -160,6 +160,26 @@ TEST_F(Lifecycle, DestroyCallbackMayDestroyItsSiblingAtOnce) {
     EXPECT_EQ(Take(), (Calls{"a.OnDisable", "a.OnDestroy", "b.OnDisable", "b.OnDestroy"}));
 }
 
+// A component made and destroyed within one frame's updates never starts, and is freed at that
+// frame's end while it still waited to start: the next frame and the due time must not touch it.
+TEST_F(Lifecycle, AComponentDestroyedBeforeItsStartIsForgottenByTheStartQueue) {
+    auto& object = sim.runtime().CreateObject("o");
+    auto& maker = Add(object, "maker");
+    maker.onUpdate = [&] {
+        maker.onUpdate = nullptr;
+        auto& child = sim.runtime().CreateObject("child");
+        sim.runtime().Destroy(child);
+        Add(child, "short");
+    };
+    Take();
+    sim.Step();
+    EXPECT_EQ(Take(), (Calls{"maker.Start", "maker.Update", "short.Awake", "short.OnEnable",
+                             "short.OnDisable", "short.OnDestroy"}));
+    EXPECT_EQ(sim.runtime().NextFrameDue(), 0.0);
+    sim.Step();
+    EXPECT_EQ(Take(), (Calls{"maker.Update"}));
+}
+
 TEST_F(Lifecycle, FailingCallbackIsLoggedAndTheFrameGoesOn) {
     auto& first = sim.runtime().CreateObject("first");
     auto& second = sim.runtime().CreateObject("second");

@@ -2,13 +2,20 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 #include "backends/desktop/gtk/DesktopPlatform.h"
 #include "engine/Log.h"
 
 namespace Engine::Desktop {
 
 namespace {
-constexpr guint FRAME_MILLISECONDS = 16;
+// The shortest time between two frames.
+constexpr gint64 FRAME_US = 16 * 1000;
+// A wait longer than this is looked at again after it; a frame at that time finds nothing due.
+constexpr double LONGEST_SLEEP_SECONDS = 3600;
 // A screenshot waits this long past the exit time for a page that is still loading, as on a busy
 // machine the page may need longer than the run was given.
 constexpr gint64 SCREENSHOT_GRACE_US = SCREENSHOT_WAIT_SECONDS * G_USEC_PER_SEC;
@@ -26,6 +33,10 @@ void KeepLargeBuffersInTheHeap() {
     mallopt(M_TRIM_THRESHOLD, KEPT_HEAP_BYTES);
 #endif
 }
+struct FrameSource {
+    GSource source;
+    DesktopShell* shell;
+};
 }  // namespace
 
 void PostGate::Open(Runtime* runtime) {
@@ -123,6 +134,8 @@ void DesktopShell::Begin(const std::string& launchUrl) {
     platform_.Desktop().SetLaunchURL(launchUrl);
     platform_.AttachWindow(application_, window_, GTK_OVERLAY(overlay));
     runtime_ = std::make_unique<Runtime>(platform_, static_cast<std::uint32_t>(g_get_real_time()));
+    // Work posted from another thread wakes the loop, whose frame source then finds a frame due.
+    runtime_->SetWakeHook([] { g_main_context_wakeup(nullptr); });
     gate_.Open(runtime_.get());
     builder_(*runtime_);
     focus_ = std::make_unique<ApplicationFocus>([this](bool focused) {
@@ -138,7 +151,16 @@ void DesktopShell::Begin(const std::string& launchUrl) {
     // The first frame runs before the window is shown: its starts create the web view and begin the
     // page's load, so WebKit's processes start while GTK maps the window instead of after it.
     runtime_->StepFrame(0);
-    tick_ = g_timeout_add(FRAME_MILLISECONDS, OnTick, this);
+    static GSourceFuncs frameFuncs = {OnFramePrepare, OnFrameCheck, OnFrameDispatch,
+                                      nullptr,        nullptr,      nullptr};
+    frames_ = g_source_new(&frameFuncs, sizeof(FrameSource));
+    reinterpret_cast<FrameSource*>(frames_)->shell = this;
+    // Ahead of the window's and WebKit's sources, so that a frame that catches up runs before the
+    // work that woke the loop.
+    g_source_set_priority(frames_, G_PRIORITY_HIGH);
+    g_source_set_name(frames_, "coin-shell frames");
+    g_source_attach(frames_, nullptr);
+    frameIteration_ = iterations_;
     if (options_.exitAfterSeconds) {
         exitDue_ = g_get_monotonic_time() + static_cast<gint64>(*options_.exitAfterSeconds * G_USEC_PER_SEC);
         exitTimer_ =
@@ -147,11 +169,53 @@ void DesktopShell::Begin(const std::string& launchUrl) {
     gtk_window_present(window_);
 }
 
-gboolean DesktopShell::OnTick(gpointer self) {
-    auto* shell = static_cast<DesktopShell*>(self);
+gint64 DesktopShell::FrameDueAt() {
+    const gint64 cadence = lastTick_ + FRAME_US;
+    if (woken_) {
+        return cadence;
+    }
+    const std::optional<double> after = runtime_ ? runtime_->NextFrameDue() : std::nullopt;
+    if (!after) {
+        return -1;
+    }
+    const double seconds = std::min(*after, LONGEST_SLEEP_SECONDS);
+    // Rounded up, so that the frame does not come a microsecond before the wait is over.
+    return std::max(cadence, lastTick_ + static_cast<gint64>(std::ceil(seconds * G_USEC_PER_SEC)));
+}
+
+gboolean DesktopShell::OnFramePrepare(GSource* source, gint* timeout) {
+    DesktopShell* shell = reinterpret_cast<FrameSource*>(source)->shell;
+    // An iteration that began after the frame's own and ran no frame was woken by something else.
+    if (++shell->iterations_ > shell->frameIteration_ + 1) {
+        shell->woken_ = true;
+    }
+    const gint64 due = shell->FrameDueAt();
+    const gint64 now = g_source_get_time(source);
+    if (due >= 0 && due <= now) {
+        return TRUE;
+    }
+    *timeout = due < 0 ? -1 : static_cast<gint>((due - now + 999) / 1000);
+    return FALSE;
+}
+
+gboolean DesktopShell::OnFrameCheck(GSource* source) {
+    DesktopShell* shell = reinterpret_cast<FrameSource*>(source)->shell;
+    const gint64 now = g_source_get_time(source);
+    const gint64 due = shell->FrameDueAt();
+    if (due >= 0 && due <= now) {
+        return TRUE;
+    }
+    // Something else woke the loop: when the engine slept longer than a frame, its frame runs first.
+    return now - shell->lastTick_ >= FRAME_US;
+}
+
+gboolean DesktopShell::OnFrameDispatch(GSource* source, GSourceFunc, gpointer) {
+    DesktopShell* shell = reinterpret_cast<FrameSource*>(source)->shell;
     const gint64 now = g_get_monotonic_time();
     const double delta = static_cast<double>(now - shell->lastTick_) / G_USEC_PER_SEC;
     shell->lastTick_ = now;
+    shell->frameIteration_ = shell->iterations_;
+    shell->woken_ = false;
     if (shell->runtime_) {
         shell->runtime_->StepFrame(delta);
     }
@@ -280,9 +344,10 @@ void DesktopShell::OnSurfaceState(GObject* surface, GParamSpec*, gpointer self) 
 
 void DesktopShell::End() {
     focus_.reset();
-    if (tick_ != 0) {
-        g_source_remove(tick_);
-        tick_ = 0;
+    if (frames_) {
+        g_source_destroy(frames_);
+        g_source_unref(frames_);
+        frames_ = nullptr;
     }
     if (exitTimer_ != 0) {
         g_source_remove(exitTimer_);

@@ -43,9 +43,14 @@ struct ShellOptions {
     std::function<void()> refused;
 };
 
-// The engine driver: one GtkApplication, one window, and a 60 Hz timer that steps the engine's frames
-// with real deltas from the monotonic clock. The first invocation's address is the launch address; the
-// addresses of later invocations arrive over the session bus and become deep links.
+// The engine driver: one GtkApplication, one window, and a frame source that steps the engine's frames
+// with real deltas from the monotonic clock, at most one every 16 ms and only when one is due: while
+// the engine has work on every frame, at that cadence; else when its earliest timed wait is over,
+// soon after anything woke the main loop (a page message, a window event, a post from another
+// thread), or never. When the loop wakes after the engine slept longer than a frame, a frame runs
+// before whatever woke it, so that the engine's clocks are no staler for that work than a steady
+// 60 Hz timer would leave them. The first invocation's address is the launch address; the addresses
+// of later invocations arrive over the session bus and become deep links.
 class DesktopShell {
 public:
     using SceneBuilder = std::function<void(Runtime&)>;
@@ -70,13 +75,17 @@ private:
     static void OnShutdown(GApplication* application, gpointer self);
     static void OnOpen(GApplication* application, GFile** files, gint count, const gchar* hint,
                        gpointer self);
-    static gboolean OnTick(gpointer self);
+    static gboolean OnFramePrepare(GSource* source, gint* timeout);
+    static gboolean OnFrameCheck(GSource* source);
+    static gboolean OnFrameDispatch(GSource* source, GSourceFunc, gpointer);
     static gboolean OnExitTimer(gpointer self);
     static void OnPainted(GObject* view, GAsyncResult* result, gpointer kept);
     static gboolean OnCloseRequest(GtkWindow* window, gpointer self);
     static void OnSurfaceState(GObject* surface, GParamSpec*, gpointer self);
     static void OnRealize(GtkWidget* window, gpointer self);
 
+    // The monotonic time at which the next frame is due, or -1 for none.
+    gint64 FrameDueAt();
     // The web view has shown a page to its end, so a screenshot shows it.
     bool PageShown() const;
     // One step towards a screenshot of the drawn page; true once it is written.
@@ -92,7 +101,12 @@ private:
     GtkWindow* window_ = nullptr;
     std::unique_ptr<Runtime> runtime_;
     std::unique_ptr<ApplicationFocus> focus_;
-    guint tick_ = 0;
+    GSource* frames_ = nullptr;
+    // Main-loop iterations, counted as they begin, and the one in which the last frame ran: an
+    // iteration without a frame was woken by something else, which may have changed the engine.
+    guint64 iterations_ = 0;
+    guint64 frameIteration_ = 0;
+    bool woken_ = false;
     guint exitTimer_ = 0;
     gint64 exitDue_ = 0;
     enum class Capture { Waiting, Painting, Ready };
