@@ -1,6 +1,7 @@
 // Measures ways of handing a page's text to a native script message handler, and ways of delivering a
 // large text back, in one bare WebKitGTK view: the raw handler in the page's world, the bridge's
-// world hearing window.postMessage, and the bridge's world hearing an event dispatched on the window.
+// world hearing window.postMessage, the bridge's world hearing an event dispatched on the window, and
+// the handler in the page's world behind a token that only the top frame's script holds.
 // It prints one line of figures per variant and round, so that variants can be compared in one run.
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
@@ -25,6 +26,7 @@ struct Variant {
     bool plain = false;        // the handler receives the text alone (a floor, not a safe bridge)
     bool joined = false;       // the handler receives the address, a line feed and the text
     bool framed = false;       // ...and the texts of one task, each after its length and a colon
+    bool token = false;        // ...all of it after the bridge script's token, in the page's world
 };
 
 // The page's side of the queued hand-over: the texts of one task go over in one event. With
@@ -54,7 +56,24 @@ constexpr const char* QUEUED_BRIDGE =
     " return; } const texts = event.detail; if (typeof texts !== 'string') { return; }"
     " handler.postMessage(address + texts); }, true); })();";
 
+// The token form: the handler lives in the page's world, and the top frame's script proves itself with
+// a secret in front of the address. TOKEN_PAGE hands over the texts of one task together, as
+// the shell does; with QUEUED "false" every text goes over at once, without the microtask's delay.
+#define TOKEN "5f0c6a1e9b2d47c8a3e1f0b9d2c4a687"
+#define TOKEN_PAGE(QUEUED)                                                                               \
+    "(function (token) { 'use strict'; const handler = window.webkit.messageHandlers.coinShell;"         \
+    " const post = handler.postMessage.bind(handler); const later = window.queueMicrotask.bind(window);" \
+    " const toText = String; const head = token + location.href + '\\n'; let queued = '';"               \
+    " function handOver() { if (queued === '') { return; } const texts = queued; queued = '';"           \
+    " post(head + texts); }"                                                                             \
+    " window.CoinShell = Object.freeze({ postMessage: function (text) { const value = toText(text);"     \
+    " if (!" QUEUED                                                                                      \
+    ") { post(head + value.length + ':' + value); return; }"                                             \
+    " if (queued === '') { later(handOver); } queued += value.length + ':' + value; } }); })('" TOKEN "');"
+
 constexpr Variant VARIANTS[] = {
+    {"token", TOKEN_PAGE("true"), nullptr, false, false, true, true, true},
+    {"token-direct", TOKEN_PAGE("false"), nullptr, false, false, true, true, true},
     {"queued", QUEUED_PAGE("false"), QUEUED_BRIDGE, false, false, true, true},
     {"queued-reused", QUEUED_PAGE("true"), QUEUED_BRIDGE, false, false, true, true},
     {"raw",
@@ -248,7 +267,14 @@ std::string PartOf(JSCValue* value, const Run& run) {
         return TextOf(value);
     }
     if (run.variant->joined) {
-        const std::string whole = TextOf(value);
+        std::string whole = TextOf(value);
+        if (run.variant->token) {
+            constexpr size_t SIZE = sizeof(TOKEN) - 1;
+            if (whole.size() < SIZE || std::memcmp(whole.data(), TOKEN, SIZE) != 0) {
+                return std::string();
+            }
+            whole.erase(0, SIZE);
+        }
         const size_t end = whole.find('\n');
         return end == std::string::npos || end == 0 ? std::string() : whole.substr(end + 1);
     }

@@ -1,6 +1,7 @@
 """Only the top frame of the page's own origin may talk to the shell: a cross-origin iframe and a page
 the game navigates to can neither send page messages nor receive notices, by any route they can
-reach; a frame of the page's own origin may use the bridge through the page that holds it."""
+reach, the native handler itself among them; a frame of the page's own origin may use the bridge
+through the page that holds it."""
 
 import time
 import unittest
@@ -60,30 +61,35 @@ class OriginTest(ShellTestCase):
         self.assertEqual(self.stored_text(), "mine")
         # The game navigates to a foreign page, which tries to take what the bridge hands over...
         back = urllib.parse.quote(self.server.url())
-        self.server.command(op="navigate", url=self.other.url(f"hostile.html?back={back}"))
+        self.server.command(op="navigate", url=self.other.url(f"hostile.html?back={back}&trusted={back}"))
         top = self.routes(self.other, "back=")
-        for route in ("steal", "own-CoinShell", "own-handler", "own-handler-object"):
+        for route in ("steal", "own-CoinShell"):
             self.assertNotEqual(top[route], "called", f"{route} was open to the foreign top frame")
+        # The native handler can be called from any document; what reaches it without the bridge
+        # script's token is dropped.
+        for route in ("own-handler", "own-handler-object", "forged-token"):
+            self.assertEqual(top[route], "called", f"{route} was not tried")
         # ...and once the game's page is back, a frame of that origin replays whatever it took.
         self.server.wait_for(lambda r: r["kind"] == "loaded" and r["href"].startswith(self.server.url()),
                              30, "the game's page to come back")
         self.server.forget()
         secrets = [r["value"] for r in self.other.seen if r["kind"] == "secret"]
         stolen = urllib.parse.quote(secrets[0].split(":")[0] if secrets else "none")
-        self.server.command(op="iframe", url=self.other.url(f"hostile.html?secret={stolen}"))
+        self.server.command(op="iframe", url=self.other.url(f"hostile.html?secret={stolen}&trusted={back}"))
         framed = self.routes(self.other, "secret=")
-        for route in ("replay", "own-CoinShell", "own-handler", "own-handler-object", "parent-CoinShell",
-                      "top-CoinShell", "parent-handler", "parent-eval"):
+        for route in ("own-CoinShell", "parent-CoinShell", "top-CoinShell", "parent-handler", "parent-eval"):
             self.assertNotEqual(framed.get(route), "called", f"{route} was open to a cross-origin frame")
-        # The hand-over event cannot even be dispatched on the game's window from another origin.
-        for route in ("parent-event", "top-event"):
-            self.assertEqual(framed[route], "SecurityError", f"{route} was open to a cross-origin frame")
+        for route in ("own-handler", "own-handler-object", "forged-token"):
+            self.assertEqual(framed[route], "called", f"{route} was not tried")
         time.sleep(1.0)
         self.assertEqual(secrets, [], "the foreign page caught what the page-side function sent")
         self.assertEqual(self.stored_text(), "mine")
         self.assertNotIn("SetSaveData stolen", shell.log())
         self.assertEqual(shell.log().count(f"WebView: the top frame shows http://127.0.0.2:{self.other.port}, "
                                            "which is not a trusted origin"), 1)
+        # One line for the foreign top document's posts, one for the frame's in the game's page.
+        self.assertEqual(shell.log().count("WebView: dropped a message to the native handler that did not "
+                                           "come from the bridge's script"), 2)
 
     def test_a_frame_of_the_own_origin_is_heard_through_its_parent(self):
         self.start_and_load()

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -37,13 +38,13 @@ private:
 class CapturingLog : public LogSink {
 public:
     void Write(LogLevel, std::string_view text) override { lines.emplace_back(text); }
-    bool Has(const std::string& part) const {
+    bool Has(const std::string& part) const { return Count(part) > 0; }
+    size_t Count(const std::string& part) const {
+        size_t count = 0;
         for (const auto& line : lines) {
-            if (line.find(part) != std::string::npos) {
-                return true;
-            }
+            count += line.find(part) != std::string::npos ? 1 : 0;
         }
-        return false;
+        return count;
     }
     std::vector<std::string> lines;
 };
@@ -165,27 +166,41 @@ TEST_F(WebKitBackendTest, TopFrameTextsArriveUnchangedAndScriptsReachThePage) {
     EXPECT_EQ(record.messages[1], "echo complete");
 }
 
-TEST_F(WebKitBackendTest, PageScriptsCannotReachTheNativeHandlerNorReplaceThePageFunction) {
-    const std::string url = Page(root / "cache", "index.html",
-                                 "var seen = typeof (window.webkit && window.webkit.messageHandlers &&"
-                                 "                   window.webkit.messageHandlers.coinShell);"
-                                 "try { window.CoinShell = { postMessage: function () {} }; } catch (e) {}"
-                                 "try { delete window.CoinShell; } catch (e) {}"
-                                 "window.CoinShell.postMessage('handler ' + seen);");
-    Run(url, [](Record& r) { return !r.messages.empty(); });
-    EXPECT_EQ(record.messages, std::vector<std::string>{"handler undefined"});
+constexpr const char* DROPPED = "WebView: dropped a message to the native handler that did not come";
+
+TEST_F(WebKitBackendTest, PostsToTheNativeHandlerWithoutTheTokenAreDroppedAndLoggedOncePerDocument) {
+    // The page's scripts see the handler, but what they post to it themselves, with no token, a wrong
+    // one of the right length before a well-formed address and text, or no text at all, goes
+    // nowhere; neither can they replace the page function. The page then reloads itself and does it
+    // all again: the bridge still serves the new document, and each document's drops give one line.
+    const std::string url = Page(
+        root / "cache", "index.html",
+        "const handler = window.webkit.messageHandlers.coinShell;"
+        "const framed = location.href + '\\n5:stole';"
+        "for (const value of ['5:stole', framed, '0'.repeat(32) + framed, 'f'.repeat(31) + framed,"
+        "    '', 7, { text: '5:stole' }, ['5:stole']]) {"
+        "  handler.postMessage(value); }"
+        "try { window.CoinShell = { postMessage: function () {} }; } catch (e) {}"
+        "try { delete window.CoinShell; } catch (e) {}"
+        "const round = sessionStorage.getItem('round') || 'first';"
+        "setTimeout(function () { window.CoinShell.postMessage(round);"
+        "  if (round === 'first') { sessionStorage.setItem('round', 'second'); location.reload(); } }, 50);");
+    Run(url, [](Record& r) { return r.messages.size() >= 2; });
+    EXPECT_EQ(record.messages, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(platform->log.Count(DROPPED), 2u);
 }
 
 TEST_F(WebKitBackendTest, APageThatReplacesWhatTheBridgeUsesNeitherStopsNorForgesItsTexts) {
-    // The page replaces every built-in the page's side calls and listens for the hand-over first in
-    // its own world to stop it; texts of one task and of later ones still arrive whole and in order,
-    // whatever characters they hold.
+    // The page replaces every built-in the bridge's script calls, the handler's postMessage among
+    // them, to catch or stop what it hands over; texts of one task and of later ones still arrive
+    // whole and in order, whatever characters they hold, and the page function's source holds no
+    // token.
     const std::string url =
         Page(root / "cache", "index.html",
-             "window.addEventListener('coinshellmessage', function (e) {"
-             "  e.stopImmediatePropagation(); }, true);"
-             "EventTarget.prototype.dispatchEvent = function () { return false; };"
-             "window.CustomEvent = function () { return new Event('x'); };"
+             "const caught = [];"
+             "const proto = Object.getPrototypeOf(window.webkit.messageHandlers.coinShell);"
+             "const real = proto.postMessage;"
+             "proto.postMessage = function (text) { caught.push(text); return real.call(this, 'x'); };"
              "window.queueMicrotask = function () {};"
              "window.String = function () { return 'forged'; };"
              "Function.prototype.call = Function.prototype.apply = "
@@ -193,8 +208,14 @@ TEST_F(WebKitBackendTest, APageThatReplacesWhatTheBridgeUsesNeitherStopsNorForge
              "const texts = ['first\\nsecond\\n\\u0000third', '', '12:ab', '3:', ':',"
              "  '\\ud83d\\ude00 \\u00e9', 'x'.repeat(100000), 'y'.repeat(1100000), 'last of the task'];"
              "for (const text of texts) { window.CoinShell.postMessage(text); }"
-             "setTimeout(function () { window.CoinShell.postMessage(7); }, 0);");
-    Run(url, [](Record& r) { return r.messages.size() >= 10; });
+             "setTimeout(function () { window.CoinShell.postMessage(7);"
+             "  window.CoinShell.postMessage(caught.length + ' ' + window.CoinShell.postMessage); }, 0);");
+    Run(url, [](Record& r) { return r.messages.size() >= 11; });
+    ASSERT_EQ(record.messages.size(), 11u);
+    const std::string source = record.messages.back();
+    record.messages.pop_back();
+    EXPECT_TRUE(source.starts_with("0 function (text) {")) << source;
+    EXPECT_FALSE(std::regex_search(source, std::regex("[0-9a-f]{32}"))) << source;
     const std::vector<std::string> expected{std::string("first\nsecond\n\0third", 19),
                                             "",
                                             "12:ab",
@@ -222,32 +243,15 @@ TEST_F(WebKitBackendTest, ALoneSurrogateDoesNotShiftTheTextsAfterIt) {
     EXPECT_EQ(record.messages, expected);
 }
 
-TEST_F(WebKitBackendTest, OnlyTextsHandedOverOnTheTopWindowReachTheShell) {
-    // The bridge's world hears events on the top window: one whose detail is no text, or an event of
-    // another kind, is dropped there, and one on another target is not heard at all.
-    const std::string url = Page(
-        root / "cache", "index.html",
-        "window.dispatchEvent(new CustomEvent('coinshellmessage', { detail: { text: 'object' } }));"
-        "window.dispatchEvent(new CustomEvent('coinshellmessage', { detail: new String('boxed') }));"
-        "window.dispatchEvent(new Event('coinshellmessage'));"
-        "window.dispatchEvent(new CustomEvent('coinshellmessage', { detail: '9:short' }));"
-        "window.dispatchEvent(new CustomEvent('coinshellmessage', { detail: 'x:1' }));"
-        "window.dispatchEvent(new CustomEvent('coinshellmessage', { detail: '99999999999:a' }));"
-        "document.dispatchEvent(new CustomEvent('coinshellmessage', { detail: 'document' }));"
-        "document.body.dispatchEvent(new CustomEvent('coinshellmessage', { detail: 'body', bubbles: true }));"
-        "window.postMessage({ coinShellMessage: 'posted' }, '*');"
-        "window.postMessage('posted text', '*');"
-        "setTimeout(function () { window.CoinShell.postMessage('last'); }, 50);");
-    Run(url, [](Record& r) { return !r.messages.empty(); });
-    EXPECT_EQ(record.messages, std::vector<std::string>{"last"});
-}
-
 TEST_F(WebKitBackendTest, APageOutsideTheTrustedOriginGetsNoBridgeAndNoScripts) {
     // The shell loads its own page, which then navigates the top frame to a page it does not own.
     const std::string foreign = Page(root / "elsewhere", "foreign.html",
                                      "setInterval(function () {"
                                      "  try { window.CoinShell.postMessage('foreign'); } catch (e) {}"
-                                     "  window.postMessage({ coinShellMessage: 'posted' }, '*');"
+                                     "  const forged = location.href + '\\n7:foreign';"
+                                     "  window.webkit.messageHandlers.coinShell.postMessage(forged);"
+                                     "  window.webkit.messageHandlers.coinShell.postMessage("
+                                     "    '0'.repeat(32) + forged);"
                                      "}, 20);");
     const std::string url = Page(root / "cache", "index.html", "location.href = '" + foreign + "';");
     const std::string untrusted = "WebView: the top frame shows file://" + (root / "elsewhere").string() +
@@ -266,6 +270,8 @@ TEST_F(WebKitBackendTest, APageOutsideTheTrustedOriginGetsNoBridgeAndNoScripts) 
     EXPECT_FALSE(evaluated);
     EXPECT_TRUE(record.messages.empty());
     EXPECT_TRUE(platform->log.Has(untrusted));
+    // Dozens of posts straight to the handler, one line.
+    EXPECT_EQ(platform->log.Count(DROPPED), 1u);
 }
 
 TEST_F(WebKitBackendTest, AScriptReachingAForeignDocumentLateDoesNotRunThere) {

@@ -1,8 +1,11 @@
 #include "backends/desktop/gtk/WebKitWebViewBackend.h"
 
 #include <libsoup/soup.h>
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
 
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 
 #include "engine/Log.h"
@@ -19,30 +22,38 @@ bool IsWebScheme(const std::string& uri) {
     return s == "http" || s == "https" || s == "file" || s == "about" || s == "data" || s == "blob";
 }
 
-// The page's side: window.CoinShell.postMessage queues the text, and the texts of one task go to the
-// bridge's world together, in one event dispatched on the page's own window once the task's script
-// is done: an event that crosses between worlds costs far more than queuing a text. A queue that
-// would grow past a bound is handed over first, so that one hand-over stays of a size a string can
-// hold. Each text is written after its length and a colon, so that any text, with colons, line feeds
-// or NULs, comes out as it went in, in the order it was posted; half a surrogate pair, which has no
-// UTF-8 form and would lose the whole hand-over, becomes U+FFFD first. The event carries a string, which
-// passes between worlds as it is; an object would be copied. Every function it calls is captured
-// before any page script runs, so a page that replaces them later does not see the texts of others
-// nor change where they go.
-constexpr const char* PAGE_WORLD_SCRIPT = R"JS((function () {
+// The bridge's script, in the page's own world, where the native handler is registered. Every frame
+// of every origin in the view sees that handler, so the script proves itself with a secret that only
+// it holds: the token goes in front of every hand-over, and the shell drops whatever does not begin
+// with it. The token is the argument of the outer call, outside every function body, so no page
+// script can read it through a function's source; it is kept in the closure alone. Every function
+// the script calls is captured before any page script runs, so a page that replaces them later
+// (the handler's postMessage, String, Function.prototype.call) neither sees the texts nor changes
+// where they go. The document's address is read once, as the document starts; a document keeps its
+// origin for its whole life. It goes after the token, ended by a line feed that a serialized address
+// never holds.
+//
+// window.CoinShell.postMessage queues the text, and the texts of one task go to the handler together
+// once the task's script is done: one post costs far more than queuing a text. A queue that would
+// grow past a bound is handed over first, so that one hand-over stays of a size a string can hold.
+// Each text is written after its length and a colon, so that any text, with colons, line feeds or
+// NULs, comes out as it went in, in the order it was posted; half a surrogate pair, which has no UTF-8
+// form and would lose the whole hand-over, becomes U+FFFD first.
+constexpr std::string_view PAGE_WORLD_SCRIPT = R"JS((function (token) {
   'use strict';
   const QUEUE_LIMIT = 1048576;
-  const dispatch = EventTarget.prototype.dispatchEvent.bind(window);
+  const handler = window.webkit.messageHandlers.coinShell;
+  const post = handler.postMessage.bind(handler);
   const later = window.queueMicrotask.bind(window);
-  const TextEvent = CustomEvent;
   const toText = String;
   const wellFormed = Function.prototype.call.bind(String.prototype.toWellFormed);
+  const head = token + location.href + '\n';
   let queued = '';
   function handOver() {
     if (queued === '') { return; }
     const texts = queued;
     queued = '';
-    dispatch(new TextEvent('coinshellmessage', { detail: texts }));
+    post(head + texts);
   }
   const shell = Object.freeze({
     postMessage: function (text) {
@@ -53,26 +64,25 @@ constexpr const char* PAGE_WORLD_SCRIPT = R"JS((function () {
     }
   });
   Object.defineProperty(window, 'CoinShell', { value: shell, writable: false, configurable: false });
-})();
-)JS";
+})(')JS";
+constexpr std::string_view PAGE_WORLD_SCRIPT_END = "');\n";
 
-// The bridge's side, in its own world: only events dispatched on the top window itself are heard,
-// which no frame of another origin can reach. The document's address is read once, as the document
-// starts and before any page script runs, and kept where no page script can change it; a document
-// keeps its origin for its whole life. The address goes first in one string with the event's texts,
-// ended by a line feed that a serialized address never holds.
-constexpr const char* BRIDGE_WORLD_SCRIPT = R"JS((function () {
-  'use strict';
-  const handler = window.webkit.messageHandlers.coinShell;
-  const address = location.href + '\n';
-  window.addEventListener('coinshellmessage', function (event) {
-    if (event.target !== window) { return; }
-    const texts = event.detail;
-    if (typeof texts !== 'string') { return; }
-    handler.postMessage(address + texts);
-  }, true);
-})();
-)JS";
+// A token of 128 bits from the system's secure random source, in hexadecimal digits.
+std::string MakeToken() {
+    unsigned char bytes[WebKitWebViewBackend::TOKEN_DIGITS / 2];
+    if (RAND_bytes(bytes, static_cast<int>(sizeof(bytes))) != 1) {
+        throw std::runtime_error("WebView: no random bytes for the bridge's token");
+    }
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string token;
+    token.reserve(WebKitWebViewBackend::TOKEN_DIGITS);
+    for (const unsigned char byte : bytes) {
+        token.push_back(DIGITS[byte >> 4]);
+        token.push_back(DIGITS[byte & 15]);
+    }
+    OPENSSL_cleanse(bytes, sizeof(bytes));
+    return token;
+}
 
 // The UTF-8 bytes that hold the given number of UTF-16 code units from the start of a text, or none
 // when the text ends first. A sequence of four bytes is a surrogate pair, two units; any shorter one
@@ -159,10 +169,12 @@ WebKitWebViewBackend::WebKitWebViewBackend(WebViewObject& owner, GtkOverlay* ove
     : owner_(owner),
       overlay_(overlay),
       settings_(std::move(settings)),
+      token_(MakeToken()),
       life_(std::make_shared<Life>(Life{this})) {
     content_ = webkit_user_content_manager_new();
-    // Registered for the bridge's world only: page scripts of any origin do not see the handler.
-    webkit_user_content_manager_register_script_message_handler(content_, HANDLER_NAME, BRIDGE_WORLD);
+    // Registered in the page's world, where scripts of any frame see it: only a hand-over that
+    // begins with the token is heard.
+    webkit_user_content_manager_register_script_message_handler(content_, HANDLER_NAME, nullptr);
     g_signal_connect(content_, (std::string("script-message-received::") + HANDLER_NAME).c_str(),
                      G_CALLBACK(OnScriptMessage), this);
 
@@ -205,7 +217,7 @@ WebKitWebViewBackend::~WebKitWebViewBackend() {
     life_->backend = nullptr;
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(content_, this);
-    webkit_user_content_manager_unregister_script_message_handler(content_, HANDLER_NAME, BRIDGE_WORLD);
+    webkit_user_content_manager_unregister_script_message_handler(content_, HANDLER_NAME, nullptr);
     if (overlay_ && gtk_overlay_get_child(overlay_) == GTK_WIDGET(view_)) {
         gtk_overlay_set_child(overlay_, nullptr);
     }
@@ -239,16 +251,16 @@ void WebKitWebViewBackend::InstallScripts() {
         allowList.push_back(pattern.c_str());
     }
     allowList.push_back(nullptr);
+    // The token stays the backend's for its whole life, so a document that got it before a later load
+    // is not cut off.
+    std::string source;
+    source.reserve(PAGE_WORLD_SCRIPT.size() + token_.size() + PAGE_WORLD_SCRIPT_END.size());
+    source.append(PAGE_WORLD_SCRIPT).append(token_).append(PAGE_WORLD_SCRIPT_END);
     WebKitUserScript* page =
-        webkit_user_script_new(PAGE_WORLD_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList.data(), nullptr);
-    WebKitUserScript* bridge = webkit_user_script_new_for_world(
-        BRIDGE_WORLD_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, BRIDGE_WORLD, allowList.data(), nullptr);
-    // The bridge's listener goes first, so it hears the page's first message.
-    webkit_user_content_manager_add_script(content_, bridge);
+    OPENSSL_cleanse(source.data(), source.size());
     webkit_user_content_manager_add_script(content_, page);
-    webkit_user_script_unref(bridge);
     webkit_user_script_unref(page);
 }
 
@@ -304,7 +316,24 @@ void WebKitWebViewBackend::OnScriptMessage(WebKitUserContentManager*, JSCValue* 
     GBytes* bytes = jsc_value_is_string(value) ? jsc_value_to_string_as_bytes(value) : nullptr;
     gsize size = 0;
     const auto* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
-    const std::string_view whole(data ? data : "", data ? size : 0);
+    std::string_view whole(data ? data : "", data ? size : 0);
+    // Any frame may post to the handler; only the top frame's bridge script holds the token. The
+    // comparison takes the same time wherever a guess goes wrong.
+    const std::string& token = backend->token_;
+    if (whole.size() < token.size() || CRYPTO_memcmp(whole.data(), token.data(), token.size()) != 0) {
+        if (bytes) {
+            g_bytes_unref(bytes);
+        }
+        // A hostile frame may post without end: one line per document is enough to show it.
+        if (!backend->dropLogged_) {
+            backend->dropLogged_ = true;
+            Log::Warning(
+                "WebView: dropped a message to the native handler that did not come from the bridge's "
+                "script; further ones are dropped without a line until the next page load");
+        }
+        return;
+    }
+    whole.remove_prefix(token.size());
     const size_t end = whole.find('\n');
     // The bridge's script runs in the top frame alone. A text's handling may end this backend (a
     // page message that leaves the scene), so the texts after it go nowhere.
@@ -338,6 +367,7 @@ void WebKitWebViewBackend::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, 
         }
     } else if (event == WEBKIT_LOAD_COMMITTED) {
         backend->provisional_ = false;
+        backend->dropLogged_ = false;
         backend->committedUrl_ = uri;
     } else if (event == WEBKIT_LOAD_FINISHED) {
         backend->provisional_ = false;

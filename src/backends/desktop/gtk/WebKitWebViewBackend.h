@@ -20,16 +20,17 @@ struct WebViewSettings {
     bool automated = false;
 };
 
-// A WebKitWebView in the window's overlay. The native end of the bridge lives in a script world of
-// its own, which no page script can reach: the page's window.CoinShell.postMessage posts the text to
-// its own window, and the bridge's script in that world passes on only what its own window posted,
-// with the document's address, to the owner's rule. Both scripts are injected into the top frame
-// alone, and only into documents of the trusted origins. Options without a meaning on a desktop
-// (pinch zoom, corner radius, the phone-only ones, a separate window) are ignored.
+// A WebKitWebView in the window's overlay. The bridge's script gives the page
+// window.CoinShell.postMessage and hands its texts, with the document's address, to the native
+// handler behind a token that no other script holds; the backend passes on to the owner's rule only
+// what carries the token. The script is injected into the top frame alone, and only into documents
+// of the trusted origins. Options without a meaning on a desktop (pinch zoom, corner radius, the
+// phone-only ones, a separate window) are ignored.
 class WebKitWebViewBackend : public WebViewBackend {
 public:
     static constexpr const char* HANDLER_NAME = "coinShell";
-    static constexpr const char* BRIDGE_WORLD = "coin-shell-bridge";
+    // The length of the bridge script's token in hexadecimal digits: 128 bits.
+    static constexpr size_t TOKEN_DIGITS = 32;
 
     WebKitWebViewBackend(WebViewObject& owner, GtkOverlay* overlay, WebViewSettings settings);
     ~WebKitWebViewBackend() override;
@@ -79,6 +80,10 @@ private:
     bool provisional_ = false;
     std::string committedUrl_;
     bool loadFailed_ = false;
+    // Made once, from the system's secure random source; never logged or shown.
+    std::string token_;
+    // Whether a message without the token was logged since the top frame's document was committed.
+    bool dropLogged_ = false;
     std::shared_ptr<Life> life_;
 };
 
