@@ -224,6 +224,14 @@ std::optional<std::string> SqliteSettings::ReadImpl(const std::string& key) {
     return it->second;
 }
 
+std::optional<std::string_view> SqliteSettings::ViewImpl(const std::string& key) {
+    auto it = values_.find(key);
+    if (it == values_.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
 void SqliteSettings::WriteImpl(const std::string& key, const std::string& value) {
     values_[key] = value;
     pending_[key] = true;

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/SettingsStore.h"
@@ -44,6 +45,7 @@ protected:
     void WriteImpl(const std::string& key, const std::string& value) override;
     void DeleteImpl(const std::string& key) override;
     void FlushImpl() override;
+    std::optional<std::string_view> ViewImpl(const std::string& key) override;
 
 private:
     struct OpenFailure {
