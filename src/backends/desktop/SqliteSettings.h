@@ -57,12 +57,14 @@ private:
     std::optional<OpenFailure> TryOpen();
     void Close();
     std::filesystem::path MoveAside();
+    // Runs one statement over a key and, for an insert, its value; raises a SqliteFailure.
+    void Step(sqlite3_stmt* stmt, const std::string& key, const std::string* value);
 
     std::filesystem::path path_;
     std::chrono::milliseconds busyTimeout_;
     std::optional<std::filesystem::path> movedAside_;
     sqlite3* db_ = nullptr;
-    sqlite3_stmt* upsert_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
     sqlite3_stmt* remove_ = nullptr;
     std::unordered_map<std::string, std::string> values_;
     // Keys changed since the last flush: true to store the key's value in values_, false for a delete.
