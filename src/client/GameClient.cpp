@@ -360,20 +360,17 @@ void GameClient::OnWebContentMessage(const std::string& key, const std::string& 
 }
 
 void GameClient::GetSaveData() {
-    std::optional<std::string> stored = SaveData::GetText(SaveData::Key::Config);
-    // The answer to a stored text is always the same script, so the last one is sent again while the
-    // stored text is the one it was read from, whichever way that text was written meanwhile.
+    // Read in place: a save runs to megabytes, and an answer sent again needs only to know that the
+    // stored text is still the one it was built from.
+    std::optional<std::string_view> stored = SaveData::ViewText(SaveData::Key::Config);
+    const std::uint64_t revision = SaveData::Revision();
+    // The answer to a stored text is always the same script, so the last one is sent again while no
+    // stored setting was changed since it was read, whichever way a change would have been made.
     // The web view's prologue is part of the kept script; it changes with the page's trusted origins.
-    if (std::shared_ptr<const SaveAnswer> kept = saveAnswer_;
-        kept && stored && kept->stored == *stored && !heldNotices_.IsHolding() && KeptPrologueHolds(*kept)) {
-        if (auto* view = LiveWebView()) {
-            try {
-                Deliver(*view, "GetSaveData", kept->value, kept->script, kept->prologueSize);
-            } catch (...) {
-                BridgeFailure::Report();
-            }
-        }
-        Trace("GetSaveData ", kept->value);
+    if (std::shared_ptr<const SaveAnswer> kept = saveAnswer_; kept && stored && kept->revision == revision &&
+                                                              !heldNotices_.IsHolding() &&
+                                                              KeptPrologueHolds(*kept)) {
+        DeliverKeptAnswer(*kept);
         return;
     }
     // Released before the next answer is built: the two together would double the peak.
@@ -386,22 +383,42 @@ void GameClient::GetSaveData() {
         Trace("GetSaveData ", text);
         return;
     }
-    auto answer = std::make_shared<SaveAnswer>();
-    answer->stored = std::move(*stored);
-    answer->value = std::move(*record->json);
+    const std::string value = std::move(*record->json);
     record.reset();
     if (auto* view = LiveWebView()) {
         try {
+            auto answer = std::make_shared<SaveAnswer>();
             const std::string_view prologue = view->ScriptPrologue();
-            answer->script = DeliveryScript(prologue, "GetSaveData", answer->value);
+            answer->revision = revision;
+            answer->script = DeliveryScript(prologue, "GetSaveData", value);
             answer->prologueSize = prologue.size();
             saveAnswer_ = answer;
-            Deliver(*view, "GetSaveData", answer->value, answer->script, answer->prologueSize);
+            Deliver(*view, "GetSaveData", value, answer->script, answer->prologueSize);
         } catch (...) {
             BridgeFailure::Report();
         }
     }
-    Trace("GetSaveData ", answer->value);
+    Trace("GetSaveData ", value);
+}
+
+void GameClient::DeliverKeptAnswer(const SaveAnswer& kept) {
+    std::string value;
+    const bool traced = DebugManager::I() && DebugManager::I()->TakesDebugTexts();
+    if (onMessageSent.ListenerCount() > 0 || traced) {
+        const size_t head = kept.prologueSize + DELIVERY_SCRIPT_HEAD.size();
+        const auto envelope =
+            EnvelopeCodec::Decode(std::string_view(kept.script)
+                                      .substr(head, kept.script.size() - head - DELIVERY_SCRIPT_TAIL.size()));
+        value.assign(envelope.value.begin(), envelope.value.end());
+    }
+    if (auto* view = LiveWebView()) {
+        try {
+            Deliver(*view, "GetSaveData", value, kept.script, kept.prologueSize);
+        } catch (...) {
+            BridgeFailure::Report();
+        }
+    }
+    Trace("GetSaveData ", value);
 }
 
 bool GameClient::KeptPrologueHolds(const SaveAnswer& kept) {

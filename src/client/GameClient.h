@@ -144,17 +144,18 @@ private:
 
     // Notices sent before the page could receive them; released when it first loads or speaks.
     NoticeHold heldNotices_;
-    // The last "GetSaveData" answer with the stored text it was read from. Shared, so that an answer
-    // being delivered outlives a save that replaces it meanwhile.
+    // The last "GetSaveData" answer: its delivery script and the stored settings' revision it was
+    // read under. Shared, so that an answer being delivered outlives a save that replaces it meanwhile.
     struct SaveAnswer {
-        std::string stored;
-        std::string value;
+        std::uint64_t revision = 0;
         std::string script;
         size_t prologueSize = 0;
     };
     std::shared_ptr<const SaveAnswer> saveAnswer_;
     // Whether the kept answer's script begins with the web view's prologue of now.
     bool KeptPrologueHolds(const SaveAnswer& kept);
+    // Sends the kept answer again; its value is read back from the script only for those told of it.
+    void DeliverKeptAnswer(const SaveAnswer& kept);
     std::optional<Engine::Event<const std::string&>::Token> deepLinkToken_;
     std::optional<Engine::Event<const std::string&>::Token> pageLoadedToken_;
     std::optional<Engine::Event<const std::string&, const std::string&>::Token> messageToken_;

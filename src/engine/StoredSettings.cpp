@@ -14,6 +14,12 @@ std::optional<std::string> StoredSettings::GetString(const std::string& key,
                                                      std::optional<std::string> fallback) {
     return store().GetString(key, std::move(fallback));
 }
+std::optional<std::string_view> StoredSettings::ViewString(const std::string& key) {
+    return store().ViewString(key);
+}
+std::uint64_t StoredSettings::Revision() {
+    return store().Revision();
+}
 bool StoredSettings::HasKey(const std::string& key) {
     return store().HasKey(key);
 }

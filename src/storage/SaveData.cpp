@@ -34,6 +34,19 @@ std::optional<std::string> SaveData::GetText(Key key) {
     }
 }
 
+std::optional<std::string_view> SaveData::ViewText(Key key) {
+    try {
+        return Engine::StoredSettings::ViewString(ToHash(key));
+    } catch (const std::exception&) {
+        LogFailure("SaveData.Get failed. Key: {0}", key);
+        return std::nullopt;
+    }
+}
+
+std::uint64_t SaveData::Revision() {
+    return Engine::StoredSettings::Revision();
+}
+
 void SaveData::Delete(Key key) {
     Engine::StoredSettings::DeleteKey(ToHash(key));
 }

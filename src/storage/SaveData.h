@@ -42,10 +42,15 @@ public:
     // The text stored under the key as it is kept, or none when nothing is stored or the read
     // failed (logged as Get logs it). Get reads its record from this text.
     static std::optional<std::string> GetText(Key key);
+    // The same text where the stored settings keep it, without a copy; it holds until the stored
+    // settings are next changed or viewed.
+    static std::optional<std::string_view> ViewText(Key key);
+    // The stored settings' revision: while it stays the same, so does every text they hold.
+    static std::uint64_t Revision();
 
-    // The record in a text that GetText gave for the key, read as Get reads it.
+    // The record in a text that GetText or ViewText gave for the key, read as Get reads it.
     template <typename T>
-    static T FromText(Key key, const std::optional<std::string>& text, T defaultValue = T{}) {
+    static T FromText(Key key, const std::optional<std::string_view>& text, T defaultValue = T{}) {
         if (!text || text->empty()) {
             return defaultValue;
         }

@@ -164,10 +164,8 @@ std::optional<SqliteSettings::OpenFailure> SqliteSettings::TryOpen() {
              "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) "
              "WITHOUT ROWID");
         Check(db_,
-              sqlite3_prepare_v2(db_,
-                                 "INSERT INTO settings (key, value) VALUES (?1, ?2) "
-                                 "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
-                                 -1, &upsert_, nullptr),
+              sqlite3_prepare_v2(db_, "INSERT INTO settings (key, value) VALUES (?1, ?2)", -1, &insert_,
+                                 nullptr),
               "prepare");
         Check(db_, sqlite3_prepare_v2(db_, "DELETE FROM settings WHERE key = ?1", -1, &remove_, nullptr),
               "prepare");
@@ -180,9 +178,9 @@ std::optional<SqliteSettings::OpenFailure> SqliteSettings::TryOpen() {
 }
 
 void SqliteSettings::Close() {
-    sqlite3_finalize(upsert_);
+    sqlite3_finalize(insert_);
     sqlite3_finalize(remove_);
-    upsert_ = remove_ = nullptr;
+    insert_ = remove_ = nullptr;
     if (db_) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -224,6 +222,14 @@ std::optional<std::string> SqliteSettings::ReadImpl(const std::string& key) {
     return it->second;
 }
 
+std::optional<std::string_view> SqliteSettings::ViewImpl(const std::string& key) {
+    auto it = values_.find(key);
+    if (it == values_.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
 void SqliteSettings::WriteImpl(const std::string& key, const std::string& value) {
     values_[key] = value;
     pending_[key] = true;
@@ -232,6 +238,19 @@ void SqliteSettings::WriteImpl(const std::string& key, const std::string& value)
 void SqliteSettings::DeleteImpl(const std::string& key) {
     values_.erase(key);
     pending_[key] = false;
+}
+
+void SqliteSettings::Step(sqlite3_stmt* stmt, const std::string& key, const std::string* value) {
+    sqlite3_reset(stmt);
+    Check(db_, sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC), "bind");
+    if (value) {
+        Check(db_, sqlite3_bind_text(stmt, 2, value->data(), static_cast<int>(value->size()), SQLITE_STATIC),
+              "bind");
+    }
+    int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    Check(db_, rc, "store");
 }
 
 void SqliteSettings::FlushImpl() {
@@ -246,23 +265,18 @@ void SqliteSettings::FlushImpl() {
                 if (key.size() > INT_MAX || (value && value->size() > INT_MAX)) {
                     throw SqliteFailure{"a key or value is larger than SQLite can store"};
                 }
-                sqlite3_stmt* stmt = value ? upsert_ : remove_;
-                sqlite3_reset(stmt);
-                Check(db_,
-                      sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC),
-                      "bind");
+                // The old row goes before the new one is inserted: an update in place builds the new
+                // record beside the old one read back, which for a save of megabytes doubles what
+                // SQLite holds during the flush. Both are in the one transaction.
+                Step(remove_, key, nullptr);
                 if (value) {
-                    Check(db_,
-                          sqlite3_bind_text(stmt, 2, value->data(), static_cast<int>(value->size()),
-                                            SQLITE_STATIC),
-                          "bind");
+                    Step(insert_, key, value);
                 }
-                int rc = sqlite3_step(stmt);
-                sqlite3_reset(stmt);
-                sqlite3_clear_bindings(stmt);
-                Check(db_, rc, "store");
             }
             Exec(db_, "COMMIT");
+            // The page cache would otherwise keep the pages of the largest value flushed so far for as
+            // long as the process runs; the next flush reads the few it needs back from the file.
+            sqlite3_db_release_memory(db_);
         } catch (const SqliteFailure&) {
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             throw;

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/SettingsStore.h"
@@ -44,6 +45,7 @@ protected:
     void WriteImpl(const std::string& key, const std::string& value) override;
     void DeleteImpl(const std::string& key) override;
     void FlushImpl() override;
+    std::optional<std::string_view> ViewImpl(const std::string& key) override;
 
 private:
     struct OpenFailure {
@@ -55,12 +57,14 @@ private:
     std::optional<OpenFailure> TryOpen();
     void Close();
     std::filesystem::path MoveAside();
+    // Runs one statement over a key and, for an insert, its value; raises a SqliteFailure.
+    void Step(sqlite3_stmt* stmt, const std::string& key, const std::string* value);
 
     std::filesystem::path path_;
     std::chrono::milliseconds busyTimeout_;
     std::optional<std::filesystem::path> movedAside_;
     sqlite3* db_ = nullptr;
-    sqlite3_stmt* upsert_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
     sqlite3_stmt* remove_ = nullptr;
     std::unordered_map<std::string, std::string> values_;
     // Keys changed since the last flush: true to store the key's value in values_, false for a delete.

@@ -17,11 +17,25 @@ std::optional<std::string> SimSettings::ReadImpl(const std::string& key) {
     return it->second;
 }
 
+std::optional<std::string_view> SimSettings::ViewImpl(const std::string& key) {
+    if (std::exchange(failRead_, false)) {
+        throw SettingsError("simulated read failure");
+    }
+    auto it = memory_.find(key);
+    if (it == memory_.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
 void SimSettings::WriteImpl(const std::string& key, const std::string& value) {
     if (std::exchange(failWrite_, false)) {
         throw SettingsError("simulated write failure");
     }
     memory_[key] = value;
+    if (std::exchange(failWriteAfter_, false)) {
+        throw SettingsError("simulated write failure after the change");
+    }
 }
 
 void SimSettings::DeleteImpl(const std::string& key) {
@@ -29,6 +43,9 @@ void SimSettings::DeleteImpl(const std::string& key) {
         throw SettingsError("simulated write failure");
     }
     memory_.erase(key);
+    if (std::exchange(failWriteAfter_, false)) {
+        throw SettingsError("simulated write failure after the change");
+    }
 }
 
 void SimSettings::FlushImpl() {

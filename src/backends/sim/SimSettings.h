@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/SettingsStore.h"
 
@@ -20,12 +21,14 @@ class SimSettings : public SettingsStore {
 public:
     explicit SimSettings(std::shared_ptr<SimDisk> disk);
 
-    // The next read, write (set or delete) or flush raises a SettingsError.
+    // The next read (or view), write (set or delete) or flush raises a SettingsError.
     void FailNextRead() { failRead_ = true; }
     void FailNextWrite() { failWrite_ = true; }
     void FailNextFlush() { failFlush_ = true; }
+    // The next write (set or delete) changes memory, then raises a SettingsError.
+    void FailNextWriteAfterChange() { failWriteAfter_ = true; }
     // Disarms the failures that no operation took.
-    void ClearFailures() { failRead_ = failWrite_ = failFlush_ = false; }
+    void ClearFailures() { failRead_ = failWrite_ = failFlush_ = failWriteAfter_ = false; }
 
     const std::map<std::string, std::string>& Memory() const { return memory_; }
     SimDisk& Disk() { return *disk_; }
@@ -35,6 +38,7 @@ protected:
     void WriteImpl(const std::string& key, const std::string& value) override;
     void DeleteImpl(const std::string& key) override;
     void FlushImpl() override;
+    std::optional<std::string_view> ViewImpl(const std::string& key) override;
 
 private:
     std::shared_ptr<SimDisk> disk_;
@@ -42,6 +46,7 @@ private:
     bool failRead_ = false;
     bool failWrite_ = false;
     bool failFlush_ = false;
+    bool failWriteAfter_ = false;
 };
 
 }  // namespace Engine::Sim

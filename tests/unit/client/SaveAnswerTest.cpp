@@ -7,6 +7,7 @@
 #include "ClientScene.h"
 #include "engine/Json.h"
 #include "engine/StoredSettings.h"
+#include "platform/SettingsStore.h"
 
 namespace {
 
@@ -61,6 +62,54 @@ TEST_F(SaveAnswers, EveryAnswerCarriesTheSaveStoredAtThatMoment) {
         Page("GetSaveData", "");
         const auto answers = SentWithKey("GetSaveData");
         ASSERT_FALSE(answers.empty());
+        EXPECT_EQ(answers.back().value, step.answered);
+    }
+}
+
+// A change that failed part way, a flush and a change of another setting are each answered with
+// what memory holds after them.
+TEST_F(SaveAnswers, AnAnswerAfterAFailedOrUnrelatedChangeIsOfTheSaveInMemory) {
+    struct Step {
+        const char* what;
+        std::function<void(SaveAnswers&)> act;
+        std::string answered;
+    };
+    const auto setFailing = [](SaveAnswers& t, auto arm, const std::string& text) {
+        (t.sim->settings.*arm)();
+        EXPECT_THROW(Engine::StoredSettings::SetString("Config", Stored(text)), Engine::SettingsError);
+    };
+    const std::vector<Step> steps = {
+        {"a first save", [](SaveAnswers& t) { t.Page("SetSaveData", "one"); }, "one"},
+        {"a set that changed memory, then failed",
+         [&](SaveAnswers& t) { setFailing(t, &Engine::Sim::SimSettings::FailNextWriteAfterChange, "two"); },
+         "two"},
+        {"a set refused",
+         [&](SaveAnswers& t) { setFailing(t, &Engine::Sim::SimSettings::FailNextWrite, "three"); }, "two"},
+        {"a delete that changed memory, then failed",
+         [](SaveAnswers& t) {
+             t.sim->settings.FailNextWriteAfterChange();
+             EXPECT_THROW(Engine::StoredSettings::DeleteKey("Config"), Engine::SettingsError);
+         },
+         "(null)"},
+        {"a save whose flush failed",
+         [](SaveAnswers& t) {
+             t.sim->settings.FailNextFlush();
+             t.Page("SetSaveData", "four");
+         },
+         "four"},
+        {"a flush", [](SaveAnswers&) { Engine::StoredSettings::Save(); }, "four"},
+        {"another setting changed", [](SaveAnswers&) { Engine::StoredSettings::SetString("Test", "{}"); },
+         "four"},
+    };
+    Start();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act(*this);
+        Page("GetSaveData", "");
+        Page("GetSaveData", "");
+        const auto answers = SentWithKey("GetSaveData");
+        ASSERT_GE(answers.size(), 2u);
+        EXPECT_EQ(answers[answers.size() - 2].value, step.answered);
         EXPECT_EQ(answers.back().value, step.answered);
     }
 }
