@@ -347,13 +347,8 @@ void GameClient::OnWebContentMessage(const std::string& key, const std::string& 
     };
     // A page that speaks can receive: what was held reaches it before the answer.
     ReleaseHeldNotices();
-    // The log composes a line only as far as it writes it, and a save's value runs to megabytes; a key
-    // that holds the placeholder itself is joined here instead, so the line reads the same.
-    if (key.find("{0}") == std::string::npos) {
-        Engine::Log::Info("OnWebContentMessage: " + key + " {0}", value);
-    } else {
-        Engine::Log::Info("OnWebContentMessage: " + key + " " + value);
-    }
+    // The log composes a line only as far as it writes it, and a save's value runs to megabytes.
+    Engine::Log::InfoJoined({"OnWebContentMessage: ", key, " ", value});
     if (auto row = ROWS.find(key); row != ROWS.end()) {
         row->second(*this, key, value);
     }

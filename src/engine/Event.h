@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -18,21 +19,34 @@ public:
 
     Token Subscribe(Listener listener) {
         Token token = ++lastToken_;
-        listeners_.push_back({token, std::move(listener)});
+        auto next = listeners_ ? std::make_shared<List>(*listeners_) : std::make_shared<List>();
+        next->push_back({token, std::move(listener)});
+        listeners_ = std::move(next);
         return token;
     }
 
     void Unsubscribe(Token token) {
-        std::erase_if(listeners_, [token](const Entry& e) { return e.token == token; });
+        auto subscribed = [token](const Entry& e) { return e.token == token; };
+        if (!listeners_ || std::none_of(listeners_->begin(), listeners_->end(), subscribed)) {
+            return;
+        }
+        auto next = std::make_shared<List>(*listeners_);
+        std::erase_if(*next, subscribed);
+        listeners_ = std::move(next);
     }
 
-    bool HasListeners() const { return !listeners_.empty(); }
-    size_t ListenerCount() const { return listeners_.size(); }
+    bool HasListeners() const { return listeners_ && !listeners_->empty(); }
+    size_t ListenerCount() const { return listeners_ ? listeners_->size() : 0; }
 
-    // A copy is iterated so that a listener may subscribe or unsubscribe while the event runs.
+    // The listeners as they were when the invocation began run, so that a listener may subscribe or
+    // unsubscribe while the event runs. A change replaces the list rather than editing it, so an
+    // invocation only holds on to the list it runs, and raising an event copies nothing.
     void Invoke(Args... args) const {
-        auto snapshot = listeners_;
-        for (auto& entry : snapshot) {
+        const std::shared_ptr<const List> running = listeners_;
+        if (!running) {
+            return;
+        }
+        for (const Entry& entry : *running) {
             entry.listener(args...);
         }
     }
@@ -42,7 +56,8 @@ private:
         Token token;
         Listener listener;
     };
-    std::vector<Entry> listeners_;
+    using List = std::vector<Entry>;
+    std::shared_ptr<const List> listeners_;
     Token lastToken_ = 0;
 };
 

@@ -1,11 +1,14 @@
 #include "engine/Log.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "engine/Runtime.h"
 
@@ -88,24 +91,45 @@ std::string_view Cut(std::string_view head, std::size_t total, std::size_t maxBy
     return storage;
 }
 
-// The first limit bytes (or all) of the format with every "{0}" replaced by the value.
-std::string ComposeHead(std::string_view format, std::string_view value, std::size_t limit) {
-    std::string out;
-    auto append = [&](std::string_view piece) {
-        out.append(piece.substr(0, std::min(piece.size(), limit - out.size())));
-        return out.size() < limit;
-    };
-    for (std::size_t pos = 0;;) {
-        const std::size_t hit = format.find("{0}", pos);
-        if (hit == std::string_view::npos) {
-            append(format.substr(pos));
-            return out;
+// A line of this many pieces or fewer is described on the stack.
+constexpr std::size_t STACK_PIECES = 9;
+
+void EmitJoined(LogLevel level, std::span<const std::string_view> pieces) {
+    if (auto* runtime = Runtime::Current()) {
+        runtime->GetPlatform().GetLog().WriteJoined(level, pieces);
+    } else if (auto* sink = idleSink.load(std::memory_order_acquire)) {
+        sink->WriteJoined(level, pieces);
+    } else {
+        std::string line;
+        for (std::string_view piece : pieces) {
+            line.append(piece);
         }
-        if (!append(format.substr(pos, hit - pos)) || !append(value)) {
-            return out;
-        }
-        pos = hit + 3;
+        Emit(level, line);
     }
+}
+
+// The line of the pieces joined, under the cap: the pieces go to the sink as they are when the line
+// fits, and only a line that is cut is composed here, as far as the cut.
+void WriteJoined(LogLevel level, std::span<const std::string_view> pieces) {
+    std::size_t total = 0;
+    for (std::string_view piece : pieces) {
+        total += piece.size();
+    }
+    const std::size_t cap = maxLineBytes.load(std::memory_order_relaxed);
+    if (total <= cap) {
+        EmitJoined(level, pieces);
+        return;
+    }
+    std::string head;
+    head.reserve(cap + 1);
+    for (std::string_view piece : pieces) {
+        head.append(piece.substr(0, std::min(piece.size(), cap + 1 - head.size())));
+        if (head.size() > cap) {
+            break;
+        }
+    }
+    std::string storage;
+    Emit(level, Cut(head, total, cap, storage));
 }
 }  // namespace
 
@@ -122,15 +146,32 @@ void Log::Info(std::string_view format, std::string_view value) {
          pos = format.find("{0}", pos + 3)) {
         ++placeholders;
     }
-    const std::size_t total = format.size() - 3 * placeholders + value.size() * placeholders;
-    const std::size_t cap = maxLineBytes.load(std::memory_order_relaxed);
-    if (total <= cap) {
-        Emit(LogLevel::Info, ComposeHead(format, value, total));
-        return;
+    std::array<std::string_view, STACK_PIECES> onStack;
+    std::vector<std::string_view> onHeap;
+    const std::size_t count = 2 * placeholders + 1;
+    if (count > onStack.size()) {
+        onHeap.resize(count);
     }
-    std::string storage;
-    Emit(LogLevel::Info, Cut(ComposeHead(format, value, cap + 1), total, cap, storage));
+    const std::span<std::string_view> pieces =
+        onHeap.empty() ? std::span(onStack.data(), count) : std::span(onHeap);
+    std::size_t at = 0;
+    std::size_t from = 0;
+    for (std::size_t hit = format.find("{0}"); hit != std::string_view::npos;
+         hit = format.find("{0}", from)) {
+        pieces[at++] = format.substr(from, hit - from);
+        pieces[at++] = value;
+        from = hit + 3;
+    }
+    pieces[at] = format.substr(from);
+    WriteJoined(LogLevel::Info, pieces);
 }
+
+void Log::InfoJoined(std::initializer_list<std::string_view> pieces) {
+    if (IsEnabled(LogLevel::Info)) {
+        WriteJoined(LogLevel::Info, std::span(pieces.begin(), pieces.size()));
+    }
+}
+
 void Log::Warning(std::string_view text) {
     Write(LogLevel::Warning, text);
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ public:
     // The same line as Info(Format(format, value)), without composing what the level or the cap
     // would drop: page messages run to megabytes and are logged on every exchange.
     static void Info(std::string_view format, std::string_view value);
+    // The same line as Info of the pieces joined in order, without joining them where the sink can
+    // keep them as they are: the page bridge logs a key and a value of every message this way.
+    static void InfoJoined(std::initializer_list<std::string_view> pieces);
     static void Warning(std::string_view text);
     static void Error(std::string_view text);
     static void Exception(const std::exception& error);

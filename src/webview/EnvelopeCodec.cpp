@@ -170,12 +170,13 @@ Game::BytesKeyValuePair EnvelopeCodec::Decode(std::string_view json) {
     // Each number but the last is followed by a comma: counting them costs less than the memory that
     // the bound of two characters per number would leave unused in a value of megabytes. The bound
     // still holds for a text of commas alone.
-    const auto rest = static_cast<size_t>(end - p);
-    envelope.value.resize(std::min(static_cast<size_t>(std::count(p, end, ',')), rest / 2) + 1);
-    std::uint8_t* w = envelope.value.data();
+    // An empty value, as a "GetSaveData" request has, takes no memory.
     if (*p == ']') {
         ++p;
     } else {
+        const auto rest = static_cast<size_t>(end - p);
+        envelope.value.resize(std::min(static_cast<size_t>(std::count(p, end, ',')), rest / 2) + 1);
+        std::uint8_t* w = envelope.value.data();
         while (true) {
             if (p >= end) {
                 return DecodeGeneric(json);
@@ -213,11 +214,11 @@ Game::BytesKeyValuePair EnvelopeCodec::Decode(std::string_view json) {
                 return DecodeGeneric(json);
             }
         }
+        envelope.value.resize(static_cast<size_t>(w - envelope.value.data()));
     }
     if (end - p != 1 || *p != '}') {
         return DecodeGeneric(json);
     }
-    envelope.value.resize(static_cast<size_t>(w - envelope.value.data()));
     return envelope;
 }
 

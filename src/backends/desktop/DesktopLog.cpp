@@ -91,31 +91,59 @@ std::string DesktopLog::FormatLine(LogLevel level, std::string_view text) {
 
 void DesktopLog::Write(LogLevel level, std::string_view text) {
     const auto now = std::chrono::system_clock::now();
-    if (level == LogLevel::Info) {
-        std::unique_lock lock(queueMutex_);
-        if (buffered_) {
-            const std::size_t bytes = text.size() + ENTRY_BYTES;
-            if (queuedBytes_ + bytes > queueBytes_ && !queue_.empty()) {
-                handOver_ = true;
-                wake_.notify_one();
-                room_.wait(lock, [&] { return queue_.empty() || queuedBytes_ + bytes <= queueBytes_; });
-            }
-            if (queue_.empty()) {
-                // The writer starts the wait after which it takes the line without a hand-over.
-                wake_.notify_one();
-            }
-            queue_.push_back(Entry{level, now, queueText_.size(), text.size()});
-            queueText_.append(text);
-            queuedBytes_ += bytes;
-            if (queuedBytes_ >= HAND_OVER_BYTES && !handOver_) {
-                handOver_ = true;
-                wake_.notify_one();
-            }
-            return;
-        }
+    if (Enqueue(level, now, std::span(&text, 1))) {
+        return;
     }
     std::lock_guard out(output_);
     DrainLocked(&level, now, text);
+}
+
+void DesktopLog::WriteJoined(LogLevel level, std::span<const std::string_view> pieces) {
+    const auto now = std::chrono::system_clock::now();
+    if (Enqueue(level, now, pieces)) {
+        return;
+    }
+    std::string text;
+    for (std::string_view piece : pieces) {
+        text.append(piece);
+    }
+    std::lock_guard out(output_);
+    DrainLocked(&level, now, text);
+}
+
+bool DesktopLog::Enqueue(LogLevel level, std::chrono::system_clock::time_point time,
+                         std::span<const std::string_view> pieces) {
+    if (level != LogLevel::Info) {
+        return false;
+    }
+    std::size_t length = 0;
+    for (std::string_view piece : pieces) {
+        length += piece.size();
+    }
+    std::unique_lock lock(queueMutex_);
+    if (!buffered_) {
+        return false;
+    }
+    const std::size_t bytes = length + ENTRY_BYTES;
+    if (queuedBytes_ + bytes > queueBytes_ && !queue_.empty()) {
+        handOver_ = true;
+        wake_.notify_one();
+        room_.wait(lock, [&] { return queue_.empty() || queuedBytes_ + bytes <= queueBytes_; });
+    }
+    if (queue_.empty()) {
+        // The writer starts the wait after which it takes the line without a hand-over.
+        wake_.notify_one();
+    }
+    queue_.push_back(Entry{level, time, queueText_.size(), length});
+    for (std::string_view piece : pieces) {
+        queueText_.append(piece);
+    }
+    queuedBytes_ += bytes;
+    if (queuedBytes_ >= HAND_OVER_BYTES && !handOver_) {
+        handOver_ = true;
+        wake_.notify_one();
+    }
+    return true;
 }
 
 void DesktopLog::SetBuffered(bool buffered) {

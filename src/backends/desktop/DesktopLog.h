@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +40,8 @@ public:
     DesktopLog& operator=(const DesktopLog&) = delete;
 
     void Write(LogLevel level, std::string_view text) override;
+    // A buffered information line's pieces are joined in the queue itself.
+    void WriteJoined(LogLevel level, std::span<const std::string_view> pieces) override;
     void SetBuffered(bool buffered);
     // Writes everything queued before it returns.
     void Flush();
@@ -63,6 +66,10 @@ private:
         char text[24] = {};
     };
 
+    // Queues an information line of the pieces joined while the log is buffered; false, and nothing
+    // queued, when the line is to be written at once.
+    bool Enqueue(LogLevel level, std::chrono::system_clock::time_point time,
+                 std::span<const std::string_view> pieces);
     void WriterLoop();
     // Takes everything queued and writes it, then the given line if there is one; the caller holds output_.
     void DrainLocked(const LogLevel* level, std::chrono::system_clock::time_point time,

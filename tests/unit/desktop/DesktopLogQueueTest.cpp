@@ -176,4 +176,39 @@ TEST(DesktopLogQueue, ControlCharactersAreEscapedSoThatOneWriteIsOneLine) {
     }
 }
 
+// A line given in pieces is the line of the pieces joined, whether it is queued or written at once, and
+// keeps its place among whole lines; a line larger than the queue waits for room like any other.
+TEST(DesktopLogQueue, ALineInPiecesIsWrittenAsThePiecesJoined) {
+    const std::string large(20000, 'v');
+    const std::vector<std::vector<std::string_view>> cases = {
+        {"OnWebContentMessage: ", "GetSaveData", " ", ""},
+        {"CallFromJS[", "{\"key\":\"GameStatus\"}", "]"},
+        {"", "a\n", "\x1b[1m", "", "b"},
+        {"EvaluateJS ", large},
+        {},
+    };
+    QuietStandardError quiet;
+    TempFolder folder;
+    const auto file = folder.Path() / "log.txt";
+    std::vector<std::string> expected;
+    {
+        DesktopLog log(file.string(), {}, 16 * 1024);
+        for (const bool buffered : {false, true}) {
+            log.SetBuffered(buffered);
+            for (const auto& pieces : cases) {
+                std::string joined;
+                for (const auto piece : pieces) {
+                    Engine::Log::AppendEscaped(joined, piece);
+                }
+                const std::string whole = "whole " + std::to_string(expected.size());
+                log.WriteJoined(LogLevel::Info, pieces);
+                log.Write(LogLevel::Info, whole);
+                log.WriteJoined(LogLevel::Warning, pieces);
+                expected.insert(expected.end(), {"i|" + joined, "i|" + whole, "w|" + joined});
+            }
+        }
+    }
+    EXPECT_EQ(Texts(ReadFile(file)), expected);
+}
+
 }  // namespace

@@ -114,4 +114,47 @@ TEST_F(LogSettings, AFormattedLineIsWrittenAsTheComposedLineWouldBe) {
     EXPECT_TRUE(sim.log.Entries().empty());
 }
 
+// A line in pieces, and a format with more placeholders than the log describes on its stack, are
+// written as the joined line would be, whole or cut, and not at all below the level.
+TEST_F(LogSettings, ALineInPiecesIsWrittenAsTheJoinedLineWouldBe) {
+    const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC";
+    struct Case {
+        std::string_view a, b, c, d;
+        std::optional<std::size_t> cap;
+    };
+    const std::string large(10000, 'v');
+    const Case cases[] = {
+        {"OnWebContentMessage: ", "GetSaveData", " ", "", Log::DEFAULT_MAX_LINE_BYTES},
+        {"OnWebContentMessage: ", "SetSaveData", " ", large, Log::DEFAULT_MAX_LINE_BYTES},
+        {"OnWebContentMessage: ", "Key{0}", " ", large, std::nullopt},
+        {"ab", "cd", "ef", "gh", 3},
+        {"ab", "cd", "ef", "gh", 4},
+        {"x", japanese, "", "", 2},
+        {"", "", "", "", 0},
+    };
+    for (const auto& c : cases) {
+        Log::SetMaxLineBytes(c.cap);
+        sim.log.Clear();
+        Log::Info(std::string(c.a) + std::string(c.b) + std::string(c.c) + std::string(c.d));
+        Log::InfoJoined({c.a, c.b, c.c, c.d});
+        ASSERT_EQ(sim.log.Entries().size(), 2u);
+        EXPECT_EQ(sim.log.Entries()[1].text, sim.log.Entries()[0].text)
+            << c.b << " cap " << c.cap.value_or(0);
+    }
+    for (const std::optional<std::size_t> cap :
+         {std::optional<std::size_t>(), std::optional<std::size_t>(30)}) {
+        Log::SetMaxLineBytes(cap);
+        sim.log.Clear();
+        const std::string format = "{0}|{0}|{0}|{0}|{0}|{0}|{0}|{0}|{0}|{0}.";
+        Log::Info(Engine::Format(format, "val"));
+        Log::Info(format, "val");
+        ASSERT_EQ(sim.log.Entries().size(), 2u);
+        EXPECT_EQ(sim.log.Entries()[1].text, sim.log.Entries()[0].text);
+    }
+    Log::SetLevel(LogLevel::Warning);
+    sim.log.Clear();
+    Log::InfoJoined({"OnWebContentMessage: ", "GameStatus"});
+    EXPECT_TRUE(sim.log.Entries().empty());
+}
+
 }  // namespace
