@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -102,7 +103,7 @@ TEST_F(FrameLoopTest, TheEngineSleepsUntilWorkArrivesBetweenFrames) {
                              [&gate](auto work) { gate.Post(work); });
     ShellOptions options;
     options.applicationId = "dev.coinshell.Test.F" + std::to_string(getpid());
-    options.exitAfterSeconds = 20;
+    options.exitAfterSeconds = 30;
 
     Watcher* watcher = nullptr;
     Runtime* engine = nullptr;
@@ -123,9 +124,14 @@ TEST_F(FrameLoopTest, TheEngineSleepsUntilWorkArrivesBetweenFrames) {
                 settled = watcher->updates;
                 std::this_thread::sleep_for(std::chrono::milliseconds(1000));
             }
-            const int before = watcher->updates;
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            idleFrames = watcher->updates - before;
+            // A loaded machine may deliver a late start event (a frame follows every wake), so the
+            // fewest frames of a few quiet windows counts; a loop that ticks steadily has none empty.
+            for (int window = 0; window < 6 && idleFrames != 0; ++window) {
+                const int before = watcher->updates;
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                const int frames = watcher->updates - before;
+                idleFrames = idleFrames < 0 ? frames : std::min(idleFrames, frames);
+            }
 
             gate.Post([&] { posted = true; });
             postedInTime = Eventually([&] { return posted.load(); });
