@@ -2,38 +2,17 @@
 // (buffered, the writer thread taking the lines once a frame), for a line of a small page message.
 // Standard error goes to /dev/null and the log file to a temporary folder for the run.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "QuietRun.h"
 #include "backends/desktop/DesktopLog.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct QuietRun {
-    fs::path folder;
-    int saved = ::dup(STDERR_FILENO);
-    QuietRun() {
-        std::string pattern = (fs::temp_directory_path() / "coin-bench-log-XXXXXX").string();
-        folder = mkdtemp(pattern.data());
-        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        ::dup2(nowhere, STDERR_FILENO);
-        ::close(nowhere);
-    }
-    ~QuietRun() {
-        ::dup2(saved, STDERR_FILENO);
-        ::close(saved);
-        fs::remove_all(folder);
-    }
-};
-
 void BM_BufferedInformationLine(benchmark::State& state) {
-    QuietRun run;
+    QuietRun run("coin-bench-log");
     const std::string line = "OnWebContentMessage: GameStatus BenchStatus7 " +
                              std::string(static_cast<size_t>(state.range(0)), 's');
     Engine::Desktop::DesktopLog log((run.folder / "log.txt").string(), {0, 1});

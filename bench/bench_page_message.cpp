@@ -6,9 +6,6 @@
 // counts what it is given, so the figure is the shell's own work without WebKit's. "allocations" counts
 // the calls of operator new per message on all threads.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -17,6 +14,7 @@
 #include <new>
 #include <string>
 
+#include "QuietRun.h"
 #include "backends/desktop/DesktopLog.h"
 #include "backends/sim/SimEngine.h"
 #include "client/GameClient.h"
@@ -54,23 +52,6 @@ namespace {
 namespace fs = std::filesystem;
 using Sorvani::MiniGame::Coin::EnvelopeCodec;
 using Sorvani::MiniGame::Coin::GameClient;
-
-struct QuietRun {
-    fs::path folder;
-    int saved = ::dup(STDERR_FILENO);
-    QuietRun() {
-        std::string pattern = (fs::temp_directory_path() / "coin-bench-message-XXXXXX").string();
-        folder = mkdtemp(pattern.data());
-        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        ::dup2(nowhere, STDERR_FILENO);
-        ::close(nowhere);
-    }
-    ~QuietRun() {
-        ::dup2(saved, STDERR_FILENO);
-        ::close(saved);
-        fs::remove_all(folder);
-    }
-};
 
 // A web view that keeps only the shown address and the size of the last script.
 class CountingView : public Engine::WebViewBackend {
@@ -111,7 +92,7 @@ public:
 };
 
 void BM_EchoMessage(benchmark::State& state) {
-    QuietRun run;
+    QuietRun run("coin-bench-message");
     MessageEngine engine(run.folder);
     auto& root = engine.runtime().CreateObject("Scene");
     auto& host = root.AddComponent<WebViewClient>();

@@ -7,14 +7,8 @@ namespace Engine::Sim {
 SimSettings::SimSettings(std::shared_ptr<SimDisk> disk) : disk_(std::move(disk)), memory_(disk_->values) {}
 
 std::optional<std::string> SimSettings::ReadImpl(const std::string& key) {
-    if (std::exchange(failRead_, false)) {
-        throw SettingsError("simulated read failure");
-    }
-    auto it = memory_.find(key);
-    if (it == memory_.end()) {
-        return std::nullopt;
-    }
-    return it->second;
+    const std::optional<std::string_view> text = SimSettings::ViewImpl(key);
+    return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
 std::optional<std::string_view> SimSettings::ViewImpl(const std::string& key) {
