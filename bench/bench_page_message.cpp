@@ -64,7 +64,7 @@ public:
         ++evaluated;
         scriptBytes = script.size();
     }
-    std::string TopFrameURL() const override { return url_; }
+    std::string_view TopFrameURL() const override { return url_; }
 
     std::size_t evaluated = 0;
     std::size_t scriptBytes = 0;
@@ -107,7 +107,7 @@ void BM_EchoMessage(benchmark::State& state) {
         state.SkipWithError("the web view was not created");
         return;
     }
-    const std::string url = engine.backend->TopFrameURL();
+    const std::string url(engine.backend->TopFrameURL());
     const std::string save = EnvelopeCodec::Encode("SetSaveData", std::string(100, 's'));
     const std::string echo = EnvelopeCodec::Encode("GetSaveData", "");
     engine.object->ReceivePageMessage(Engine::PageFrame::Top, url, save);

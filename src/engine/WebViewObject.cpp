@@ -49,7 +49,7 @@ void WebViewObject::LoadURL(const std::string& url) {
 
 bool WebViewObject::EvaluateJS(const std::string& script) {
     auto& backend = Backend();
-    const std::string shown = backend.TopFrameURL();
+    const std::string_view shown = backend.TopFrameURL();
     if (shown.empty()) {
         Log::Warning("WebView: not evaluating a script before a page is shown");
         return false;
@@ -62,8 +62,7 @@ bool WebViewObject::EvaluateJS(const std::string& script) {
     return true;
 }
 
-void WebViewObject::ReceivePageMessage(PageFrame frame, const std::string& documentUrl,
-                                       std::string_view text) {
+void WebViewObject::ReceivePageMessage(PageFrame frame, std::string_view documentUrl, std::string_view text) {
     if (frame != PageFrame::Top) {
         Log::Warning("WebView: dropped a page message that did not come from the page's top frame");
         return;
@@ -77,7 +76,7 @@ void WebViewObject::ReceivePageMessage(PageFrame frame, const std::string& docum
     }
 }
 
-void WebViewObject::ReportUntrusted(const std::string& url) {
+void WebViewObject::ReportUntrusted(std::string_view url) {
     // A page that walks through endless origins must not grow the set, nor the log, for ever.
     constexpr size_t MAX_REPORTED_ORIGINS = 1024;
     const std::string origin = PageTrust::OriginName(url);

@@ -47,7 +47,7 @@ public:
     const WebViewCallbacks& Callbacks() const { return callbacks_; }
     // A text that a document passed to the page-side function; it reaches onMessage only from the
     // top frame of a trusted document.
-    void ReceivePageMessage(PageFrame frame, const std::string& documentUrl, std::string_view text);
+    void ReceivePageMessage(PageFrame frame, std::string_view documentUrl, std::string_view text);
 
 protected:
     void OnDestroy() override;
@@ -55,7 +55,7 @@ protected:
 private:
     WebViewBackend& Backend();
     // Logs, once per origin, that a top frame outside the trusted origins is cut off.
-    void ReportUntrusted(const std::string& url);
+    void ReportUntrusted(std::string_view url);
 
     WebViewCallbacks callbacks_;
     WebViewOptions options_;

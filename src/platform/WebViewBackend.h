@@ -64,8 +64,9 @@ public:
     // What the backend puts before every script it evaluates. A script that already begins with it
     // is evaluated as it is, so a caller with a script of megabytes can spare the backend a copy.
     virtual std::string_view ScriptPrologue() const { return {}; }
-    // The address of the document that the top frame shows now; empty before the first one.
-    virtual std::string TopFrameURL() const = 0;
+    // The address of the document that the top frame shows now; empty before the first one. It stays
+    // valid until the view shows another document or is destroyed: a caller reads it at once.
+    virtual std::string_view TopFrameURL() const = 0;
 };
 
 }  // namespace Engine

@@ -31,7 +31,7 @@ public:
     // asynchronously on a real backend.
     void EvaluateJS(const std::string& script) override;
     // The last address loaded or navigated to.
-    std::string TopFrameURL() const override { return topFrameUrl_; }
+    std::string_view TopFrameURL() const override { return topFrameUrl_; }
     // What a test says the view puts before every script; a script is recorded as it is given.
     std::string prologue;
     std::string_view ScriptPrologue() const override { return prologue; }

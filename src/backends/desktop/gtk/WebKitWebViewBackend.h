@@ -43,7 +43,7 @@ public:
     void LoadURL(const std::string& url) override;
     void EvaluateJS(const std::string& script) override;
     std::string_view ScriptPrologue() const override { return guard_; }
-    std::string TopFrameURL() const override;
+    std::string_view TopFrameURL() const override;
 
     WebKitWebView* View() const { return view_; }
 
