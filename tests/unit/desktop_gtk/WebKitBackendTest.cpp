@@ -243,6 +243,22 @@ TEST_F(WebKitBackendTest, ALoneSurrogateDoesNotShiftTheTextsAfterIt) {
     EXPECT_EQ(record.messages, expected);
 }
 
+TEST_F(WebKitBackendTest, TextsArriveInTheOrderPostedWhereverTheTaskPostsThem) {
+    // The first text goes over at once and the rest of its task are queued: a text posted from a
+    // microtask that runs before the queued hand-over, one from a promise's reaction, one posted past
+    // the queue's bound and one from a later task still come after every text posted before them.
+    const std::string url = Page(root / "cache", "index.html",
+                                 "const post = window.CoinShell.postMessage;"
+                                 "post('a'); queueMicrotask(function () { post('c'); }); post('b');"
+                                 "Promise.resolve().then(function () { post('d'); post('e'); });"
+                                 "setTimeout(function () { post('f'); post('x'.repeat(1048577)); post('g');"
+                                 "  queueMicrotask(function () { post('h'); }); }, 0);");
+    Run(url, [](Record& r) { return r.messages.size() >= 9; });
+    const std::vector<std::string> expected{"a", "b", "c", "d", "e", "f", std::string(1048577, 'x'),
+                                            "g", "h"};
+    EXPECT_EQ(record.messages, expected);
+}
+
 TEST_F(WebKitBackendTest, APageOutsideTheTrustedOriginGetsNoBridgeAndNoScripts) {
     // The shell loads its own page, which then navigates the top frame to a page it does not own.
     const std::string foreign = Page(root / "elsewhere", "foreign.html",

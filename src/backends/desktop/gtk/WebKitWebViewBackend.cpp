@@ -34,9 +34,13 @@ bool IsWebScheme(const std::string& uri) {
 // origin for its whole life. It goes after the token, ended by a line feed that a serialized address
 // never holds.
 //
-// window.CoinShell.postMessage queues the text, and the texts of one task go to the handler together
-// once the task's script is done: one post costs far more than queuing a text. A queue that would
-// grow past a bound is handed over first, so that one hand-over stays of a size a string can hold.
+// The first text after a quiet spell goes to the handler at once, as most tasks post one text and a
+// round trip should not wait for the end of its task. The texts posted after it, until the queued
+// hand-over runs at the end of the task's script, are queued and go over together then: one post
+// costs far more than queuing a text. While a hand-over is pending every text is queued, and the
+// queue is empty whenever none is, so the texts reach the handler in the order they were posted.
+// A queue that would grow past a bound is handed over first, so that one hand-over stays of a size a
+// string can hold.
 // Each text is written after its length and a colon, so that any text, with colons, line feeds or
 // NULs, comes out as it went in, in the order it was posted; half a surrogate pair, which has no UTF-8
 // form and would lose the whole hand-over, becomes U+FFFD first.
@@ -50,18 +54,29 @@ constexpr std::string_view PAGE_WORLD_SCRIPT = R"JS((function (token) {
   const wellFormed = Function.prototype.call.bind(String.prototype.toWellFormed);
   const head = token + location.href + '\n';
   let queued = '';
-  function handOver() {
+  let pending = false;
+  function flush() {
     if (queued === '') { return; }
     const texts = queued;
     queued = '';
     post(head + texts);
   }
+  function handOver() {
+    pending = false;
+    flush();
+  }
   const shell = Object.freeze({
     postMessage: function (text) {
       const value = wellFormed(toText(text));
-      if (queued.length + value.length > QUEUE_LIMIT) { handOver(); }
-      if (queued === '') { later(handOver); }
-      queued += value.length + ':' + value;
+      const framed = value.length + ':' + value;
+      if (!pending) {
+        pending = true;
+        later(handOver);
+        post(head + framed);
+        return;
+      }
+      if (queued.length + framed.length > QUEUE_LIMIT) { flush(); }
+      queued += framed;
     }
   });
   Object.defineProperty(window, 'CoinShell', { value: shell, writable: false, configurable: false });
@@ -157,7 +172,7 @@ std::string ScriptText(const std::string& text) {
     return quoted;
 }
 
-// The origin as a document's location.origin writes it: without the scheme's default port.
+// The origin as a document's address begins with it: without the scheme's default port.
 std::string SerializedOrigin(const std::string& origin) {
     const std::string_view defaultPort = origin.starts_with("https://") ? ":443" : ":80";
     return origin.ends_with(defaultPort) ? origin.substr(0, origin.size() - defaultPort.size()) : origin;
@@ -243,8 +258,12 @@ void WebKitWebViewBackend::InstallScripts() {
     // script can make report another origin.
     std::string check;
     for (const auto& origin : owner_.Trust().WebOrigins()) {
-        check += (check.empty() ? "" : " || ") + std::string("location.origin === '") +
-                 SerializedOrigin(origin) + "'";
+        // The address rather than location.origin: reading the origin composes it anew on every
+        // answer. An address that begins with the origin and a slash has that origin, as the slash
+        // ends the host and port and leaves no room for a user name; one that carries a user name
+        // fails, which keeps the answer from the page rather than giving it to another.
+        check += (check.empty() ? "" : " || ") + std::string("location.href.startsWith('") +
+                 SerializedOrigin(origin) + "/')";
     }
     if (auto folder = owner_.Trust().FileFolderPath()) {
         check += (check.empty() ? "" : " || ") + std::string("(location.protocol === 'file:' && ") +
