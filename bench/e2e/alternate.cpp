@@ -2,9 +2,8 @@
 // trips, so that every form meets the same launch: a launch of WebKit keeps one level of speed for its
 // whole life, and forms measured in launches of their own differ by more between launches than
 // between forms. Two comparisons, one per run:
-//   handover: the page posts through the raw handler, through the shell's bridge script (the token,
-//             the address and the text, the first of a task at once), or through its form before,
-//             which handed every text over after its task;
+//   handover: the page posts through the raw handler, or through the shell's bridge script (the
+//             token, the address and the text; the first text of a task goes over at once);
 //   guard:    the answer's script alone, or after the check of the document's origin that the shell
 //             puts before it, or after a check of its address instead.
 // It prints the median and every round's mean time per round trip, per form.
@@ -16,86 +15,22 @@
 #include <string>
 #include <string_view>
 
+#include "backends/desktop/gtk/BridgeScript.h"
+
+#include "Evaluated.h"
+
 namespace {
 
 constexpr std::string_view TOKEN = "5f0c6a1e9b2d47c8a3e1f0b9d2c4a687";
-
-// The shell's bridge script as the backend injects it, with the token above.
-constexpr const char* BRIDGE_SCRIPT = R"JS((function (token) {
-  'use strict';
-  const QUEUE_LIMIT = 1048576;
-  const handler = window.webkit.messageHandlers.coinShell;
-  const post = handler.postMessage.bind(handler);
-  const later = window.queueMicrotask.bind(window);
-  const toText = String;
-  const wellFormed = Function.prototype.call.bind(String.prototype.toWellFormed);
-  const head = token + location.href + '\n';
-  let queued = '';
-  let pending = false;
-  function flush() {
-    if (queued === '') { return; }
-    const texts = queued;
-    queued = '';
-    post(head + texts);
-  }
-  function handOver() {
-    pending = false;
-    flush();
-  }
-  const shell = Object.freeze({
-    postMessage: function (text) {
-      const value = wellFormed(toText(text));
-      const framed = value.length + ':' + value;
-      if (!pending) {
-        pending = true;
-        later(handOver);
-        post(head + framed);
-        return;
-      }
-      if (queued.length + framed.length > QUEUE_LIMIT) { flush(); }
-      queued += framed;
-    }
-  });
-  Object.defineProperty(window, 'CoinShell', { value: shell, writable: false, configurable: false });
-})('5f0c6a1e9b2d47c8a3e1f0b9d2c4a687');)JS";
-
-// The form before it, which queued every text until the end of its task, as window.CoinShellQueued.
-constexpr const char* QUEUED_SCRIPT = R"JS((function (token) {
-  'use strict';
-  const QUEUE_LIMIT = 1048576;
-  const handler = window.webkit.messageHandlers.coinShell;
-  const post = handler.postMessage.bind(handler);
-  const later = window.queueMicrotask.bind(window);
-  const toText = String;
-  const wellFormed = Function.prototype.call.bind(String.prototype.toWellFormed);
-  const head = token + location.href + '\n';
-  let queued = '';
-  function handOver() {
-    if (queued === '') { return; }
-    const texts = queued;
-    queued = '';
-    post(head + texts);
-  }
-  const shell = Object.freeze({
-    postMessage: function (text) {
-      const value = wellFormed(toText(text));
-      if (queued.length + value.length > QUEUE_LIMIT) { handOver(); }
-      if (queued === '') { later(handOver); }
-      queued += value.length + ':' + value;
-    }
-  });
-  Object.defineProperty(window, 'CoinShellQueued', { value: shell, writable: false, configurable: false });
-})('5f0c6a1e9b2d47c8a3e1f0b9d2c4a687');)JS";
 
 // The page: a round trip is a "GetSaveData" request and its answer through myGameInstance.SendMessage.
 // FORMS names the forms in turn; the native side learns a round's form from the "FORM n" line.
 constexpr const char* PAGE = R"HTML(<html><body><script>
 const handler = window.webkit.messageHandlers.coinShell;
 const comparison = location.hash.slice(1);
-const forms = comparison === 'handover' ? ['raw', 'bridge', 'queued'] : ['none', 'origin', 'address'];
+const forms = comparison === 'handover' ? ['raw', 'bridge'] : ['none', 'origin', 'address'];
 const raw = function (text) { handler.postMessage(String(text)); };
 const bridge = function (text) { window.CoinShell.postMessage(text); };
-const queued = function (text) { window.CoinShellQueued.postMessage(text); };
 let waiting = null;
 window.myGameInstance = { SendMessage: function (receiver, method, text) {
   if (waiting && text.startsWith('{"key":"GetSaveData"')) { const done = waiting; waiting = null; done(); } } };
@@ -110,7 +45,7 @@ function ask(post) { return new Promise(function (resolve) { waiting = resolve; 
     const cycle = Math.floor(round / forms.length);
     const form = cycle % 2 === 0 ? at : forms.length - 1 - at;
     raw('FORM ' + form);
-    const post = comparison !== 'handover' ? raw : [raw, bridge, queued][form];
+    const post = comparison === 'handover' && form === 1 ? bridge : raw;
     const started = performance.now();
     for (let i = 0; i < 500; i++) { await ask(post); }
     if (round >= 0) { rounds[form].push((performance.now() - started) / 500 * 1000); }
@@ -138,18 +73,6 @@ struct Run {
     std::string answers[3];
 };
 
-void OnEvaluated(GObject* source, GAsyncResult* result, gpointer) {
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-    if (error) {
-        std::fprintf(stderr, "alternate: evaluation failed: %s\n", error->message);
-        g_error_free(error);
-    }
-    if (value) {
-        g_object_unref(value);
-    }
-}
-
 // The text as the shell reads it; for the bridge's form, the token, the address and the one text's
 // length are taken off as the shell does (the page sends one text per task here).
 void OnScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
@@ -174,7 +97,8 @@ void OnScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) 
     } else if (text.starts_with("{\"key\":\"GetSaveData\"")) {
         const std::string& answer = run->answers[run->form];
         webkit_web_view_evaluate_javascript(run->view, answer.c_str(), static_cast<gssize>(answer.size()),
-                                            nullptr, nullptr, nullptr, OnEvaluated, nullptr);
+                                            nullptr, nullptr, nullptr, OnEvaluated,
+                                            const_cast<char*>("alternate"));
     }
     g_bytes_unref(bytes);
 }
@@ -202,13 +126,12 @@ int main(int argc, char** argv) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler(content, "coinShell", nullptr);
     g_signal_connect(content, "script-message-received::coinShell", G_CALLBACK(OnScriptMessage), &run);
+    // The shell's bridge script as the backend injects it, with the token above.
+    const std::string bridge =
+        std::string(Engine::Desktop::BRIDGE_SCRIPT).append(TOKEN).append(Engine::Desktop::BRIDGE_SCRIPT_END);
     WebKitUserScript* script =
-        webkit_user_script_new(BRIDGE_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
-    script = webkit_user_script_new(QUEUED_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
     run.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "Evaluated.h"
+
 namespace {
 
 constexpr const char* WORLD = "handover-bridge";
@@ -237,18 +239,6 @@ struct Run {
     bool big = false;
 };
 
-void OnEvaluated(GObject* source, GAsyncResult* result, gpointer) {
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-    if (error) {
-        std::fprintf(stderr, "handover: evaluation failed: %s\n", error->message);
-        g_error_free(error);
-    }
-    if (value) {
-        g_object_unref(value);
-    }
-}
-
 // The text of a script value as the shell reads it: every byte, through GBytes.
 std::string TextOf(JSCValue* value) {
     std::string text;
@@ -337,7 +327,8 @@ void OnText(Run* run, const std::string& text) {
         script.reserve(run->guard.size() + reply.size());
         script.append(run->guard).append(reply);
         webkit_web_view_evaluate_javascript(run->view, script.c_str(), static_cast<gssize>(script.size()),
-                                            nullptr, nullptr, nullptr, OnEvaluated, nullptr);
+                                            nullptr, nullptr, nullptr, OnEvaluated,
+                                            const_cast<char*>("handover"));
     }
 }
 

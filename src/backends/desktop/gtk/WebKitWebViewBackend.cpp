@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "backends/desktop/gtk/BridgeScript.h"
 #include "engine/Log.h"
 
 namespace Engine::Desktop {
@@ -22,66 +23,6 @@ bool IsWebScheme(const std::string& uri) {
     const std::string s = scheme.get();
     return s == "http" || s == "https" || s == "file" || s == "about" || s == "data" || s == "blob";
 }
-
-// The bridge's script, in the page's own world, where the native handler is registered. Every frame
-// of every origin in the view sees that handler, so the script proves itself with a secret that only
-// it holds: the token goes in front of every hand-over, and the shell drops whatever does not begin
-// with it. The token is the argument of the outer call, outside every function body, so no page
-// script can read it through a function's source; it is kept in the closure alone. Every function
-// the script calls is captured before any page script runs, so a page that replaces them later
-// (the handler's postMessage, String, Function.prototype.call) neither sees the texts nor changes
-// where they go. The document's address is read once, as the document starts; a document keeps its
-// origin for its whole life. It goes after the token, ended by a line feed that a serialized address
-// never holds.
-//
-// The first text after a quiet spell goes to the handler at once, as most tasks post one text and a
-// round trip should not wait for the end of its task. The texts posted after it, until the queued
-// hand-over runs at the end of the task's script, are queued and go over together then: one post
-// costs far more than queuing a text. While a hand-over is pending every text is queued, and the
-// queue is empty whenever none is, so the texts reach the handler in the order they were posted.
-// A queue that would grow past a bound is handed over first, so that one hand-over stays of a size a
-// string can hold.
-// Each text is written after its length and a colon, so that any text, with colons, line feeds or
-// NULs, comes out as it went in, in the order it was posted; half a surrogate pair, which has no UTF-8
-// form and would lose the whole hand-over, becomes U+FFFD first.
-constexpr std::string_view PAGE_WORLD_SCRIPT = R"JS((function (token) {
-  'use strict';
-  const QUEUE_LIMIT = 1048576;
-  const handler = window.webkit.messageHandlers.coinShell;
-  const post = handler.postMessage.bind(handler);
-  const later = window.queueMicrotask.bind(window);
-  const toText = String;
-  const wellFormed = Function.prototype.call.bind(String.prototype.toWellFormed);
-  const head = token + location.href + '\n';
-  let queued = '';
-  let pending = false;
-  function flush() {
-    if (queued === '') { return; }
-    const texts = queued;
-    queued = '';
-    post(head + texts);
-  }
-  function handOver() {
-    pending = false;
-    flush();
-  }
-  const shell = Object.freeze({
-    postMessage: function (text) {
-      const value = wellFormed(toText(text));
-      const framed = value.length + ':' + value;
-      if (!pending) {
-        pending = true;
-        later(handOver);
-        post(head + framed);
-        return;
-      }
-      if (queued.length + framed.length > QUEUE_LIMIT) { flush(); }
-      queued += framed;
-    }
-  });
-  Object.defineProperty(window, 'CoinShell', { value: shell, writable: false, configurable: false });
-})(')JS";
-constexpr std::string_view PAGE_WORLD_SCRIPT_END = "');\n";
 
 // A token of 128 bits from the kernel's secure random source, in hexadecimal digits. It is read
 // with getrandom rather than through OpenSSL's generator, whose first use sets up the library's
@@ -285,8 +226,8 @@ void WebKitWebViewBackend::InstallScripts() {
     // The token stays the backend's for its whole life, so a document that got it before a later load
     // is not cut off.
     std::string source;
-    source.reserve(PAGE_WORLD_SCRIPT.size() + token_.size() + PAGE_WORLD_SCRIPT_END.size());
-    source.append(PAGE_WORLD_SCRIPT).append(token_).append(PAGE_WORLD_SCRIPT_END);
+    source.reserve(BRIDGE_SCRIPT.size() + token_.size() + BRIDGE_SCRIPT_END.size());
+    source.append(BRIDGE_SCRIPT).append(token_).append(BRIDGE_SCRIPT_END);
     WebKitUserScript* page =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList.data(), nullptr);
