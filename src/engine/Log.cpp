@@ -36,6 +36,58 @@ void Emit(LogLevel level, std::string_view text) {
     }
 }
 
+// This thread's information lines while a Log::Hold of it lives: their texts back to back, capped
+// already, and where each ends.
+struct Held {
+    int holds = 0;
+    std::string texts;
+    std::vector<std::size_t> ends;
+};
+thread_local Held held;
+
+// Held buffers of up to this size are kept for the next hold, so a steady stream of messages
+// allocates nothing for its lines.
+constexpr std::size_t KEPT_HELD_BYTES = 64 * 1024;
+
+void Release() {
+    if (held.ends.empty()) {
+        return;
+    }
+    // Taken out before they are written, so that a line the sink writes meanwhile is not held again
+    // behind them.
+    std::string texts;
+    std::vector<std::size_t> ends;
+    texts.swap(held.texts);
+    ends.swap(held.ends);
+    std::size_t from = 0;
+    for (std::size_t end : ends) {
+        Emit(LogLevel::Info, std::string_view(texts).substr(from, end - from));
+        from = end;
+    }
+    if (held.ends.empty() && texts.capacity() <= KEPT_HELD_BYTES) {
+        texts.clear();
+        ends.clear();
+        held.texts.swap(texts);
+        held.ends.swap(ends);
+    }
+}
+
+// True when the line was kept for the thread's hold.
+bool Keep(LogLevel level, std::span<const std::string_view> pieces) {
+    if (held.holds == 0) {
+        return false;
+    }
+    if (level != LogLevel::Info) {
+        Release();
+        return false;
+    }
+    for (std::string_view piece : pieces) {
+        held.texts.append(piece);
+    }
+    held.ends.push_back(held.texts.size());
+    return true;
+}
+
 void Write(LogLevel level, std::string_view text) {
     if (!Log::IsEnabled(level)) {
         return;
@@ -45,7 +97,9 @@ void Write(LogLevel level, std::string_view text) {
     if (text.size() > cap) {
         text = Log::Shorten(text, cap, shortened);
     }
-    Emit(level, text);
+    if (!Keep(level, std::span(&text, 1))) {
+        Emit(level, text);
+    }
 }
 
 // Nearly every line has no control character; eight bytes at a time tell that at a fraction of the
@@ -117,7 +171,9 @@ void WriteJoined(LogLevel level, std::span<const std::string_view> pieces) {
     }
     const std::size_t cap = maxLineBytes.load(std::memory_order_relaxed);
     if (total <= cap) {
-        EmitJoined(level, pieces);
+        if (!Keep(level, pieces)) {
+            EmitJoined(level, pieces);
+        }
         return;
     }
     std::string head;
@@ -129,9 +185,26 @@ void WriteJoined(LogLevel level, std::span<const std::string_view> pieces) {
         }
     }
     std::string storage;
-    Emit(level, Cut(head, total, cap, storage));
+    const std::string_view cut = Cut(head, total, cap, storage);
+    if (!Keep(level, std::span(&cut, 1))) {
+        Emit(level, cut);
+    }
 }
 }  // namespace
+
+Log::Hold::Hold() {
+    ++held.holds;
+}
+
+Log::Hold::~Hold() {
+    if (--held.holds == 0) {
+        try {
+            Release();
+        } catch (...) {
+            // Only running out of memory gets here; a destructor cannot pass it on.
+        }
+    }
+}
 
 void Log::Info(std::string_view text) {
     Write(LogLevel::Info, text);

@@ -31,6 +31,19 @@ public:
     static void Exception(const std::exception& error);
     static void Exception(std::exception_ptr error);
 
+    // While one lives, the information lines of the thread that made it are kept, and written in
+    // order when the last one of that thread ends; any other line that thread writes meanwhile
+    // writes the kept ones before it, so no line changes place among that thread's lines. A page
+    // message's handler holds its lines so that its answer goes out before they are written: the
+    // writing is then done while the page handles the answer, not before it has it.
+    class Hold {
+    public:
+        Hold();
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+    };
+
     // The filter and the cap are applied before the sink, so every sink benefits. They hold for the
     // whole process; whoever changes them in a test puts them back.
     // Where lines go while no engine runs, such as a program's own log before its engine starts;

@@ -72,6 +72,9 @@ void WebViewObject::ReceivePageMessage(PageFrame frame, std::string_view documen
         return;
     }
     if (callbacks_.onMessage) {
+        // The answer to a request is on the page's round trip; its lines are not, so they are
+        // written after it has gone out.
+        Log::Hold hold;
         callbacks_.onMessage(text);
     }
 }

@@ -60,6 +60,29 @@ TEST_F(PageMessages, GetSaveDataOnAFreshInstallationAnswersNull) {
     EXPECT_EQ(overlay->debugTexts, std::vector<std::string>{"GetSaveData (null)"});
 }
 
+// The answer is handed to the web view before the request's lines are written, and the lines then
+// come in the order they were logged.
+TEST_F(PageMessages, AnAnswerGoesOutBeforeItsRequestsLinesAreWritten) {
+    Start();
+    Page("SetSaveData", "kept");
+    std::vector<std::string> linesWhenSent;
+    client->onMessageSent.Subscribe(
+        [&](const std::string&, const std::string&) { linesWhenSent = LogTexts(sim->log); });
+    // The first answer is built, the second one sent again as kept.
+    for (int time = 0; time < 2; ++time) {
+        sim->log.Clear();
+        linesWhenSent = {"not sent"};
+        const std::string envelope = Sorvani::MiniGame::Coin::EnvelopeCodec::Encode("GetSaveData", "");
+        View()->DeliverMessage(envelope);
+        ASSERT_FALSE(View()->Scripts().empty());
+        EXPECT_TRUE(linesWhenSent.empty()) << "answer " << time;
+        EXPECT_EQ(LogTexts(sim->log), (std::vector<std::string>{"CallFromJS[" + envelope + "]",
+                                                                "OnWebContentMessage: GetSaveData ",
+                                                                "EvaluateJS " + View()->Scripts().back()}))
+            << "answer " << time;
+    }
+}
+
 TEST_F(PageMessages, SetSaveDataIsReadBackUnchangedAfterARestart) {
     const std::string text = R"({"coins":12,"name":"ü \"q\" ' \\ 😀"})";
     Start();

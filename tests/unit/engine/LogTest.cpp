@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "backends/sim/SimEngine.h"
 #include "engine/Format.h"
@@ -155,6 +156,47 @@ TEST_F(LogSettings, ALineInPiecesIsWrittenAsTheJoinedLineWouldBe) {
     sim.log.Clear();
     Log::InfoJoined({"OnWebContentMessage: ", "GameStatus"});
     EXPECT_TRUE(sim.log.Entries().empty());
+}
+
+// Held lines keep their place: a warning writes the ones before it first, a nested hold ends with
+// its outer one, lines are cut as unheld ones are, and an exception that leaves the hold still
+// finds its lines written before its own.
+TEST_F(LogSettings, HeldLinesAreWrittenInTheirOrderWhenTheHoldEnds) {
+    Log::SetMaxLineBytes(8);
+    {
+        Log::Hold hold;
+        Log::Info("a");
+        Log::InfoJoined({"b", "c"});
+        Log::Info("0123456789");
+        Log::Info("{0}!", "joined-and-cut");
+        EXPECT_TRUE(sim.log.Entries().empty());
+        Log::Warning("w");
+        EXPECT_EQ(sim.log.Texts(), (std::vector<std::string>{"a", "bc", Log::AsWritten("0123456789"),
+                                                             Log::AsWritten("joined-and-cut!"), "w"}));
+        sim.log.Clear();
+        Log::Info("d");
+        {
+            Log::Hold inner;
+            Log::Info("e");
+        }
+        EXPECT_TRUE(sim.log.Entries().empty());
+        Log::SetLevel(LogLevel::Warning);
+        Log::Info("dropped");
+        Log::SetLevel(LogLevel::Info);
+    }
+    EXPECT_EQ(sim.log.Texts(), (std::vector<std::string>{"d", "e"}));
+    sim.log.Clear();
+    try {
+        Log::Hold hold;
+        Log::Info("before");
+        throw std::runtime_error("failure");
+    } catch (const std::exception& error) {
+        Log::Exception(error);
+    }
+    EXPECT_EQ(sim.log.Texts(), (std::vector<std::string>{"before", "failure"}));
+    sim.log.Clear();
+    Log::Info("unheld");
+    EXPECT_EQ(sim.log.Texts(), std::vector<std::string>{"unheld"});
 }
 
 }  // namespace
