@@ -329,6 +329,31 @@ def percentile(samples, fraction):
     return ordered[low] + (ordered[high] - ordered[low]) * (rank - low)
 
 
+def clock_median(samples, step):
+    """The median trip time from readings of a clock that moves in steps of step ms.
+
+    Each reading is the difference of two clock values cut down to the step, so a trip of 6.25 steps
+    reads 6 steps three times in four and 7 steps once: the median of the readings then says 6 for
+    every trip between 6 and 6.5 steps and 7 above, and two sides 8 % apart can read a step, 17 % of
+    a 120 µs trip, apart. Spreading each reading over the step around it and taking the middle of
+    that (the median of grouped data) follows the trips' own median between the steps. Readings that
+    are not on the step's grid are taken as they are."""
+    if not samples or not step or step <= 0:
+        return statistics.median(samples)
+    steps = [x / step for x in samples]
+    if any(abs(k - round(k)) > 1e-3 for k in steps):
+        return statistics.median(samples)
+    counts = {}
+    for k in steps:
+        counts[round(k)] = counts.get(round(k), 0) + 1
+    half, below = len(samples) / 2, 0
+    for k in sorted(counts):
+        if below + counts[k] >= half:
+            return (k - 0.5 + (half - below) / counts[k]) * step
+        below += counts[k]
+    return statistics.median(samples)
+
+
 SIZES = {100: "100 B", 10240: "10 KiB", 1048576: "1 MiB"}
 # Round trips per size: the 100 B echo gets more, as its group figures are made of runs of them.
 DEFAULT_COUNTS = "5000,2000,50"
@@ -347,7 +372,8 @@ def run_figures(figures):
             if not samples:
                 # A size left out of the run (a count of 0), as in a profile of one case.
                 continue
-            named[f"{title}, {text}, median ms"] = statistics.median(samples)
+            named[f"{title}, {text}, median ms"] = clock_median(samples, page.get("timerResolutionMs"))
+            named[f"{title}, {text}, median of the readings, ms"] = statistics.median(samples)
             named[f"{title}, {text}, p99 ms"] = percentile(samples, 0.99)
             groups = page["cases"].get(f"{kind}_groups_{size}")
             if groups:
@@ -718,7 +744,9 @@ def main():
             f"Each figure is the median over the runs of that run's figure, and a run's figure is the median "
             f"over its launches of each launch's figure (idle CPU: the first launch's). A round trip's *median* and "
             f"*p99* are over the run's single trips, each timed alone, so each sample is a whole number of "
-            f"the page clock's steps; *mean of k consecutive* figures are over the run's groups of k "
+            f"the page clock's steps; the *median* spreads each reading over the step around it and takes the "
+            f"middle (the median of grouped data), *median of the readings* is the plain median, which moves "
+            f"a whole step at a time; *mean of k consecutive* figures are over the run's groups of k "
             f"consecutive trips, each sample the group's total time divided by k, timed on the same trips. "
             f"*per run* is each run's A/B (A−B for the goals stated as a difference), *B max/min* the "
             f"spread of B's figure over the runs, and the verdict counts the runs whose own A and B met the "
