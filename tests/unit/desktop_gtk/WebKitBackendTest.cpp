@@ -259,6 +259,26 @@ TEST_F(WebKitBackendTest, TextsArriveInTheOrderPostedWhereverTheTaskPostsThem) {
     EXPECT_EQ(record.messages, expected);
 }
 
+TEST_F(WebKitBackendTest, ATextPostedAgainArrivesAgainAndNothingElseInItsPlace) {
+    // The same text from task after task, queued behind itself, after another text, a long one twice,
+    // and a value whose text changes from one post to the next: each arrives as it was posted.
+    const std::string url =
+        Page(root / "cache", "index.html",
+             "const post = window.CoinShell.postMessage;"
+             "let n = 0; const counter = { toString: function () { return 'n' + ++n; } };"
+             "const steps = [function () { post('same'); },"
+             "  function () { post('same'); post('same'); },"
+             "  function () { post('other'); }, function () { post('same'); },"
+             "  function () { post('z'.repeat(5000)); }, function () { post('z'.repeat(5000)); },"
+             "  function () { post(counter); }, function () { post(counter); }];"
+             "let at = 0;"
+             "(function next() { steps[at++](); if (at < steps.length) setTimeout(next, 0); })();");
+    Run(url, [](Record& r) { return r.messages.size() >= 9; });
+    const std::vector<std::string> expected{
+        "same", "same", "same", "other", "same", std::string(5000, 'z'), std::string(5000, 'z'), "n1", "n2"};
+    EXPECT_EQ(record.messages, expected);
+}
+
 TEST_F(WebKitBackendTest, APageOutsideTheTrustedOriginGetsNoBridgeAndNoScripts) {
     // The shell loads its own page, which then navigates the top frame to a page it does not own.
     const std::string foreign = Page(root / "elsewhere", "foreign.html",

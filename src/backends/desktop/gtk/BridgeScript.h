@@ -22,6 +22,10 @@ namespace Engine::Desktop {
 // queue is empty whenever none is, so the texts reach the handler in the order they were posted.
 // A queue that would grow past a bound is handed over first, so that one hand-over stays of a size a
 // string can hold.
+// The message of the last text that went over at once is kept while that text is short, so a page
+// that posts the same text again (a request without a value, a state it repeats) has it sent
+// without building it anew; it is the same message, and strict equality of strings compares their
+// characters, so no other text is ever sent in its place.
 // Each text is written after its length and a colon, so that any text, with colons, line feeds or
 // NULs, comes out as it went in, in the order it was posted; half a surrogate pair, which has no UTF-8
 // form and would lose the whole hand-over, becomes U+FFFD first.
@@ -34,8 +38,11 @@ inline constexpr std::string_view BRIDGE_SCRIPT = R"JS((function (token) {
   const toText = String;
   const wellFormed = Function.prototype.call.bind(String.prototype.toWellFormed);
   const head = token + location.href + '\n';
+  const KEPT_LENGTH = 4096;
   let queued = '';
   let pending = false;
+  let keptText = null;
+  let keptMessage = '';
   function flush() {
     if (queued === '') { return; }
     const texts = queued;
@@ -49,13 +56,22 @@ inline constexpr std::string_view BRIDGE_SCRIPT = R"JS((function (token) {
   const shell = Object.freeze({
     postMessage: function (text) {
       const value = wellFormed(toText(text));
-      const framed = value.length + ':' + value;
       if (!pending) {
         pending = true;
         later(handOver);
-        post(head + framed);
+        if (value !== keptText) {
+          const message = head + value.length + ':' + value;
+          if (value.length > KEPT_LENGTH) {
+            post(message);
+            return;
+          }
+          keptText = value;
+          keptMessage = message;
+        }
+        post(keptMessage);
         return;
       }
+      const framed = value.length + ':' + value;
       if (queued.length + framed.length > QUEUE_LIMIT) { flush(); }
       queued += framed;
     }
