@@ -131,7 +131,7 @@ struct WebKitBackendTest : ::testing::Test {
             callbacks.onMessage = [r](std::string_view text) { r->messages.emplace_back(text); };
             callbacks.onHooked = [r](const std::string& text) { r->hooked.push_back(text); };
             callbacks.onLoaded = [r](const std::string& text) { r->loaded.push_back(text); };
-            record.view->Init(callbacks);
+            record.view->Init(callbacks, viewOptions);
             record.view->SetVisibility(true);
             record.view->LoadURL(url);
         });
@@ -146,6 +146,7 @@ struct WebKitBackendTest : ::testing::Test {
     fs::path root;
     std::unique_ptr<TestPlatform> platform;
     Record record;
+    WebViewOptions viewOptions;
 };
 
 TEST_F(WebKitBackendTest, TopFrameTextsArriveUnchangedAndScriptsReachThePage) {
@@ -312,8 +313,16 @@ TEST_F(WebKitBackendTest, APageOutsideTheTrustedOriginGetsNoBridgeAndNoScripts) 
 
 TEST_F(WebKitBackendTest, AScriptReachingAForeignDocumentLateDoesNotRunThere) {
     // The owner's rule judged an earlier document; the backend is asked straight away, as when the
-    // page has moved on before the script arrives.
-    const std::string foreign = Page(root / "elsewhere", "foreign.html", "document.title = 'foreign';");
+    // page has moved on before the script arrives. The foreign document makes every text method it
+    // can reach say yes, to pass a check that would ask them.
+    const std::string foreign =
+        Page(root / "elsewhere", "foreign.html",
+             "document.title = 'foreign';"
+             "for (const name of Object.getOwnPropertyNames(String.prototype)) {"
+             "  if (name !== 'constructor' && name !== 'length') {"
+             "    String.prototype[name] = function () { return true; }; } }"
+             "RegExp.prototype.test = RegExp.prototype.exec = function () { return true; };"
+             "Object.prototype.valueOf = function () { return 0; };");
     const std::string url = Page(root / "cache", "index.html", "location.href = '" + foreign + "';");
     int framesShown = 0;
     std::string title;
@@ -331,6 +340,55 @@ TEST_F(WebKitBackendTest, AScriptReachingAForeignDocumentLateDoesNotRunThere) {
     });
     EXPECT_EQ(title, "foreign");
     EXPECT_TRUE(platform->log.Has("coin-shell: the page is not trusted"));
+}
+
+TEST_F(WebKitBackendTest, TheDocumentCheckAdmitsTheTrustedAddressesAndNoOther) {
+    // The check the prologue makes, run with each address in place of the document's own.
+    viewOptions.trustedOrigins = {"http://127.0.0.1:8080", "https://example.com:443"};
+    const std::string folder = "file://" + (root / "cache").string() + "/";
+    const std::string url = Page(root / "cache", "index.html", "window.CoinShell.postMessage('ready');");
+    const std::vector<std::string> admitted = {"http://127.0.0.1:8080/",
+                                               "http://127.0.0.1:8080/game/index.html?a=1#b",
+                                               "https://example.com/x", folder, folder + "sub/index.html"};
+    const std::vector<std::string> refused = {"http://127.0.0.1:8080",
+                                              "http://127.0.0.1:80800/",
+                                              "http://127.0.0.1:8081/",
+                                              "http://user@127.0.0.1:8080/",
+                                              "https://example.com.evil.test/",
+                                              "https://example.com:443/",
+                                              "http://example.com/",
+                                              "file://" + (root / "cache").string() + "0/",
+                                              "file://" + (root / "elsewhere").string() + "/",
+                                              "file://host" + (root / "cache").string() + "/",
+                                              ""};
+    bool asked = false;
+    Run(url, [&](Record& r) {
+        if (r.messages.empty()) {
+            return false;
+        }
+        if (!asked) {
+            asked = true;
+            std::string prologue(platform->backend->ScriptPrologue());
+            const std::string read = "location.href";
+            if (prologue.find(read) == std::string::npos) {
+                ADD_FAILURE() << "the prologue does not read the address: " << prologue;
+                return true;
+            }
+            for (const auto* list : {&admitted, &refused}) {
+                for (const auto& address : *list) {
+                    std::string check = prologue;
+                    check.replace(check.find(read), read.size(), "'" + address + "'");
+                    platform->backend->EvaluateJS(check + "window.CoinShell.postMessage('" + address + "');");
+                }
+            }
+            platform->backend->EvaluateJS("window.CoinShell.postMessage('end');");
+        }
+        return r.messages.size() >= 2 && r.messages.back() == "end";
+    });
+    std::vector<std::string> expected = {"ready"};
+    expected.insert(expected.end(), admitted.begin(), admitted.end());
+    expected.push_back("end");
+    EXPECT_EQ(record.messages, expected);
 }
 
 // A script that begins with the backend's prologue is evaluated as it is given: on the trusted page

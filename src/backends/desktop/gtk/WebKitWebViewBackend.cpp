@@ -113,6 +113,21 @@ std::string ScriptText(const std::string& text) {
     return quoted;
 }
 
+// A check, in a script, that the text in `name` begins with prefix (ASCII, not empty), made of
+// comparisons alone: the document may have replaced String.prototype.startsWith and every other text
+// method, but not what >= and < do with two texts. A text begins with the prefix exactly when it sorts
+// at or after it and before the prefix with its last character raised by one.
+std::string BeginsWith(std::string_view name, const std::string& prefix) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    const auto last = static_cast<unsigned char>(prefix.back());
+    const auto raised = static_cast<unsigned char>(last + 1);
+    std::string above = ScriptText(prefix.substr(0, prefix.size() - 1));
+    above.append("\\x").push_back(HEX[raised >> 4]);
+    above.push_back(HEX[raised & 15]);
+    return "(" + std::string(name) + " >= '" + ScriptText(prefix) + "' && " + std::string(name) + " < '" +
+           above + "')";
+}
+
 // The origin as a document's address begins with it: without the scheme's default port.
 std::string SerializedOrigin(const std::string& origin) {
     const std::string_view defaultPort = origin.starts_with("https://") ? ":443" : ":80";
@@ -203,15 +218,15 @@ void WebKitWebViewBackend::InstallScripts() {
         // answer. An address that begins with the origin and a slash has that origin, as the slash
         // ends the host and port and leaves no room for a user name; one that carries a user name
         // fails, which keeps the answer from the page rather than giving it to another.
-        check += (check.empty() ? "" : " || ") + std::string("location.href.startsWith('") +
-                 SerializedOrigin(origin) + "/')";
+        check += (check.empty() ? "" : " || ") + BeginsWith("h", SerializedOrigin(origin) + "/");
     }
     if (auto folder = owner_.Trust().FileFolderPath()) {
-        check += (check.empty() ? "" : " || ") + std::string("(location.protocol === 'file:' && ") +
-                 "location.pathname.startsWith('" + ScriptText(*folder) + "'))";
+        // A local document's address is "file://" and its path; one with a host fails.
+        check += (check.empty() ? "" : " || ") + BeginsWith("h", "file://" + *folder);
     }
-    guard_ = "if (!(" + (check.empty() ? std::string("false") : check) +
-             ")) { throw 'coin-shell: the page is not trusted'; }\n";
+    // In a block of its own, so that the name is gone after it and the next script may use it.
+    guard_ = "{ const h = location.href; if (!(" + (check.empty() ? std::string("false") : check) +
+             ")) { throw 'coin-shell: the page is not trusted'; } }\n";
 
     webkit_user_content_manager_remove_all_scripts(content_);
     const std::vector<std::string> patterns = owner_.Trust().Patterns();
