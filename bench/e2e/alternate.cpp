@@ -5,15 +5,22 @@
 //   handover: the page posts through the raw handler, or through the shell's bridge script (the
 //             token, the address and the text; the first text of a task goes over at once);
 //   guard:    the answer's script alone, or after the check of the document's origin that the shell
-//             puts before it, or after a check of its address instead.
-// It prints the median and every round's mean time per round trip, per form.
+//             put before it until the address was checked, or after the check of the address.
+// It prints the median and every round's mean time per round trip, per form, and then the CPU time
+// of the UI process's and the web process's main threads per round trip (the median over the
+// rounds), which the waits of a round trip do not blur.
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "backends/desktop/gtk/BridgeScript.h"
 
@@ -62,8 +69,10 @@ constexpr std::string_view DELIVERY_START =
 constexpr std::string_view DELIVERY_END = "');";
 constexpr std::string_view ORIGIN_GUARD =
     "if (!(location.origin === 'http://127.0.0.1')) { throw 'coin-shell: the page is not trusted'; }\n";
+// The shell's check of the address: comparisons, which the document cannot replace.
 constexpr std::string_view ADDRESS_GUARD =
-    "if (!location.href.startsWith('http://127.0.0.1/')) { throw 'coin-shell: the page is not trusted'; }\n";
+    "{ const h = location.href; if (!((h >= 'http://127.0.0.1/' && h < 'http://127.0.0.1\\x30'))) { throw "
+    "'coin-shell: the page is not trusted'; } }\n";
 
 struct Run {
     WebKitWebView* view = nullptr;
@@ -71,7 +80,106 @@ struct Run {
     bool guards = false;
     int form = 0;
     std::string answers[3];
+    // CPU time of the two main threads per round, by form: the round's wall time drifts with the
+    // machine's speed and its waits, the threads' own run time far less.
+    std::size_t forms = 0;
+    int measured = -1;
+    int rounds = 0;
+    long long uiAt = 0, webAt = 0;
+    pid_t web = 0;
+    std::vector<double> uiRounds[8], webRounds[8];
 };
+
+// The run time of a thread in nanoseconds, from the scheduler's statistics.
+long long RunNanoseconds(pid_t process, pid_t thread) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/task/%d/schedstat", process, thread);
+    long long ns = 0;
+    if (FILE* file = std::fopen(path, "r")) {
+        if (std::fscanf(file, "%lld", &ns) != 1) {
+            ns = 0;
+        }
+        std::fclose(file);
+    }
+    return ns;
+}
+
+// Whether the process is this one or one of its descendants (WebKit starts its web process through
+// a launcher of its own).
+bool DescendsFromThis(pid_t pid) {
+    for (int depth = 0; depth < 16 && pid > 1; ++depth) {
+        if (pid == getpid()) {
+            return true;
+        }
+        char path[64], comm[64] = {};
+        std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+        FILE* file = std::fopen(path, "r");
+        if (!file) {
+            return false;
+        }
+        int self = 0, parent = 0;
+        char state = 0;
+        const bool read = std::fscanf(file, "%d (%63[^)]) %c %d", &self, comm, &state, &parent) == 4;
+        std::fclose(file);
+        if (!read) {
+            return false;
+        }
+        pid = parent;
+    }
+    return false;
+}
+
+// The web process this program started: the child named as WebKit names it.
+pid_t WebProcess() {
+    GDir* dir = g_dir_open("/proc", 0, nullptr);
+    pid_t found = 0;
+    while (const char* name = dir ? g_dir_read_name(dir) : nullptr) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(name));
+        char path[64], comm[64] = {};
+        std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+        FILE* file = pid > 0 ? std::fopen(path, "r") : nullptr;
+        if (!file) {
+            continue;
+        }
+        int self = 0, parent = 0;
+        char state = 0;
+        const bool read = std::fscanf(file, "%d (%63[^)]) %c %d", &self, comm, &state, &parent) == 4;
+        std::fclose(file);
+        if (read && std::strncmp(comm, "WebKitWebProces", 15) == 0 && DescendsFromThis(parent)) {
+            found = pid;
+        }
+    }
+    if (dir) {
+        g_dir_close(dir);
+    }
+    return found;
+}
+
+// Charges the CPU time since the last mark to the form of the round that ended; the first cycle
+// of rounds warms up and is not charged.
+void Mark(Run& run, int next, std::size_t forms) {
+    if (!run.web) {
+        run.web = WebProcess();
+    }
+    const long long ui = RunNanoseconds(getpid(), getpid());
+    const long long web = run.web ? RunNanoseconds(run.web, run.web) : 0;
+    if (run.measured >= 0 && run.rounds >= static_cast<int>(forms)) {
+        run.uiRounds[run.measured].push_back(static_cast<double>(ui - run.uiAt) / 500.0 / 1000.0);
+        run.webRounds[run.measured].push_back(static_cast<double>(web - run.webAt) / 500.0 / 1000.0);
+    }
+    ++run.rounds;
+    run.measured = next;
+    run.uiAt = ui;
+    run.webAt = web;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 // The text as the shell reads it; for the bridge's form, the token, the address and the one text's
 // length are taken off as the shell does (the page sends one text per task here).
@@ -89,11 +197,18 @@ void OnScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) 
         text.remove_prefix(colon == std::string_view::npos ? text.size() : colon + 1);
     }
     if (text.starts_with("RESULT ")) {
+        Mark(*run, -1, run->forms);
         std::printf("%.*s\n", static_cast<int>(text.size() - 7), text.data() + 7);
+        for (std::size_t form = 0; form < run->forms; ++form) {
+            std::printf("form %zu: CPU per round trip, median of %zu rounds: UI %.2f us, web %.2f us\n", form,
+                        run->webRounds[form].size(), Median(run->uiRounds[form]),
+                        Median(run->webRounds[form]));
+        }
         std::fflush(stdout);
         g_main_loop_quit(run->loop);
     } else if (text.starts_with("FORM ")) {
         run->form = run->guards ? text[5] - '0' : 0;
+        Mark(*run, text[5] - '0', run->forms);
     } else if (text.starts_with("{\"key\":\"GetSaveData\"")) {
         const std::string& answer = run->answers[run->form];
         webkit_web_view_evaluate_javascript(run->view, answer.c_str(), static_cast<gssize>(answer.size()),
@@ -113,6 +228,7 @@ int main(int argc, char** argv) {
     gtk_init();
     Run run;
     run.guards = std::strcmp(argv[1], "guard") == 0;
+    run.forms = run.guards ? 3 : 2;
     std::string envelope = "{\"key\":\"GetSaveData\",\"value\":[";
     for (int i = 0; i < 100; ++i) {
         envelope += std::to_string(97 + i % 26) + (i < 99 ? "," : "");
