@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Side-by-side bench of coin-shell (A) against a bare WebKitGTK view (B) on the same page.
 
-Runs A and B alternately, five times by default, under one virtual display and session bus, with
-everything the script starts (the display, the bus, A, B and their web processes) held to one set
-of CPUs for the whole run. Prints the table of figures (A, B, A/B, the ratio of every run) with a
+Runs A and B five times by default, under one virtual display and session bus, with everything the
+script starts (the display, the bus, A, B and their web processes) held to one set of CPUs for the
+whole run. In each launch A and B run side by side and their pages take turns, case by case and block
+by block, so that a spell of the machine's speed falls on both (--no-turns launches them one after the
+other instead). Prints the table of figures (A, B, A/B, the ratio of every run) with a
 verdict per goal that counts the runs that met it, and writes it as Markdown and JSON. With --micro
 it also runs the Google Benchmark programs and adds the ratios they are judged by, per repetition.
 With --perf it records a call-graph profile of each program's UI process and web process.
@@ -47,13 +49,75 @@ class Rendezvous:
         self.release = {}  # label -> Event the server waits on before answering
         self.results = {}  # label -> Event set when results came
         self.payload = {}
+        self.errors = []  # faults of the turn-taking, such as two pages on different plans
 
     def slot(self, table, label):
         with self.lock:
             return table.setdefault(label, threading.Event())
 
 
-def make_handler(rendezvous):
+class Turns:
+    """The order of the turns of two pages that run at once: block after block of each case, one
+    side and then the other, the side that goes first changing from one block to the next (A B, B A,
+    A B, ...). A page that has finished or failed gives up its turns, so the other is not kept
+    waiting."""
+
+    def __init__(self):
+        self.cond = threading.Condition()
+        self.pairs = {}  # label -> the state of its pair
+        self.finished = set()
+
+    def pair(self, first, second):
+        state = {"sides": (first, second), "turn": 0, "held": None, "blocks": {}}
+        with self.cond:
+            self.pairs[first] = self.pairs[second] = state
+
+    def _due(self, state):
+        turn = state["turn"]
+        first, second = state["sides"]
+        order = (first, second) if (turn // 2) % 2 == 0 else (second, first)
+        return order[turn % 2]
+
+    def _skip_finished(self, state):
+        while state["held"] is None and self._due(state) in self.finished and state["turn"] < 10**6:
+            state["turn"] += 1
+
+    def take(self, label, case, block, timeout):
+        with self.cond:
+            state = self.pairs.get(label)
+            if state is None:
+                return True
+            def ready():
+                self._skip_finished(state)
+                return state["held"] is None and self._due(state) == label
+            if not self.cond.wait_for(ready, timeout):
+                return False
+            # Both sides run the same plan: the two turns of a block are of the same case and block.
+            seen = state["blocks"].setdefault(state["turn"] // 2, (case, block))
+            if seen != (case, block):
+                raise RuntimeError(f"{label} asked for {case} block {block} where the other page ran {seen}")
+            state["held"] = label
+            return True
+
+    def give_back(self, label):
+        with self.cond:
+            state = self.pairs.get(label)
+            if state is not None and state["held"] == label:
+                state["held"] = None
+                state["turn"] += 1
+                self.cond.notify_all()
+
+    def finish(self, label):
+        with self.cond:
+            self.finished.add(label)
+            state = self.pairs.get(label)
+            if state is not None and state["held"] == label:
+                state["held"] = None
+                state["turn"] += 1
+            self.cond.notify_all()
+
+
+def make_handler(rendezvous, turns):
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
 
@@ -84,6 +148,19 @@ def make_handler(rendezvous):
                 rendezvous.slot(rendezvous.release, label).wait(120)
                 self.reply(200, b"go")
                 return
+            if url.path == "/turn":
+                case, block = query.get("case", [""])[0], query.get("block", [""])[0]
+                try:
+                    taken = turns.take(label, case, block, 300)
+                except RuntimeError as error:
+                    rendezvous.errors.append(str(error))
+                    taken = False
+                self.reply(200 if taken else 503, b"turn" if taken else b"no turn")
+                return
+            if url.path == "/turn-end":
+                turns.give_back(label)
+                self.reply(200, b"ok")
+                return
             files = {"/bench.html": "text/html", "/bench.js": "text/javascript"}
             if url.path in files:
                 self.reply(200, (PAGE / url.path[1:]).read_bytes(), files[url.path] + "; charset=utf-8")
@@ -99,6 +176,7 @@ def make_handler(rendezvous):
                 return
             with rendezvous.lock:
                 rendezvous.payload[label] = json.loads(body)
+            turns.finish(label)
             rendezvous.slot(rendezvous.results, label).set()
             self.reply(200, b"ok")
 
@@ -167,9 +245,10 @@ def shell_timestamp(line):
     return moment.replace(tzinfo=datetime.timezone.utc).timestamp()
 
 
-def launch(impl, run, args, server_port, rendezvous, measure_idle=True):
-    """One launch of the program that plays side impl ("A" or "B"; with --pair BB raw WebKit plays both);
-    run names the run and the launch within it. Idle CPU is measured only when measure_idle is set."""
+def begin(impl, run, args, server_port, rendezvous, measure_idle=True):
+    """Starts the program that plays side impl ("A" or "B"; with --pair BB raw WebKit plays both) and
+    waits until its page asks to start; run names the run and the launch within it. Idle CPU is
+    measured only when measure_idle is set. Returns the launch's state for work() and end()."""
     label = f"{impl}{run}-{uuid.uuid4().hex[:8]}"
     url = f"http://127.0.0.1:{server_port}/bench.html?label={label}&group={args.group}"
     if args.quick:
@@ -180,6 +259,8 @@ def launch(impl, run, args, server_port, rendezvous, measure_idle=True):
             url += f"&saves={args.saves}"
     else:
         url += f"&counts={DEFAULT_COUNTS}&saves={DEFAULT_SAVES}"
+    if args.turns:
+        url += f"&turns=1&blocks={args.blocks}"
     data = tempfile.mkdtemp(prefix=f"coin-bench-{impl}{run}-")
     shell = args.pair[0 if impl == "A" else 1] == "A"
     if shell:
@@ -193,8 +274,11 @@ def launch(impl, run, args, server_port, rendezvous, measure_idle=True):
     with open(out_path, "wb") as out_file, open(err_path, "wb") as err_file:
         started = time.time()
         child = subprocess.Popen(command, stdout=out_file, stderr=err_file, cwd=data)
-    figures = {"label": label, "command": command}
+    state = {"impl": impl, "run": run, "label": label, "child": child, "data": data, "shell": shell,
+             "scanned": scanned, "pattern": pattern, "out_path": out_path, "err_path": err_path,
+             "started": started, "recorders": [], "figures": {"label": label, "command": command}}
     try:
+        figures = state["figures"]
         if not rendezvous.slot(rendezvous.arrived, label).wait(90):
             raise RuntimeError(f"{impl}: the page never asked to start; see {err_path}")
         time.sleep(1.0)
@@ -209,36 +293,88 @@ def launch(impl, run, args, server_port, rendezvous, measure_idle=True):
         figures["cpus_allowed"] = sorted({cpus_allowed(p) for p in [child.pid] + descendants(child.pid)} - {""})
         if args.pin_main_threads:
             pin_main_threads(child.pid, parse_cpus(args.cpus))
-        recorders = start_perf(args, f"{impl}{run}", child.pid) if args.perf else []
-        work0 = cpu_ticks(child.pid), family_ticks(child.pid)
-        rendezvous.slot(rendezvous.release, label).set()
-        if not rendezvous.slot(rendezvous.results, label).wait(args.timeout):
-            raise RuntimeError(f"{impl}: no results within {args.timeout} s")
+    except BaseException:
+        end(state, rendezvous, failed=True)
+        raise
+    return state
+
+
+def work(states, args, rendezvous):
+    """Lets the pages of the launches run, at once, and takes each one's figures of its work."""
+    for state in states:
+        if args.perf:
+            state["recorders"] = start_perf(args, f"{state['impl']}{state['run']}", state["child"].pid)
+        pid = state["child"].pid
+        state["work0"] = cpu_ticks(pid), family_ticks(pid)
+    for state in states:
+        rendezvous.slot(rendezvous.release, state["label"]).set()
+    for state in states:
+        child, figures = state["child"], state["figures"]
+        if not rendezvous.slot(rendezvous.results, state["label"]).wait(args.timeout):
+            raise RuntimeError(f"{state['impl']}: no results within {args.timeout} s")
         work1 = cpu_ticks(child.pid), family_ticks(child.pid)
+        work0 = state["work0"]
         figures["work_cpu_s"] = (work1[0] - work0[0]) / TICKS
         figures["work_cpu_others_s"] = (work1[1] - work0[1] - (work1[0] - work0[0])) / TICKS
-        stop_perf(recorders)
+        stop_perf(state["recorders"])
+        state["recorders"] = []
         figures["peak_rss_mib"] = status_kib(child.pid, "VmHWM") / 1024.0
         figures["web_process_peak_rss_mib"] = max(
             [status_kib(p, "VmHWM") / 1024.0 for p in descendants(child.pid) if _is_web_process(p)] or [0.0]
         )
-    finally:
-        rendezvous.slot(rendezvous.release, label).set()
-        child.send_signal(signal.SIGTERM)
-        try:
-            child.wait(15)
-        except subprocess.TimeoutExpired:
-            child.kill()
-            child.wait()
-    first = first_line_with(out_path if scanned == "stdout" else err_path, pattern)
+
+
+def end(state, rendezvous, failed=False):
+    """Ends the program and completes the launch's figures; returns them."""
+    child, figures, label = state["child"], state["figures"], state["label"]
+    rendezvous.slot(rendezvous.release, label).set()
+    stop_perf(state["recorders"])
+    child.send_signal(signal.SIGTERM)
+    try:
+        child.wait(15)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        child.wait()
+    if failed:
+        return figures
+    impl, err_path, out_path = state["impl"], state["err_path"], state["out_path"]
+    first = first_line_with(out_path if state["scanned"] == "stdout" else err_path, state["pattern"])
     if first is None:
         raise RuntimeError(f"{impl}: no page message was seen; see {err_path}")
-    arrival = shell_timestamp(first) if shell else float(first.split()[1])
-    figures["launch_to_first_message_s"] = arrival - started
+    arrival = shell_timestamp(first) if state["shell"] else float(first.split()[1])
+    figures["launch_to_first_message_s"] = arrival - state["started"]
     figures["output_bytes"] = out_path.stat().st_size + err_path.stat().st_size
-    shutil.rmtree(data, ignore_errors=True)
+    shutil.rmtree(state["data"], ignore_errors=True)
     figures["page"] = rendezvous.payload[label]
     return figures
+
+
+def launch(impl, run, args, server_port, rendezvous, measure_idle=True):
+    """One launch of one program, alone: begin, work and end."""
+    state = begin(impl, run, args, server_port, rendezvous, measure_idle)
+    try:
+        work([state], args, rendezvous)
+    except BaseException:
+        end(state, rendezvous, failed=True)
+        raise
+    return end(state, rendezvous)
+
+
+def launch_pair(run, turn, args, server_port, rendezvous, turns, measure_idle=True):
+    """A launch of each program, alive at once, whose pages take turns block by block. Which one
+    starts first, and which one's block comes first, changes from one launch to the next."""
+    order = ("A", "B") if turn % 2 == 0 else ("B", "A")
+    states = {}
+    try:
+        for impl in order:
+            states[impl] = begin(impl, run, args, server_port, rendezvous, measure_idle)
+        turns.pair(states[order[0]]["label"], states[order[1]]["label"])
+        work([states[impl] for impl in order], args, rendezvous)
+    except BaseException:
+        for state in states.values():
+            end(state, rendezvous, failed=True)
+        raise
+    return {impl: end(states[impl], rendezvous) for impl in order}
 
 
 def threads_of(pid):
@@ -650,6 +786,11 @@ def main():
     parser.add_argument("--launches", type=int, default=3,
                         help="launches of each program per run, taking turns; a run's figure is the median "
                              "over its launches")
+    parser.add_argument("--turns", action=argparse.BooleanOptionalAction, default=True,
+                        help="run each launch of A beside one of B, their pages taking turns block by block "
+                             "(default: on); without, each launch runs alone, A and B one after the other")
+    parser.add_argument("--blocks", type=int, default=10,
+                        help="blocks each case is run in when the pages take turns")
     parser.add_argument("--group", type=int, default=10,
                         help="consecutive echo round trips timed together for the group figures")
     parser.add_argument("--cpus", default=default_cpus(),
@@ -700,18 +841,30 @@ def main():
     ]
     if not args.micro_only:
         rendezvous = Rendezvous()
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), make_handler(rendezvous))
+        turns = Turns()
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), make_handler(rendezvous, turns))
         server.daemon_threads = True
         threading.Thread(target=server.serve_forever, daemon=True).start()
         runs = []
         for run in range(1, args.runs + 1):
             figures = {"A": [], "B": []}
-            # A and B take turns launch by launch, so that a slow spell of the machine falls on both.
+            # A and B take turns, block by block inside launches that run side by side, or launch by
+            # launch, so that a slow spell of the machine falls on both.
             for turn in range(args.launches):
-                for impl in ("A", "B"):
-                    print(f"run {run}, launch {turn + 1}: {impl}", file=sys.stderr, flush=True)
-                    done = launch(impl, f"{run}.{turn + 1}", args, server.server_address[1], rendezvous,
-                                  measure_idle=turn == 0)
+                if args.turns:
+                    print(f"run {run}, launch {turn + 1}: A and B taking turns", file=sys.stderr, flush=True)
+                    pair = launch_pair(f"{run}.{turn + 1}", turn, args, server.server_address[1], rendezvous,
+                                       turns, measure_idle=turn == 0)
+                    if rendezvous.errors:
+                        raise RuntimeError("; ".join(rendezvous.errors))
+                    launched = [(impl, pair[impl]) for impl in ("A", "B")]
+                else:
+                    launched = []
+                    for impl in ("A", "B"):
+                        print(f"run {run}, launch {turn + 1}: {impl}", file=sys.stderr, flush=True)
+                        launched.append((impl, launch(impl, f"{run}.{turn + 1}", args, server.server_address[1],
+                                                      rendezvous, measure_idle=turn == 0)))
+                for impl, done in launched:
                     figures[impl].append(done)
                     page = done["page"]
                     if page.get("errors"):
@@ -741,7 +894,11 @@ def main():
         sides = f"A is {names[args.pair[0]]}, B is {names[args.pair[1]]}"
         sections.append(
             f"## {sides}: {args.runs} runs of {args.launches} launches each, A and B taking turns\n\n"
-            f"Each figure is the median over the runs of that run's figure, and a run's figure is the median "
+            + (f"In each launch A and B ran side by side, their pages taking turns block by block: each case in "
+               f"{args.blocks} blocks, A's block and B's block one after the other, the side that went first "
+               f"changing from block to block, the other page waiting meanwhile without work. "
+               if args.turns else "A and B were launched one after the other, each alone. ")
+            + f"Each figure is the median over the runs of that run's figure, and a run's figure is the median "
             f"over its launches of each launch's figure (idle CPU: the first launch's). A round trip's *median* and "
             f"*p99* are over the run's single trips, each timed alone, so each sample is a whole number of "
             f"the page clock's steps; the *median* spreads each reading over the step around it and takes the "

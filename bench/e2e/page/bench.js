@@ -13,6 +13,11 @@
     oneWay: Number(query.get('oneway') || 10000),
     // Consecutive echo round trips timed together, for the echo's group figures.
     group: Math.max(1, Number(query.get('group') || 10)),
+    // With turns, each case runs in this many blocks, and before each block the page waits for its
+    // turn: the bench's two programs then take turns block by block, so a spell of the machine's
+    // speed falls on both.
+    turns: query.get('turns') === '1',
+    blocks: Math.max(1, Number(query.get('blocks') || 10)),
   };
   const encoder = new TextEncoder();
   const statusLine = document.getElementById('status');
@@ -78,19 +83,52 @@
   }
 
   const GET = envelope('GetSaveData', '');
+
+  function signal(path, name, block) {
+    return fetch(path + '?label=' + encodeURIComponent(label) + '&case=' + name + '&block=' + block,
+                 { cache: 'no-store' });
+  }
+  // Runs work as the named case's block: at once, or in the page's turn when the programs take turns.
+  async function inTurn(name, block, work) {
+    if (!plan.turns) {
+      return work();
+    }
+    await signal('/turn', name, block);
+    try {
+      return await work();
+    } finally {
+      await signal('/turn-end', name, block);
+    }
+  }
+  // The sizes of the blocks of a case of count round trips; with groups, whole groups each.
+  function blockSizes(count, unit) {
+    const blocks = plan.turns ? Math.min(plan.blocks, Math.max(1, Math.floor(count / unit))) : 1;
+    const sizes = [];
+    for (let b = 0; b < blocks; b++) {
+      const from = Math.floor(count / unit * b / blocks) * unit;
+      const to = b === blocks - 1 ? count : Math.floor(count / unit * (b + 1) / blocks) * unit;
+      sizes.push(to - from);
+    }
+    return sizes;
+  }
   let sequence = 0;
 
   async function saveThenGet(size, count) {
     const base = filler(size);
     const samples = [];
-    for (let i = 0; i < count; i++) {
-      const value = valueFor(base, ++sequence);
-      const set = envelope('SetSaveData', value);
-      const started = performance.now();
-      post(set);
-      const reply = await ask(GET);
-      samples.push(reply.arrived - started);
-      check(reply, value, i === 0, 'save ' + size);
+    const sizes = blockSizes(count, 1);
+    for (let b = 0; b < sizes.length; b++) {
+      await inTurn('save_' + size, b, async function () {
+        for (let i = 0; i < sizes[b]; i++) {
+          const value = valueFor(base, ++sequence);
+          const set = envelope('SetSaveData', value);
+          const started = performance.now();
+          post(set);
+          const reply = await ask(GET);
+          samples.push(reply.arrived - started);
+          check(reply, value, samples.length === 1, 'save ' + size);
+        }
+      });
     }
     return { samples: samples, last: valueFor(base, sequence) };
   }
@@ -101,25 +139,31 @@
   // plan.group consecutive trips (their total divided by plan.group), which resolves differences far
   // below one step of the clock.
   // The first and last answers are checked after the loop, so that no check falls inside a trip.
-  async function echo(size, count, stored) {
+  // With turns, each block starts the clock anew and holds whole groups.
+  async function echo(size, count, stored, name) {
     const samples = [];
     const groups = [];
     let first = null;
     let last = null;
-    let started = performance.now();
-    let groupStarted = started;
-    for (let i = 0; i < count; i++) {
-      const reply = await ask(GET);
-      samples.push(reply.arrived - started);
-      started = reply.arrived;
-      if ((i + 1) % plan.group === 0) {
-        groups.push((reply.arrived - groupStarted) / plan.group);
-        groupStarted = reply.arrived;
-      }
-      if (i === 0) {
-        first = reply;
-      }
-      last = reply;
+    const sizes = blockSizes(count, plan.group);
+    for (let b = 0; b < sizes.length; b++) {
+      await inTurn(name || 'echo_' + size, b, async function () {
+        let started = performance.now();
+        let groupStarted = started;
+        for (let i = 0; i < sizes[b]; i++) {
+          const reply = await ask(GET);
+          samples.push(reply.arrived - started);
+          started = reply.arrived;
+          if ((i + 1) % plan.group === 0) {
+            groups.push((reply.arrived - groupStarted) / plan.group);
+            groupStarted = reply.arrived;
+          }
+          if (first === null) {
+            first = reply;
+          }
+          last = reply;
+        }
+      });
     }
     if (first) {
       check(first, stored, true, 'echo ' + size);
@@ -168,7 +212,7 @@
       group: plan.group,
       cases: {},
     };
-    await echo(100, 20, '(warm-up)').catch(function () {});
+    await echo(100, 20, '(warm-up)', 'warm-up').catch(function () {});
     errors.length = 0;
     for (let i = 0; i < plan.sizes.length; i++) {
       const size = plan.sizes[i];
@@ -178,7 +222,7 @@
       results.cases['echo_' + size] = echoed.samples;
       results.cases['echo_groups_' + size] = echoed.groups;
       if (i === 0) {
-        results.oneWay = await oneWay(plan.oneWay);
+        results.oneWay = await inTurn('oneway', 0, function () { return oneWay(plan.oneWay); });
       }
     }
     results.errors = errors;
