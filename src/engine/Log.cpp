@@ -48,6 +48,9 @@ thread_local Held held;
 // Held buffers of up to this size are kept for the next hold, so a steady stream of messages
 // allocates nothing for its lines.
 constexpr std::size_t KEPT_HELD_BYTES = 64 * 1024;
+// Past this many held bytes the lines are written at once, in order: a handler that logs without end
+// must meet the sink's bound on what waits, not grow the hold.
+constexpr std::size_t MOST_HELD_BYTES = 256 * 1024;
 
 void Release() {
     if (held.ends.empty()) {
@@ -85,6 +88,9 @@ bool Keep(LogLevel level, std::span<const std::string_view> pieces) {
         held.texts.append(piece);
     }
     held.ends.push_back(held.texts.size());
+    if (held.texts.size() >= MOST_HELD_BYTES) {
+        Release();
+    }
     return true;
 }
 

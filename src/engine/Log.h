@@ -35,7 +35,8 @@ public:
     // order when the last one of that thread ends; any other line that thread writes meanwhile
     // writes the kept ones before it, so no line changes place among that thread's lines. A page
     // message's handler holds its lines so that its answer goes out before they are written: the
-    // writing is then done while the page handles the answer, not before it has it.
+    // writing is then done while the page handles the answer, not before it has it. A quarter of a
+    // mebibyte of held lines is written at once, so a hold never keeps more.
     class Hold {
     public:
         Hold();

@@ -197,6 +197,22 @@ TEST_F(LogSettings, HeldLinesAreWrittenInTheirOrderWhenTheHoldEnds) {
     sim.log.Clear();
     Log::Info("unheld");
     EXPECT_EQ(sim.log.Texts(), std::vector<std::string>{"unheld"});
+    // A hold that would grow past its bound writes what it holds, in order, before it ends.
+    sim.log.Clear();
+    Log::SetMaxLineBytes(Log::DEFAULT_MAX_LINE_BYTES);
+    {
+        Log::Hold hold;
+        const std::string line(1000, 'x');
+        for (int i = 0; i < 1000; ++i) {
+            Log::Info(std::to_string(i) + line);
+        }
+        EXPECT_GT(sim.log.Entries().size(), 200u);
+        EXPECT_LT(sim.log.Entries().size(), 1000u);
+    }
+    ASSERT_EQ(sim.log.Entries().size(), 1000u);
+    for (int i = 0; i < 1000; ++i) {
+        EXPECT_TRUE(sim.log.Entries()[i].text.starts_with(std::to_string(i) + "x")) << i;
+    }
 }
 
 }  // namespace
