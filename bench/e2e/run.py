@@ -492,8 +492,8 @@ def clock_median(samples, step):
 
 SIZES = {100: "100 B", 10240: "10 KiB", 1048576: "1 MiB"}
 # Round trips per size: the 100 B echo gets more, as its group figures are made of runs of them.
-DEFAULT_COUNTS = "5000,2000,50"
-DEFAULT_SAVES = "2000,2000,50"
+DEFAULT_COUNTS = "5000,1000,100"
+DEFAULT_SAVES = "500,500,50"
 
 
 def run_figures(figures):
@@ -528,15 +528,10 @@ def run_figures(figures):
     return named
 
 
-def combined_figures(launches):
-    """The figures of one run: for each, the median over the run's launches of the program that
-    measured it (idle CPU is measured in the first launch only)."""
-    each = [run_figures(figures) for figures in launches]
-    combined = {}
-    for name in each[0]:
-        values = [named[name] for named in each if named.get(name) is not None]
-        combined[name] = statistics.median(values)
-    return combined
+def median_over_launches(launches, name):
+    """A side's figure in a run: the median of a figure over the named figures of the run's launches
+    that measured it (idle CPU is measured in the first launch only)."""
+    return statistics.median([named[name] for named in launches if named.get(name) is not None])
 
 
 def goal_for(name):
@@ -558,33 +553,57 @@ def goal_for(name):
     return None
 
 
-def meets(goal, a, b):
+def met_by(goal, ratio, difference):
+    """Whether a run's comparison, its A/B and its A−B, meets the goal."""
     kind, limit = goal
     if kind == "ratio<=":
-        return b > 0 and a / b <= limit
+        return ratio is not None and ratio <= limit
     if kind == "ratio>=":
-        return b > 0 and a / b >= limit
-    return a - b <= limit
+        return ratio is not None and ratio >= limit
+    return difference <= limit
 
 
-def verdict(name, a_values, b_values):
-    """"met in k of n runs" against the goal, each run judged on its own A and B."""
+def verdict(name, ratios, differences):
+    """"met in k of n runs" against the goal, each run judged on its own comparison."""
     goal = goal_for(name)
     if goal is None:
         return ""
     kind, limit = goal
-    met = sum(meets(goal, a, b) for a, b in zip(a_values, b_values))
+    met = sum(met_by(goal, r, d) for r, d in zip(ratios, differences))
     stated = {"ratio<=": "A/B <= ", "ratio>=": "A/B >= ", "diff<=": "A-B <= "}[kind] + f"{limit}"
-    return f"met in {met} of {len(a_values)} runs ({stated})"
+    return f"met in {met} of {len(ratios)} runs ({stated})"
 
 
-def summarise(runs):
-    per_run = [{impl: combined_figures(run[impl]) for impl in ("A", "B")} for run in runs]
+def run_comparison(run, name, paired):
+    """A run's A/B and A−B of a figure. With paired launches, each launch of A ran beside one of B
+    and the two took turns: a run then compares each pair on its own and takes the median over the
+    pairs, so that what one pair of launches shares (its spell of the machine, its start) cancels
+    out. Otherwise it compares the medians of the two sides' launches."""
+    if paired:
+        pairs = [(a[name], b[name]) for a, b in zip(run["A"], run["B"])
+                 if a.get(name) is not None and b.get(name) is not None]
+        if pairs:
+            ratios = [x / y for x, y in pairs if y]
+            return (statistics.median(ratios) if ratios else None,
+                    statistics.median([x - y for x, y in pairs]))
+    a, b = median_over_launches(run["A"], name), median_over_launches(run["B"], name)
+    return (a / b if b else None), a - b
+
+
+def summarise(runs, paired):
+    """The table's rows. paired: each run's launches of A and B were launched side by side, in the
+    same order in both lists."""
+    named_runs = [{impl: [run_figures(figures) for figures in run[impl]] for impl in ("A", "B")}
+                  for run in runs]
+    per_run = [{impl: {name: median_over_launches(run[impl], name) for name in run[impl][0]}
+                for impl in ("A", "B")} for run in named_runs]
     names = list(per_run[0]["A"].keys())
     rows = []
     for name in names:
         a_values = [r["A"][name] for r in per_run]
         b_values = [r["B"][name] for r in per_run]
+        compared = [run_comparison(run, name, paired) for run in named_runs]
+        ratios, differences = [c[0] for c in compared], [c[1] for c in compared]
         a, b = statistics.median(a_values), statistics.median(b_values)
         rows.append(
             {
@@ -595,9 +614,10 @@ def summarise(runs):
                 "A-B": a - b,
                 "A runs": a_values,
                 "B runs": b_values,
-                "A/B runs": [x / y if y else None for x, y in zip(a_values, b_values)],
+                "A/B runs": ratios,
+                "A-B runs": differences,
                 "B max/min": max(b_values) / min(b_values) if min(b_values) > 0 else None,
-                "goal": verdict(name, a_values, b_values),
+                "goal": verdict(name, ratios, differences),
             }
         )
     return rows
@@ -621,7 +641,7 @@ def e2e_table(rows):
     for row in rows:
         kind = goal_for(row["figure"])
         if kind and kind[0] == "diff<=":
-            runs = ", ".join(fmt(x - y) for x, y in zip(row["A runs"], row["B runs"])) + " (A−B)"
+            runs = ", ".join(fmt(x) for x in row["A-B runs"]) + " (A−B)"
         else:
             runs = ", ".join(fmt(x) for x in row["A/B runs"])
         lines.append(
@@ -783,9 +803,9 @@ def main():
     parser.add_argument("--pair", choices=("AB", "BB", "AA"), default="AB",
                         help="the programs of the two sides: the shell against raw WebKit, or raw WebKit "
                              "(or the shell) against itself, to see the bench's own spread")
-    parser.add_argument("--launches", type=int, default=3,
-                        help="launches of each program per run, taking turns; a run's figure is the median "
-                             "over its launches")
+    parser.add_argument("--launches", type=int, default=5,
+                        help="launches of each program per run; a run compares them pair by pair when they "
+                             "take turns, and otherwise the medians over its launches")
     parser.add_argument("--turns", action=argparse.BooleanOptionalAction, default=True,
                         help="run each launch of A beside one of B, their pages taking turns block by block "
                              "(default: on); without, each launch runs alone, A and B one after the other")
@@ -853,8 +873,10 @@ def main():
             for turn in range(args.launches):
                 if args.turns:
                     print(f"run {run}, launch {turn + 1}: A and B taking turns", file=sys.stderr, flush=True)
-                    pair = launch_pair(f"{run}.{turn + 1}", turn, args, server.server_address[1], rendezvous,
-                                       turns, measure_idle=turn == 0)
+                    # The program that starts first changes from launch to launch across the runs, so
+                    # that with an odd number of launches the runs do not all favour the same side.
+                    pair = launch_pair(f"{run}.{turn + 1}", (run - 1) * args.launches + turn, args,
+                                       server.server_address[1], rendezvous, turns, measure_idle=turn == 0)
                     if rendezvous.errors:
                         raise RuntimeError("; ".join(rendezvous.errors))
                     launched = [(impl, pair[impl]) for impl in ("A", "B")]
@@ -876,7 +898,7 @@ def main():
                         print(f"warning: {impl}'s page is not cross-origin isolated", file=sys.stderr)
             runs.append(figures)
         server.shutdown()
-        rows = summarise(runs)
+        rows = summarise(runs, paired=args.turns)
         report["e2e"] = rows
         report["e2e_runs"] = [
             {impl: [{k: v for k, v in done.items() if k != "page"} | {
@@ -905,9 +927,13 @@ def main():
             f"middle (the median of grouped data), *median of the readings* is the plain median, which moves "
             f"a whole step at a time; *mean of k consecutive* figures are over the run's groups of k "
             f"consecutive trips, each sample the group's total time divided by k, timed on the same trips. "
-            f"*per run* is each run's A/B (A−B for the goals stated as a difference), *B max/min* the "
-            f"spread of B's figure over the runs, and the verdict counts the runs whose own A and B met the "
-            f"goal (a median goal is judged on both median figures, the p99 goal on single trips). "
+            f"*per run* is each run's A/B (A−B for the goals stated as a difference): "
+            + ("the median over the run's pairs of launches of each pair's own A/B (A−B), as the two "
+               "launches of a pair ran side by side and share their spell of the machine; "
+               if args.turns else "the run's figure of A over its figure of B; ")
+            + f"*B max/min* the spread of B's figure over the runs, and the verdict counts the runs whose "
+            f"own comparison met the goal (a median goal is judged on both median figures, the p99 goal on "
+            f"single trips). "
             f"performance.now() resolution seen by the page: {resolution:.4f} ms.\n\n"
             + e2e_table(rows)
         )
