@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Side-by-side bench of coin-shell (A) against a bare WebKitGTK view (B) on the same page.
 
-Runs A and B five times by default, under one virtual display and session bus, with everything the
-script starts (the display, the bus, A, B and their web processes) held to one set of CPUs for the
-whole run. In each launch A and B run side by side and their pages take turns, case by case and block
-by block, so that a spell of the machine's speed falls on both (--no-turns launches them one after the
-other instead). Prints the table of figures (A, B, A/B, the ratio of every run) with a
-verdict per goal that counts the runs that met it, and writes it as Markdown and JSON. With --micro
-it also runs the Google Benchmark programs and adds the ratios they are judged by, per repetition.
-With --perf it records a call-graph profile of each program's UI process and web process.
+Runs five runs of five launches of A and B by default, under one virtual display and session bus, with
+everything the script starts (the display, the bus, A, B and their web processes) held to one set of
+CPUs for the whole run. In each launch A and B run side by side and their pages take turns, case by
+case and block by block, so that a spell of the machine's speed falls on both (--no-turns launches
+them one after the other instead); a run then compares A with B pair of launches by pair of launches.
+Prints the table of figures (A, B, A/B, the ratio of every run) with a verdict per goal that counts
+the runs that met it, and writes it as Markdown and JSON. With --micro it also runs the Google
+Benchmark programs and adds the ratios they are judged by, per repetition. With --perf it records a
+call-graph profile of each program's UI process and web process.
 """
 
 import argparse
