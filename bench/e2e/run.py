@@ -265,7 +265,8 @@ def begin(impl, run, args, server_port, rendezvous, measure_idle=True):
     data = tempfile.mkdtemp(prefix=f"coin-bench-{impl}{run}-")
     shell = args.pair[0 if impl == "A" else 1] == "A"
     if shell:
-        command = [args.shell, "--url", url, "--data-dir", data]
+        program = args.shell_b if impl == "B" and args.shell_b else args.shell
+        command = [program, "--url", url, "--data-dir", data]
         scanned, pattern = "stderr", b"CallFromJS["
     else:
         command = [args.raw, url]
@@ -799,6 +800,7 @@ def machine():
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--shell", default=str(ROOT / "build/release/app/coin-shell"))
+    parser.add_argument("--shell-b", help="with --pair AA, another build of the shell to play B, to compare two builds")
     parser.add_argument("--raw", default=str(ROOT / "build/release/bench/raw-webkit"))
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--pair", choices=("AB", "BB", "AA"), default="AB",
@@ -838,6 +840,10 @@ def main():
     parser.add_argument("--json", default=str(ROOT / "docs/benchmarks-e2e.json"))
     args = parser.parse_args()
     args.shell, args.raw = os.path.abspath(args.shell), os.path.abspath(args.raw)
+    if args.shell_b:
+        if args.pair != "AA":
+            parser.error("--shell-b needs --pair AA")
+        args.shell_b = os.path.abspath(args.shell_b)
     if args.micro_repetitions < 2:
         parser.error("--micro-repetitions must be at least 2: the figures are medians of repetitions")
 
@@ -915,6 +921,8 @@ def main():
                          for done in run[impl])
         names = {"A": "the shell", "B": "raw WebKit"}
         sides = f"A is {names[args.pair[0]]}, B is {names[args.pair[1]]}"
+        if args.shell_b:
+            sides = f"A is the shell ({args.shell}), B is another build of it ({args.shell_b})"
         sections.append(
             f"## {sides}: {args.runs} runs of {args.launches} launches each, A and B taking turns\n\n"
             + (f"In each launch A and B ran side by side, their pages taking turns block by block: each case in "

@@ -216,7 +216,7 @@ std::optional<std::string> PageTrust::FilePath(std::string_view url) {
 
 std::vector<std::string> PageTrust::SetConfigured(const std::vector<std::string>& origins) {
     configured_.clear();
-    admitted_.clear();
+    ForgetAdmitted();
     std::vector<std::string> skipped;
     for (const auto& text : origins) {
         if (auto origin = ParseOrigin(text)) {
@@ -231,7 +231,7 @@ std::vector<std::string> PageTrust::SetConfigured(const std::vector<std::string>
 bool PageTrust::SetLoaded(const std::string& url, const std::string& cacheFolder) {
     loaded_.reset();
     fileFolder_.reset();
-    admitted_.clear();
+    ForgetAdmitted();
     if (auto web = WebOrigin(url)) {
         loaded_ = *web;
         return true;
@@ -251,8 +251,18 @@ bool PageTrust::SetLoaded(const std::string& url, const std::string& cacheFolder
     return true;
 }
 
+void PageTrust::ForgetAdmitted() {
+    for (auto& address : admitted_) {
+        address.clear();
+    }
+}
+
 bool PageTrust::Admits(std::string_view url) const {
-    if (!url.empty() && url == admitted_) {
+    if (!url.empty() && url == admitted_[0]) {
+        return true;
+    }
+    if (!url.empty() && url == admitted_[1]) {
+        admitted_[0].swap(admitted_[1]);
         return true;
     }
     bool admitted = false;
@@ -263,7 +273,8 @@ bool PageTrust::Admits(std::string_view url) const {
         admitted = path && path->starts_with(*fileFolder_);
     }
     if (admitted) {
-        admitted_.assign(url);
+        admitted_[1].assign(url);
+        admitted_[0].swap(admitted_[1]);
     }
     return admitted;
 }

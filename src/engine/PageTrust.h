@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <set>
 #include <string>
@@ -46,13 +47,15 @@ public:
 
 private:
     static std::optional<std::string> FilePath(std::string_view url);
+    void ForgetAdmitted();
 
     std::set<std::string> configured_;
     std::optional<std::string> loaded_;      // the web origin of the loaded address
     std::optional<std::string> fileFolder_;  // the cache folder followed by "/"
-    // The address last admitted, kept until what is trusted changes: every message of a document comes
-    // with the same address, which need not be parsed again for each.
-    mutable std::string admitted_;
+    // The two addresses last admitted, the latest first, kept until what is trusted changes: every
+    // message of a document comes with the same address and every answer goes to the address the view
+    // shows, two texts that a round trip judges in turn and that need not be parsed again for each.
+    mutable std::array<std::string, 2> admitted_;
 };
 
 }  // namespace Engine

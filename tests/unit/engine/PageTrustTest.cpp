@@ -125,6 +125,22 @@ TEST(PageTrustTest, AnAddressAdmittedBeforeIsJudgedAgainOnceTheTrustChanges) {
     EXPECT_TRUE(trust.Admits("file:///tmp/cache/index.html"));
     ASSERT_TRUE(trust.SetLoaded("file:///tmp/other/index.html", "/tmp/other"));
     EXPECT_FALSE(trust.Admits("file:///tmp/cache/index.html"));
+
+    // A round trip judges the document's own address and the one the view shows, in turn: neither
+    // judgement outlives a change of the trust.
+    const std::string shown = "https://game.example/";
+    ASSERT_TRUE(trust.SetLoaded(page, ""));
+    for (int trip = 0; trip < 3; ++trip) {
+        EXPECT_TRUE(trust.Admits(shown));
+        EXPECT_TRUE(trust.Admits(page));
+    }
+    EXPECT_FALSE(trust.Admits("https://game.example.evil/"));
+    ASSERT_TRUE(trust.SetLoaded("https://other.example/", ""));
+    EXPECT_FALSE(trust.Admits(page));
+    EXPECT_FALSE(trust.Admits(shown));
+    EXPECT_TRUE(trust.Admits("https://other.example/a"));
+    trust.SetConfigured({});
+    EXPECT_FALSE(trust.Admits("https://game.example/a"));
 }
 
 }  // namespace

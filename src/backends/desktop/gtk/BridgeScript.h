@@ -12,8 +12,10 @@ namespace Engine::Desktop {
 // the script calls is captured before any page script runs, so a page that replaces them later
 // (the handler's postMessage, String, Function.prototype.call) neither sees the texts nor changes
 // where they go. The document's address is read once, as the document starts; a document keeps its
-// origin for its whole life. It goes after the token, ended by a line feed that a serialized address
-// never holds.
+// origin for its whole life. Of a web document only the address's scheme, host and port go, which is
+// all that the shell's check reads of it, and they keep every hand-over short; of a local document,
+// whose path is what the check reads, the whole address. It goes after the token, ended by a line
+// feed that a serialized address never holds.
 //
 // The first text after a quiet spell goes to the handler at once, as most tasks post one text and a
 // round trip should not wait for the end of its task. The texts posted after it, until the queued
@@ -37,7 +39,8 @@ inline constexpr std::string_view BRIDGE_SCRIPT = R"JS((function (token) {
   const later = window.queueMicrotask.bind(window);
   const toText = String;
   const wellFormed = Function.prototype.call.bind(String.prototype.toWellFormed);
-  const head = token + location.href + '\n';
+  const local = location.protocol === 'file:';
+  const head = token + (local ? location.href : location.protocol + '//' + location.host + '/') + '\n';
   const KEPT_LENGTH = 4096;
   let queued = '';
   let pending = false;
