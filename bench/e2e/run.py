@@ -6,6 +6,7 @@ everything the script starts (the display, the bus, A, B and their web processes
 CPUs for the whole run. In each launch A and B run side by side and their pages take turns, case by
 case and block by block, so that a spell of the machine's speed falls on both (--no-turns launches
 them one after the other instead); a run then compares A with B pair of launches by pair of launches.
+A warm-up launch of each on a short page goes first and is not measured (--warm-up).
 Prints the table of figures (A, B, A/B, the ratio of every run) with a verdict per goal that counts
 the runs that met it, and writes it as Markdown and JSON. With --micro it also runs the Google
 Benchmark programs and adds the ratios they are judged by, per repetition. With --perf it records a
@@ -809,6 +810,9 @@ def main():
     parser.add_argument("--launches", type=int, default=5,
                         help="launches of each program per run; a run compares them pair by pair when they "
                              "take turns, and otherwise the medians over its launches")
+    parser.add_argument("--warm-up", type=int, default=1, metavar="N",
+                        help="pairs of launches of the quick page before the runs, not measured, so that the "
+                             "machine's first-launch work falls on neither side's figures (default: 1)")
     parser.add_argument("--turns", action=argparse.BooleanOptionalAction, default=True,
                         help="run each launch of A beside one of B, their pages taking turns block by block "
                              "(default: on); without, each launch runs alone, A and B one after the other")
@@ -844,6 +848,8 @@ def main():
         if args.pair != "AA":
             parser.error("--shell-b needs --pair AA")
         args.shell_b = os.path.abspath(args.shell_b)
+    if args.warm_up < 0:
+        parser.error("--warm-up cannot be negative")
     if args.micro_repetitions < 2:
         parser.error("--micro-repetitions must be at least 2: the figures are medians of repetitions")
 
@@ -872,6 +878,20 @@ def main():
         server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), make_handler(rendezvous, turns))
         server.daemon_threads = True
         threading.Thread(target=server.serve_forever, daemon=True).start()
+        # The first launches on a machine fill its caches (fonts, shaders, the files of both programs),
+        # and whichever side starts first would pay for them in its figures; they are not measured.
+        warm = argparse.Namespace(**vars(args))
+        warm.quick, warm.perf = True, None
+        for turn in range(args.warm_up):
+            print(f"warm-up {turn + 1}: A and B, not measured", file=sys.stderr, flush=True)
+            if args.turns:
+                launch_pair(f"0.{turn + 1}", turn, warm, server.server_address[1], rendezvous, turns,
+                            measure_idle=False)
+            else:
+                for impl in ("A", "B"):
+                    launch(impl, f"0.{turn + 1}", warm, server.server_address[1], rendezvous, measure_idle=False)
+            if rendezvous.errors:
+                raise RuntimeError("; ".join(rendezvous.errors))
         runs = []
         for run in range(1, args.runs + 1):
             figures = {"A": [], "B": []}
@@ -929,6 +949,8 @@ def main():
                f"{args.blocks} blocks, A's block and B's block one after the other, the side that went first "
                f"changing from block to block, the other page waiting meanwhile without work. "
                if args.turns else "A and B were launched one after the other, each alone. ")
+            + (f"Before the runs, {args.warm_up} warm-up launch{'es' if args.warm_up > 1 else ''} of each on a short "
+               f"page, not measured. " if args.warm_up else "")
             + f"Each figure is the median over the runs of that run's figure, and a run's figure is the median "
             f"over its launches of each launch's figure (idle CPU: the first launch's). A round trip's *median* and "
             f"*p99* are over the run's single trips, each timed alone, so each sample is a whole number of "

@@ -1,7 +1,5 @@
 #include "backends/desktop/gtk/DesktopShell.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -22,17 +20,6 @@ constexpr gint64 SCREENSHOT_GRACE_US = SCREENSHOT_WAIT_SECONDS * G_USEC_PER_SEC;
 constexpr guint SCREENSHOT_POLL_MS = 250;
 constexpr gint64 SCREENSHOT_SETTLE_US = G_USEC_PER_SEC / 2;
 constexpr gint64 SCREENSHOT_PAINT_LIMIT_US = 2 * G_USEC_PER_SEC;
-// A large page message or delivery script passes through a few buffers of several MiB. The C
-// library would hand each back to the system when it is freed and fault every page in again for the
-// next one, which costs more than the copies; up to this much stays with the process instead.
-constexpr int KEPT_HEAP_BYTES = 32 * 1024 * 1024;
-
-void KeepLargeBuffersInTheHeap() {
-#ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, KEPT_HEAP_BYTES);
-    mallopt(M_TRIM_THRESHOLD, KEPT_HEAP_BYTES);
-#endif
-}
 struct FrameSource {
     GSource source;
     DesktopShell* shell;
@@ -64,7 +51,8 @@ DesktopShell::~DesktopShell() {
 }
 
 int DesktopShell::Run(int argc, char** argv) {
-    KeepLargeBuffersInTheHeap();
+    // The C library's heap thresholds stay its own: after the first large buffer is freed it keeps
+    // buffers of that size in the heap by itself, and fixed higher ones only raised the peak.
     application_ = gtk_application_new(options_.applicationId.c_str(), G_APPLICATION_HANDLES_OPEN);
     g_signal_connect(application_, "activate", G_CALLBACK(OnActivate), this);
     g_signal_connect(application_, "open", G_CALLBACK(OnOpen), this);
