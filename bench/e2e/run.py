@@ -380,6 +380,23 @@ def launch_pair(run, turn, args, server_port, rendezvous, turns, measure_idle=Tr
     return {impl: end(states[impl], rendezvous) for impl in order}
 
 
+def launch_both(title, name, turn, args, server_port, rendezvous, turns, measure_idle):
+    """A launch of each program, side by side and taking turns (turn choosing, as in launch_pair,
+    which starts first), or without --turns A and then B, each alone. Returns each side's figures by
+    impl, and fails on any error the pages reported."""
+    if args.turns:
+        print(f"{title}: A and B taking turns", file=sys.stderr, flush=True)
+        done = launch_pair(name, turn, args, server_port, rendezvous, turns, measure_idle)
+    else:
+        done = {}
+        for impl in ("A", "B"):
+            print(f"{title}: {impl}", file=sys.stderr, flush=True)
+            done[impl] = launch(impl, name, args, server_port, rendezvous, measure_idle)
+    if rendezvous.errors:
+        raise RuntimeError("; ".join(rendezvous.errors))
+    return done
+
+
 def threads_of(pid):
     try:
         return [int(t) for t in os.listdir(f"/proc/{pid}/task")]
@@ -883,37 +900,21 @@ def main():
         warm = argparse.Namespace(**vars(args))
         warm.quick, warm.perf = True, None
         for turn in range(args.warm_up):
-            print(f"warm-up {turn + 1}: A and B, not measured", file=sys.stderr, flush=True)
-            if args.turns:
-                launch_pair(f"0.{turn + 1}", turn, warm, server.server_address[1], rendezvous, turns,
-                            measure_idle=False)
-            else:
-                for impl in ("A", "B"):
-                    launch(impl, f"0.{turn + 1}", warm, server.server_address[1], rendezvous, measure_idle=False)
-            if rendezvous.errors:
-                raise RuntimeError("; ".join(rendezvous.errors))
+            launch_both(f"warm-up {turn + 1}, not measured", f"0.{turn + 1}", turn, warm,
+                        server.server_address[1], rendezvous, turns, measure_idle=False)
         runs = []
         for run in range(1, args.runs + 1):
             figures = {"A": [], "B": []}
             # A and B take turns, block by block inside launches that run side by side, or launch by
             # launch, so that a slow spell of the machine falls on both.
             for turn in range(args.launches):
-                if args.turns:
-                    print(f"run {run}, launch {turn + 1}: A and B taking turns", file=sys.stderr, flush=True)
-                    # The program that starts first changes from launch to launch across the runs, so
-                    # that with an odd number of launches the runs do not all favour the same side.
-                    pair = launch_pair(f"{run}.{turn + 1}", (run - 1) * args.launches + turn, args,
-                                       server.server_address[1], rendezvous, turns, measure_idle=turn == 0)
-                    if rendezvous.errors:
-                        raise RuntimeError("; ".join(rendezvous.errors))
-                    launched = [(impl, pair[impl]) for impl in ("A", "B")]
-                else:
-                    launched = []
-                    for impl in ("A", "B"):
-                        print(f"run {run}, launch {turn + 1}: {impl}", file=sys.stderr, flush=True)
-                        launched.append((impl, launch(impl, f"{run}.{turn + 1}", args, server.server_address[1],
-                                                      rendezvous, measure_idle=turn == 0)))
-                for impl, done in launched:
+                # The program that starts first changes from launch to launch across the runs, so
+                # that with an odd number of launches the runs do not all favour the same side.
+                launched = launch_both(f"run {run}, launch {turn + 1}", f"{run}.{turn + 1}",
+                                       (run - 1) * args.launches + turn, args, server.server_address[1],
+                                       rendezvous, turns, measure_idle=turn == 0)
+                for impl in ("A", "B"):
+                    done = launched[impl]
                     figures[impl].append(done)
                     page = done["page"]
                     if page.get("errors"):
