@@ -13,8 +13,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 # The libraries the program links to, and so its dependencies, are found by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libcurl is loaded when the first fetch starts, so dpkg-shlibdeps does not see it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4")
+# libcurl (with the first fetch) and libcrypto (with the first cipher) are loaded when first
+# used, so dpkg-shlibdeps does not see them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, libssl3")
 # --headless needs a virtual display and a session bus; Japanese pages need a CJK font.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xvfb, xauth, dbus, fonts-noto-cjk")
 include(CPack)

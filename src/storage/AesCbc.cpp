@@ -1,24 +1,23 @@
 #include "storage/AesCbc.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
 
 #include "storage/CryptoError.h"
+#include "storage/Libcrypto.h"
 
 namespace Sorvani::MiniGame::Coin::Game::Crypto {
 
 namespace {
 
 struct CipherFree {
-    void operator()(EVP_CIPHER* c) const { EVP_CIPHER_free(c); }
+    void operator()(EVP_CIPHER* c) const { OpenSsl().EVP_CIPHER_free(c); }
 };
 
 // Fetching an algorithm is a provider lookup; done once per key size and shared by every call.
 EVP_CIPHER* Fetch(const char* name) {
-    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, name, nullptr);
+    EVP_CIPHER* cipher = OpenSsl().EVP_CIPHER_fetch(nullptr, name, nullptr);
     if (!cipher) {
         throw CryptoError(std::string("OpenSSL has no ") + name);
     }
@@ -48,20 +47,20 @@ AesCbc::AesCbc(std::span<const std::uint8_t> key, std::span<const std::uint8_t> 
     if (iv.size() != BLOCK) {
         throw CryptoError("AES-CBC IV must be 16 bytes, not " + std::to_string(iv.size()));
     }
-    ctx_ = EVP_CIPHER_CTX_new();
+    ctx_ = OpenSsl().EVP_CIPHER_CTX_new();
     if (!ctx_) {
         throw CryptoError("EVP_CIPHER_CTX_new failed");
     }
-    if (EVP_CipherInit_ex2(ctx_, cipher, key.data(), iv.data(), direction == Direction::Encrypt ? 1 : 0,
-                           nullptr) != 1 ||
-        EVP_CIPHER_CTX_set_padding(ctx_, 0) != 1) {
-        EVP_CIPHER_CTX_free(ctx_);
+    if (OpenSsl().EVP_CipherInit_ex2(ctx_, cipher, key.data(), iv.data(),
+                                     direction == Direction::Encrypt ? 1 : 0, nullptr) != 1 ||
+        OpenSsl().EVP_CIPHER_CTX_set_padding(ctx_, 0) != 1) {
+        OpenSsl().EVP_CIPHER_CTX_free(ctx_);
         throw CryptoError("AES-CBC set-up failed");
     }
 }
 
 AesCbc::~AesCbc() {
-    EVP_CIPHER_CTX_free(ctx_);
+    OpenSsl().EVP_CIPHER_CTX_free(ctx_);
 }
 
 size_t AesCbc::Update(std::span<const std::uint8_t> data, std::uint8_t* out) {
@@ -69,7 +68,7 @@ size_t AesCbc::Update(std::span<const std::uint8_t> data, std::uint8_t* out) {
     while (!data.empty()) {
         size_t piece = std::min(data.size(), MAX_PIECE);
         int n = 0;
-        if (EVP_CipherUpdate(ctx_, out + written, &n, data.data(), static_cast<int>(piece)) != 1) {
+        if (OpenSsl().EVP_CipherUpdate(ctx_, out + written, &n, data.data(), static_cast<int>(piece)) != 1) {
             throw CryptoError("AES-CBC update failed");
         }
         written += static_cast<size_t>(n);
@@ -91,7 +90,7 @@ size_t AesCbc::Finish(std::uint8_t* out) {
         written = Update(std::span(ZEROS, BLOCK - open), out);
     }
     int n = 0;
-    if (EVP_CipherFinal_ex(ctx_, out + written, &n) != 1) {
+    if (OpenSsl().EVP_CipherFinal_ex(ctx_, out + written, &n) != 1) {
         throw CryptoError("AES-CBC final block failed");
     }
     return written + static_cast<size_t>(n);

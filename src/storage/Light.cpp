@@ -1,13 +1,12 @@
 #include "storage/Light.h"
 
-#include <openssl/crypto.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
 
+#include "engine/SecretBytes.h"
 #include "storage/AesCbc.h"
 #include "storage/StringExtension.h"
 
@@ -23,7 +22,7 @@ std::mutex extensionLock;
 // Wipes the key when the call ends, also when it fails.
 struct KeyWipe {
     std::array<std::uint8_t, Light::KeySize>& key;
-    ~KeyWipe() { OPENSSL_cleanse(key.data(), key.size()); }
+    ~KeyWipe() { Engine::WipeSecret(key.data(), key.size()); }
 };
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "storage/StringExtension.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <climits>
 #include <stdexcept>
@@ -9,6 +7,7 @@
 #include "engine/Utf8.h"
 #include "numeric/FormatError.h"
 #include "storage/ByteExtension.h"
+#include "storage/Libcrypto.h"
 
 namespace Sorvani::MiniGame::Coin {
 
@@ -79,9 +78,9 @@ std::vector<std::uint8_t> StringExtension::ToBytesFromBase64(std::string_view so
     size_t written = 0;
     for (size_t at = 0; at < source.size(); at += DECODE_CHUNK) {
         size_t length = std::min(DECODE_CHUNK, source.size() - at);
-        int n =
-            EVP_DecodeBlock(out.data() + written, reinterpret_cast<const unsigned char*>(source.data() + at),
-                            static_cast<int>(length));
+        int n = Game::Crypto::OpenSsl().EVP_DecodeBlock(
+            out.data() + written, reinterpret_cast<const unsigned char*>(source.data() + at),
+            static_cast<int>(length));
         if (n < 0) {
             throw FormatError("The input is not a valid Base-64 string.");
         }
@@ -97,8 +96,9 @@ std::string StringExtension::ToBase64FromBytes(std::span<const std::uint8_t> sou
     size_t written = 0;
     for (size_t at = 0; at < source.size(); at += ENCODE_CHUNK) {
         size_t length = std::min(ENCODE_CHUNK, source.size() - at);
-        written += static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + written),
-                                                       source.data() + at, static_cast<int>(length)));
+        written += static_cast<size_t>(
+            Game::Crypto::OpenSsl().EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + written),
+                                                    source.data() + at, static_cast<int>(length)));
     }
     out.resize(written);
     return out;

@@ -1,7 +1,5 @@
 #include "storage/Strong.h"
 
-#include <openssl/crypto.h>
-
 #include <array>
 #include <stdexcept>
 #include <string>
@@ -9,6 +7,7 @@
 
 #include "engine/Format.h"
 #include "engine/Log.h"
+#include "engine/SecretBytes.h"
 #include "storage/AesCbc.h"
 #include "storage/Pbkdf2.h"
 #include "storage/StringExtension.h"
@@ -32,9 +31,9 @@ struct KeyMaterial {
         }
         auto pass = StringExtension::ToBytesFromString(password);
         bytes = Pbkdf2::HmacSha1(pass, salt, Strong::IterationCount, Strong::KeySize + Strong::BlockSize);
-        OPENSSL_cleanse(pass.data(), pass.size());
+        Engine::WipeSecret(pass.data(), pass.size());
     }
-    ~KeyMaterial() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+    ~KeyMaterial() { Engine::WipeSecret(bytes.data(), bytes.size()); }
     std::span<const std::uint8_t> Key() const { return std::span(bytes).first(Strong::KeySize); }
     std::span<const std::uint8_t> Iv() const { return std::span(bytes).subspan(Strong::KeySize); }
 };

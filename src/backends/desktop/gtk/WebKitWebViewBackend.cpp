@@ -1,7 +1,6 @@
 #include "backends/desktop/gtk/WebKitWebViewBackend.h"
 
 #include <libsoup/soup.h>
-#include <openssl/crypto.h>
 #include <sys/random.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 
 #include "backends/desktop/gtk/BridgeScript.h"
 #include "engine/Log.h"
+#include "engine/SecretBytes.h"
 
 namespace Engine::Desktop {
 
@@ -48,7 +48,7 @@ std::string MakeToken() {
         token.push_back(DIGITS[byte >> 4]);
         token.push_back(DIGITS[byte & 15]);
     }
-    OPENSSL_cleanse(bytes, sizeof(bytes));
+    WipeSecret(bytes, sizeof(bytes));
     return token;
 }
 
@@ -246,7 +246,7 @@ void WebKitWebViewBackend::InstallScripts() {
     WebKitUserScript* page =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList.data(), nullptr);
-    OPENSSL_cleanse(source.data(), source.size());
+    WipeSecret(source.data(), source.size());
     webkit_user_content_manager_add_script(content_, page);
     webkit_user_script_unref(page);
 }
@@ -313,7 +313,7 @@ void WebKitWebViewBackend::OnScriptMessage(WebKitUserContentManager*, JSCValue* 
     // Any frame may post to the handler; only the top frame's bridge script holds the token. The
     // comparison takes the same time wherever a guess goes wrong.
     const std::string& token = backend->token_;
-    if (whole.size() < token.size() || CRYPTO_memcmp(whole.data(), token.data(), token.size()) != 0) {
+    if (!EqualInConstantTime(whole.substr(0, token.size()), token)) {
         if (bytes) {
             g_bytes_unref(bytes);
         }
