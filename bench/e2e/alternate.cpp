@@ -1,14 +1,19 @@
 // Compares forms of the 100 B echo inside one bare WebKitGTK view, taking turns in rounds of 500 round
 // trips, so that every form meets the same launch: a launch of WebKit keeps one level of speed for its
 // whole life, and forms measured in launches of their own differ by more between launches than
-// between forms. Two comparisons, one per run:
+// between forms. Three comparisons, one per run:
 //   handover: the page posts through the raw handler, or through the shell's bridge script (the
 //             token, the address and the text; the first text of a task goes over at once);
 //   guard:    the answer's script alone, or after the check of the document's origin that the shell
-//             put before it until the address was checked, or after the check of the address.
+//             put before it until the address was checked, or after the check of the address;
+//   parts:    the answer's script alone, after the shell's check of the address, after a read of
+//             location alone, and after the same comparisons of a constant text: every form padded
+//             with a comment to one length, as the size of a script alone moves how often the web
+//             process's allocator takes fresh pages.
 // It prints the median and every round's mean time per round trip, per form, and then the CPU time
 // of the UI process's and the web process's main threads per round trip (the median over the
-// rounds), which the waits of a round trip do not blur.
+// rounds), which the waits of a round trip do not blur, and the web process's minor page faults per
+// round trip.
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
@@ -35,7 +40,8 @@ constexpr std::string_view TOKEN = "5f0c6a1e9b2d47c8a3e1f0b9d2c4a687";
 constexpr const char* PAGE = R"HTML(<html><body><script>
 const handler = window.webkit.messageHandlers.coinShell;
 const comparison = location.hash.slice(1);
-const forms = comparison === 'handover' ? ['raw', 'bridge'] : ['none', 'origin', 'address'];
+const forms = comparison === 'handover' ? ['raw', 'bridge'] :
+  comparison === 'guard' ? ['none', 'origin', 'address'] : ['none', 'address', 'location', 'constant'];
 const raw = function (text) { handler.postMessage(String(text)); };
 const bridge = function (text) { window.CoinShell.postMessage(text); };
 let waiting = null;
@@ -73,21 +79,28 @@ constexpr std::string_view ORIGIN_GUARD =
 constexpr std::string_view ADDRESS_GUARD =
     "{ const h = location.href; if (!((h >= 'http://127.0.0.1/' && h < 'http://127.0.0.1\\x30'))) { throw "
     "'coin-shell: the page is not trusted'; } }\n";
+// The parts of that check: the read of location alone, and the comparisons of a constant text.
+constexpr std::string_view LOCATION_READ = "location;\n";
+constexpr std::string_view CONSTANT_GUARD =
+    "{ const h = 'http://127.0.0.1/x'; if (!((h >= 'http://127.0.0.1/' && h < 'http://127.0.0.1\\x30'))) { "
+    "throw 'coin-shell: the page is not trusted'; } }\n";
+// The length every form of the parts comparison is padded to.
+constexpr std::size_t PADDED_LENGTH = 660;
 
 struct Run {
     WebKitWebView* view = nullptr;
     GMainLoop* loop = nullptr;
     bool guards = false;
     int form = 0;
-    std::string answers[3];
+    std::string answers[4];
     // CPU time of the two main threads per round, by form: the round's wall time drifts with the
     // machine's speed and its waits, the threads' own run time far less.
     std::size_t forms = 0;
     int measured = -1;
     int rounds = 0;
-    long long uiAt = 0, webAt = 0;
+    long long uiAt = 0, webAt = 0, faultsAt = 0;
     pid_t web = 0;
-    std::vector<double> uiRounds[8], webRounds[8];
+    std::vector<double> uiRounds[8], webRounds[8], faultRounds[8];
 };
 
 // The run time of a thread in nanoseconds, from the scheduler's statistics.
@@ -102,6 +115,27 @@ long long RunNanoseconds(pid_t process, pid_t thread) {
         std::fclose(file);
     }
     return ns;
+}
+
+// The minor page faults of a process so far: the tenth field of its stat line, counted from the
+// one after the name, which may hold spaces.
+long long MinorFaults(pid_t process) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", process);
+    char line[1024] = {};
+    FILE* file = std::fopen(path, "r");
+    if (!file) {
+        return 0;
+    }
+    const bool read = std::fgets(line, sizeof line, file) != nullptr;
+    std::fclose(file);
+    const char* field = read ? std::strrchr(line, ')') : nullptr;
+    // After the name: state (3), parent (4), group (5), session (6), terminal (7), its group (8),
+    // flags (9), minor faults (10).
+    for (int at = 2; field && at < 10; ++at) {
+        field = std::strchr(field + 1, ' ');
+    }
+    return field ? std::atoll(field + 1) : 0;
 }
 
 // Whether the process is this one or one of its descendants (WebKit starts its web process through
@@ -163,14 +197,17 @@ void Mark(Run& run, int next, std::size_t forms) {
     }
     const long long ui = RunNanoseconds(getpid(), getpid());
     const long long web = run.web ? RunNanoseconds(run.web, run.web) : 0;
+    const long long faults = run.web ? MinorFaults(run.web) : 0;
     if (run.measured >= 0 && run.rounds >= static_cast<int>(forms)) {
         run.uiRounds[run.measured].push_back(static_cast<double>(ui - run.uiAt) / 500.0 / 1000.0);
         run.webRounds[run.measured].push_back(static_cast<double>(web - run.webAt) / 500.0 / 1000.0);
+        run.faultRounds[run.measured].push_back(static_cast<double>(faults - run.faultsAt) / 500.0);
     }
     ++run.rounds;
     run.measured = next;
     run.uiAt = ui;
     run.webAt = web;
+    run.faultsAt = faults;
 }
 
 double Median(std::vector<double> values) {
@@ -200,9 +237,10 @@ void OnScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) 
         Mark(*run, -1, run->forms);
         std::printf("%.*s\n", static_cast<int>(text.size() - 7), text.data() + 7);
         for (std::size_t form = 0; form < run->forms; ++form) {
-            std::printf("form %zu: CPU per round trip, median of %zu rounds: UI %.2f us, web %.2f us\n", form,
-                        run->webRounds[form].size(), Median(run->uiRounds[form]),
-                        Median(run->webRounds[form]));
+            std::printf("form %zu: CPU per round trip, median of %zu rounds: UI %.2f us, web %.2f us; "
+                        "web process minor faults per round trip %.3f\n",
+                        form, run->webRounds[form].size(), Median(run->uiRounds[form]),
+                        Median(run->webRounds[form]), Median(run->faultRounds[form]));
         }
         std::fflush(stdout);
         g_main_loop_quit(run->loop);
@@ -221,23 +259,34 @@ void OnScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 || (std::strcmp(argv[1], "handover") != 0 && std::strcmp(argv[1], "guard") != 0)) {
-        std::fprintf(stderr, "usage: alternate handover|guard\n");
+    const bool known = argc == 2 && (std::strcmp(argv[1], "handover") == 0 || std::strcmp(argv[1], "guard") == 0 ||
+                                     std::strcmp(argv[1], "parts") == 0);
+    if (!known) {
+        std::fprintf(stderr, "usage: alternate handover|guard|parts\n");
         return 2;
     }
     gtk_init();
     Run run;
-    run.guards = std::strcmp(argv[1], "guard") == 0;
-    run.forms = run.guards ? 3 : 2;
+    const bool parts = std::strcmp(argv[1], "parts") == 0;
+    run.guards = parts || std::strcmp(argv[1], "guard") == 0;
+    run.forms = parts ? 4 : run.guards ? 3 : 2;
     std::string envelope = "{\"key\":\"GetSaveData\",\"value\":[";
     for (int i = 0; i < 100; ++i) {
         envelope += std::to_string(97 + i % 26) + (i < 99 ? "," : "");
     }
     envelope += "]}";
     const std::string delivery = std::string(DELIVERY_START) + envelope + std::string(DELIVERY_END);
-    run.answers[0] = delivery;
-    run.answers[1] = std::string(ORIGIN_GUARD) + delivery;
-    run.answers[2] = std::string(ADDRESS_GUARD) + delivery;
+    if (parts) {
+        const std::string_view heads[] = {"", ADDRESS_GUARD, LOCATION_READ, CONSTANT_GUARD};
+        for (std::size_t form = 0; form < 4; ++form) {
+            const std::size_t fill = PADDED_LENGTH - heads[form].size() - delivery.size() - 4;
+            run.answers[form] = std::string(heads[form]) + "/*" + std::string(fill, 'x') + "*/" + delivery;
+        }
+    } else {
+        run.answers[0] = delivery;
+        run.answers[1] = std::string(ORIGIN_GUARD) + delivery;
+        run.answers[2] = std::string(ADDRESS_GUARD) + delivery;
+    }
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler(content, "coinShell", nullptr);
