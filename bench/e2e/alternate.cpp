@@ -237,10 +237,11 @@ void OnScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) 
         Mark(*run, -1, run->forms);
         std::printf("%.*s\n", static_cast<int>(text.size() - 7), text.data() + 7);
         for (std::size_t form = 0; form < run->forms; ++form) {
-            std::printf("form %zu: CPU per round trip, median of %zu rounds: UI %.2f us, web %.2f us; "
-                        "web process minor faults per round trip %.3f\n",
-                        form, run->webRounds[form].size(), Median(run->uiRounds[form]),
-                        Median(run->webRounds[form]), Median(run->faultRounds[form]));
+            std::printf(
+                "form %zu: CPU per round trip, median of %zu rounds: UI %.2f us, web %.2f us; "
+                "web process minor faults per round trip %.3f\n",
+                form, run->webRounds[form].size(), Median(run->uiRounds[form]), Median(run->webRounds[form]),
+                Median(run->faultRounds[form]));
         }
         std::fflush(stdout);
         g_main_loop_quit(run->loop);
@@ -259,8 +260,9 @@ void OnScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool known = argc == 2 && (std::strcmp(argv[1], "handover") == 0 || std::strcmp(argv[1], "guard") == 0 ||
-                                     std::strcmp(argv[1], "parts") == 0);
+    const bool known =
+        argc == 2 && (std::strcmp(argv[1], "handover") == 0 || std::strcmp(argv[1], "guard") == 0 ||
+                      std::strcmp(argv[1], "parts") == 0);
     if (!known) {
         std::fprintf(stderr, "usage: alternate handover|guard|parts\n");
         return 2;
