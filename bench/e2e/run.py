@@ -573,14 +573,20 @@ def goal_for(name):
     return None
 
 
+# The page's clock moves in steps, so two sides' figures often stand in a round ratio that the
+# floating-point division misses by a few units in the last place (1.1000000000000227 for 1.1).
+# A figure is judged as meeting its goal within that much, and no more: far below any step.
+GOAL_SLACK = 1e-9
+
+
 def met_by(goal, ratio, difference):
     """Whether a run's comparison, its A/B and its A−B, meets the goal."""
     kind, limit = goal
     if kind == "ratio<=":
-        return ratio is not None and ratio <= limit
+        return ratio is not None and ratio <= limit * (1 + GOAL_SLACK)
     if kind == "ratio>=":
-        return ratio is not None and ratio >= limit
-    return difference <= limit
+        return ratio is not None and ratio >= limit * (1 - GOAL_SLACK)
+    return difference <= limit + GOAL_SLACK * max(1.0, abs(limit))
 
 
 def verdict(name, ratios, differences):
