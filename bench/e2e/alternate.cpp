@@ -6,10 +6,12 @@
 //             token, the address and the text; the first text of a task goes over at once);
 //   guard:    the answer's script alone, or after the check of the document's origin that the shell
 //             put before it until the address was checked, or after the check of the address;
-//   parts:    the answer's script alone, after the shell's check of the address, after a read of
-//             location alone, and after the same comparisons of a constant text: every form padded
-//             with a comment to one length, as the size of a script alone moves how often the web
-//             process's allocator takes fresh pages.
+//   parts:    the answer's script alone, after the shell's former check of the address, after a
+//             read of location alone, and after the same comparisons of a constant text: every form
+//             padded with a comment to one length, as the size of a script alone moves how often the
+//             web process's allocator takes fresh pages;
+//   seal:     the answer's script alone, after the former check of the address, and after the
+//             shell's check of the document's seal, padded as in parts.
 // It prints the median and every round's mean time per round trip, per form, and then the CPU time
 // of the UI process's and the web process's main threads per round trip (the median over the
 // rounds), which the waits of a round trip do not blur, and the web process's minor page faults per
@@ -41,7 +43,8 @@ constexpr const char* PAGE = R"HTML(<html><body><script>
 const handler = window.webkit.messageHandlers.coinShell;
 const comparison = location.hash.slice(1);
 const forms = comparison === 'handover' ? ['raw', 'bridge'] :
-  comparison === 'guard' ? ['none', 'origin', 'address'] : ['none', 'address', 'location', 'constant'];
+  comparison === 'guard' ? ['none', 'origin', 'address'] :
+  comparison === 'seal' ? ['none', 'address', 'seal'] : ['none', 'address', 'location', 'constant'];
 const raw = function (text) { handler.postMessage(String(text)); };
 const bridge = function (text) { window.CoinShell.postMessage(text); };
 let waiting = null;
@@ -75,7 +78,7 @@ constexpr std::string_view DELIVERY_START =
 constexpr std::string_view DELIVERY_END = "');";
 constexpr std::string_view ORIGIN_GUARD =
     "if (!(location.origin === 'http://127.0.0.1')) { throw 'coin-shell: the page is not trusted'; }\n";
-// The shell's check of the address: comparisons, which the document cannot replace.
+// The shell's former check of the address: comparisons, which the document cannot replace.
 constexpr std::string_view ADDRESS_GUARD =
     "{ const h = location.href; if (!((h >= 'http://127.0.0.1/' && h < 'http://127.0.0.1\\x30'))) { throw "
     "'coin-shell: the page is not trusted'; } }\n";
@@ -83,6 +86,12 @@ constexpr std::string_view ADDRESS_GUARD =
 constexpr std::string_view LOCATION_READ = "location;\n";
 constexpr std::string_view CONSTANT_GUARD =
     "{ const h = 'http://127.0.0.1/x'; if (!((h >= 'http://127.0.0.1/' && h < 'http://127.0.0.1\\x30'))) { "
+    "throw 'coin-shell: the page is not trusted'; } }\n";
+// The shell's check since: that the document holds the seal the bridge's script gave it as it
+// started, for the address it began with.
+constexpr std::string_view SEAL = "0f3a9c1d7e5b42a8b6c0d9e1f2a3b4c5";
+constexpr std::string_view SEAL_GUARD =
+    "{ let s; try { s = __coinShellSeal; } catch (e) {} if (s !== '0f3a9c1d7e5b42a8b6c0d9e1f2a3b4c5') { "
     "throw 'coin-shell: the page is not trusted'; } }\n";
 // The length every form of the parts comparison is padded to.
 constexpr std::size_t PADDED_LENGTH = 660;
@@ -262,15 +271,16 @@ void OnScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) 
 int main(int argc, char** argv) {
     const bool known =
         argc == 2 && (std::strcmp(argv[1], "handover") == 0 || std::strcmp(argv[1], "guard") == 0 ||
-                      std::strcmp(argv[1], "parts") == 0);
+                      std::strcmp(argv[1], "parts") == 0 || std::strcmp(argv[1], "seal") == 0);
     if (!known) {
-        std::fprintf(stderr, "usage: alternate handover|guard|parts\n");
+        std::fprintf(stderr, "usage: alternate handover|guard|parts|seal\n");
         return 2;
     }
     gtk_init();
     Run run;
     const bool parts = std::strcmp(argv[1], "parts") == 0;
-    run.guards = parts || std::strcmp(argv[1], "guard") == 0;
+    const bool seal = std::strcmp(argv[1], "seal") == 0;
+    run.guards = parts || seal || std::strcmp(argv[1], "guard") == 0;
     run.forms = parts ? 4 : run.guards ? 3 : 2;
     std::string envelope = "{\"key\":\"GetSaveData\",\"value\":[";
     for (int i = 0; i < 100; ++i) {
@@ -278,9 +288,10 @@ int main(int argc, char** argv) {
     }
     envelope += "]}";
     const std::string delivery = std::string(DELIVERY_START) + envelope + std::string(DELIVERY_END);
-    if (parts) {
-        const std::string_view heads[] = {"", ADDRESS_GUARD, LOCATION_READ, CONSTANT_GUARD};
-        for (std::size_t form = 0; form < 4; ++form) {
+    if (parts || seal) {
+        const std::string_view heads[] = {"", ADDRESS_GUARD, seal ? SEAL_GUARD : LOCATION_READ,
+                                          CONSTANT_GUARD};
+        for (std::size_t form = 0; form < run.forms; ++form) {
             const std::size_t fill = PADDED_LENGTH - heads[form].size() - delivery.size() - 4;
             run.answers[form] = std::string(heads[form]) + "/*" + std::string(fill, 'x') + "*/" + delivery;
         }
@@ -293,9 +304,9 @@ int main(int argc, char** argv) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler(content, "coinShell", nullptr);
     g_signal_connect(content, "script-message-received::coinShell", G_CALLBACK(OnScriptMessage), &run);
-    // The shell's bridge script as the backend injects it, with the token above.
-    const std::string bridge =
-        std::string(Engine::Desktop::BRIDGE_SCRIPT).append(TOKEN).append(Engine::Desktop::BRIDGE_SCRIPT_END);
+    // The shell's bridge script as the backend injects it, with the token and the seal above.
+    const std::string bridge = Engine::Desktop::BridgeSource(
+        TOKEN, "['http://127.0.0.1/', 'http://127.0.0.1\\x30', '" + std::string(SEAL) + "']");
     WebKitUserScript* script =
         webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

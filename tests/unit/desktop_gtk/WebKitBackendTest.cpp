@@ -342,53 +342,76 @@ TEST_F(WebKitBackendTest, AScriptReachingAForeignDocumentLateDoesNotRunThere) {
     EXPECT_TRUE(platform->log.Has("coin-shell: the page is not trusted"));
 }
 
-TEST_F(WebKitBackendTest, TheDocumentCheckAdmitsTheTrustedAddressesAndNoOther) {
-    // The check the prologue makes, run with each address in place of the document's own.
+// How an evaluated script ended: "ran", or the error that stopped it.
+void KeepOutcome(GObject* source, GAsyncResult* result, gpointer outcome) {
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    *static_cast<std::string*>(outcome) = error ? error->message : "ran";
+    if (error) {
+        g_error_free(error);
+    }
+    if (value) {
+        g_object_unref(value);
+    }
+}
+
+TEST_F(WebKitBackendTest, ScriptsRunOnlyInDocumentsAtTrustedAddresses) {
+    // Each address gets a document of its own, shown in the top frame as a load would show it, with
+    // the bridge's script injected wherever the view injects it. Every document tries to put a seal of
+    // its own on its window; a script that begins with the prologue then runs there or is stopped.
+    // (A document shown so takes no user name and a file address no host: WebKit drops them.)
     viewOptions.trustedOrigins = {"http://127.0.0.1:8080", "https://example.com:443"};
     const std::string folder = "file://" + (root / "cache").string() + "/";
     const std::string url = Page(root / "cache", "index.html", "window.CoinShell.postMessage('ready');");
-    const std::vector<std::string> admitted = {"http://127.0.0.1:8080/",
-                                               "http://127.0.0.1:8080/game/index.html?a=1#b",
-                                               "https://example.com/x", folder, folder + "sub/index.html"};
-    const std::vector<std::string> refused = {"http://127.0.0.1:8080",
-                                              "http://127.0.0.1:80800/",
-                                              "http://127.0.0.1:8081/",
-                                              "http://user@127.0.0.1:8080/",
+    const std::vector<std::string> admitted = {
+        "http://127.0.0.1:8080/", "http://127.0.0.1:8080/game/index.html?a=1#b", "https://example.com/x",
+        folder + "other.html", folder + "sub/index.html"};
+    const std::vector<std::string> refused = {"http://127.0.0.1:8081/",
                                               "https://example.com.evil.test/",
-                                              "https://example.com:443/",
+                                              "https://example.com:8443/",
                                               "http://example.com/",
-                                              "file://" + (root / "cache").string() + "0/",
-                                              "file://" + (root / "elsewhere").string() + "/",
-                                              "file://host" + (root / "cache").string() + "/",
-                                              ""};
-    bool asked = false;
+                                              "file://" + (root / "cache").string() + "0/index.html",
+                                              "file://" + (root / "elsewhere").string() + "/index.html",
+                                              "about:blank"};
+    std::vector<std::string> addresses = admitted;
+    addresses.insert(addresses.end(), refused.begin(), refused.end());
+    constexpr const char* FORGER =
+        "<!doctype html><html><body><script>"
+        "try { Object.defineProperty(window, '__coinShellSeal', { value: '0'.repeat(32) }); } catch (e) {}"
+        "try { delete window.__coinShellSeal; } catch (e) {}"
+        "</script></body></html>";
+    std::vector<std::string> outcomes(addresses.size());
+    size_t at = 0;
+    size_t loadsBefore = 0;
+    enum class Step { Load, Loading, Evaluating } step = Step::Load;
     Run(url, [&](Record& r) {
         if (r.messages.empty()) {
             return false;
         }
-        if (!asked) {
-            asked = true;
-            std::string prologue(platform->backend->ScriptPrologue());
-            const std::string read = "location.href";
-            if (prologue.find(read) == std::string::npos) {
-                ADD_FAILURE() << "the prologue does not read the address: " << prologue;
-                return true;
-            }
-            for (const auto* list : {&admitted, &refused}) {
-                for (const auto& address : *list) {
-                    std::string check = prologue;
-                    check.replace(check.find(read), read.size(), "'" + address + "'");
-                    platform->backend->EvaluateJS(check + "window.CoinShell.postMessage('" + address + "');");
-                }
-            }
-            platform->backend->EvaluateJS("window.CoinShell.postMessage('end');");
+        WebKitWebView* view = platform->backend->View();
+        if (step == Step::Load) {
+            loadsBefore = r.loaded.size();
+            webkit_web_view_load_html(view, FORGER, addresses[at].c_str());
+            step = Step::Loading;
+        } else if (step == Step::Loading && r.loaded.size() > loadsBefore) {
+            const std::string script = std::string(platform->backend->ScriptPrologue()) + "'done';";
+            webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
+                                                nullptr, nullptr, nullptr, KeepOutcome, &outcomes[at]);
+            step = Step::Evaluating;
+        } else if (step == Step::Evaluating && !outcomes[at].empty()) {
+            step = Step::Load;
+            return ++at == addresses.size();
         }
-        return r.messages.size() >= 2 && r.messages.back() == "end";
+        return false;
     });
-    std::vector<std::string> expected = {"ready"};
-    expected.insert(expected.end(), admitted.begin(), admitted.end());
-    expected.push_back("end");
-    EXPECT_EQ(record.messages, expected);
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        if (i < admitted.size()) {
+            EXPECT_EQ(outcomes[i], "ran") << addresses[i];
+        } else {
+            EXPECT_NE(outcomes[i].find("coin-shell: the page is not trusted"), std::string::npos)
+                << addresses[i] << ": " << outcomes[i];
+        }
+    }
 }
 
 // A script that begins with the backend's prologue is evaluated as it is given: on the trusted page

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "backends/desktop/gtk/BridgeScript.h"
 #include "engine/Log.h"
@@ -113,19 +114,17 @@ std::string ScriptText(const std::string& text) {
     return quoted;
 }
 
-// A check, in a script, that the text in `name` begins with prefix (ASCII, not empty), made of
-// comparisons alone: the document may have replaced String.prototype.startsWith and every other text
-// method, but not what >= and < do with two texts. A text begins with the prefix exactly when it sorts
-// at or after it and before the prefix with its last character raised by one.
-std::string BeginsWith(std::string_view name, const std::string& prefix) {
+// The bounds, as script texts between single quotes, of the addresses that begin with prefix (ASCII,
+// not empty): those that sort at or after it and before the prefix with its last character raised by
+// one. The document compares its address with them by >= and <, which no page script can redefine.
+std::pair<std::string, std::string> PrefixBounds(const std::string& prefix) {
     static constexpr char HEX[] = "0123456789abcdef";
     const auto last = static_cast<unsigned char>(prefix.back());
     const auto raised = static_cast<unsigned char>(last + 1);
     std::string above = ScriptText(prefix.substr(0, prefix.size() - 1));
     above.append("\\x").push_back(HEX[raised >> 4]);
     above.push_back(HEX[raised & 15]);
-    return "(" + std::string(name) + " >= '" + ScriptText(prefix) + "' && " + std::string(name) + " < '" +
-           above + "')";
+    return {ScriptText(prefix), above};
 }
 
 // The origin as a document's address begins with it: without the scheme's default port.
@@ -210,27 +209,43 @@ WebKitWebViewBackend::~WebKitWebViewBackend() {
 
 void WebKitWebViewBackend::InstallScripts() {
     // The owner judges the document the view last reported, and the page may have moved on before a
-    // script arrives. Each script therefore first checks the document's own location, which no page
-    // script can make report another origin.
-    std::string check;
+    // script arrives. The bridge's script gives a document whose own address begins with a trusted
+    // prefix that prefix's seal as it starts, and each evaluated script first checks that its
+    // document holds the seal of a prefix trusted now, so one reaching a foreign document late stops
+    // there. Of a web origin the prefix is the origin and a slash: the slash ends the host and port
+    // and leaves no room for a user name, so an address with one has no seal, which keeps the answer
+    // from the page rather than giving it to another. Of the cache folder it is "file://" and the
+    // folder's path: a local document's address with a host has none.
+    std::vector<std::string> prefixes;
     for (const auto& origin : owner_.Trust().WebOrigins()) {
-        // The address rather than location.origin: reading the origin composes it anew on every
-        // answer. An address that begins with the origin and a slash has that origin, as the slash
-        // ends the host and port and leaves no room for a user name; one that carries a user name
-        // fails, which keeps the answer from the page rather than giving it to another.
-        check += (check.empty() ? "" : " || ") + BeginsWith("h", SerializedOrigin(origin) + "/");
+        prefixes.push_back(SerializedOrigin(origin) + "/");
     }
     if (auto folder = owner_.Trust().FileFolderPath()) {
-        // A local document's address is "file://" and its path; one with a host fails.
-        check += (check.empty() ? "" : " || ") + BeginsWith("h", "file://" + *folder);
+        prefixes.push_back("file://" + *folder);
     }
-    // In a block of its own, so that the name is gone after it and the next script may use it.
-    guard_ = "{ const h = location.href; if (!(" + (check.empty() ? std::string("false") : check) +
-             ")) { throw 'coin-shell: the page is not trusted'; } }\n";
+    std::string seals;
+    std::string check;
+    for (const auto& prefix : prefixes) {
+        // A prefix keeps its seal for the backend's life, so a document sealed before a later load
+        // of the same origin is still spoken to while that origin is trusted.
+        std::string& seal = seals_[prefix];
+        if (seal.empty()) {
+            seal = MakeToken();
+        }
+        const auto [low, high] = PrefixBounds(prefix);
+        seals += (seals.empty() ? "['" : ", ['") + low + "', '" + high + "', '" + seal + "']";
+        check += (check.empty() ? "s !== '" : " && s !== '") + seal + "'";
+    }
+    // The read is caught, as a document without the bridge has no seal at all; in a block of its
+    // own, so that the name is gone after it and the next script may use it.
+    guard_ = check.empty() ? std::string(UNTRUSTED_GUARD)
+                           : "{ let s; try { s = __coinShellSeal; } catch (e) {} if (" + check +
+                                 ") { throw 'coin-shell: the page is not trusted'; } }\n";
 
     webkit_user_content_manager_remove_all_scripts(content_);
     const std::vector<std::string> patterns = owner_.Trust().Patterns();
     if (patterns.empty()) {
+        WipeSecret(seals.data(), seals.size());
         return;
     }
     std::vector<const char*> allowList;
@@ -240,9 +255,8 @@ void WebKitWebViewBackend::InstallScripts() {
     allowList.push_back(nullptr);
     // The token stays the backend's for its whole life, so a document that got it before a later load
     // is not cut off.
-    std::string source;
-    source.reserve(BRIDGE_SCRIPT.size() + token_.size() + BRIDGE_SCRIPT_END.size());
-    source.append(BRIDGE_SCRIPT).append(token_).append(BRIDGE_SCRIPT_END);
+    std::string source = BridgeSource(token_, seals);
+    WipeSecret(seals.data(), seals.size());
     WebKitUserScript* page =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList.data(), nullptr);

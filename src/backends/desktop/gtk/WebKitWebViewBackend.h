@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,7 +25,8 @@ struct WebViewSettings {
 // window.CoinShell.postMessage and hands its texts, with the document's address, to the native
 // handler behind a token that no other script holds; the backend passes on to the owner's rule only
 // what carries the token. The script is injected into the top frame alone, and only into documents
-// of the trusted origins. Options without a meaning on a desktop (pinch zoom, corner radius, the
+// of the trusted origins; it seals a document of a trusted address, and every evaluated script runs
+// only in a sealed one. Options without a meaning on a desktop (pinch zoom, corner radius, the
 // phone-only ones, a separate window) are ignored.
 class WebKitWebViewBackend : public WebViewBackend {
 public:
@@ -74,8 +76,13 @@ private:
     WebKitUserContentManager* content_ = nullptr;
     WebKitWebView* view_ = nullptr;
     std::string lastUrl_;
-    // Runs before every evaluated script: it stops the script in a document of an untrusted origin.
-    std::string guard_ = "throw 'coin-shell: the page is not trusted';\n";
+    // Runs before every evaluated script: it stops the script in a document without the seal of a
+    // trusted address.
+    static constexpr std::string_view UNTRUSTED_GUARD = "throw 'coin-shell: the page is not trusted';\n";
+    std::string guard_{UNTRUSTED_GUARD};
+    // Each trusted address prefix's seal, made once from the system's secure random source; never
+    // logged or shown.
+    std::map<std::string, std::string> seals_;
     // While a load is provisional the top frame still shows the document committed before it.
     bool provisional_ = false;
     std::string committedUrl_;
