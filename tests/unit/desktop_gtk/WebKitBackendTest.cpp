@@ -342,11 +342,13 @@ TEST_F(WebKitBackendTest, AScriptReachingAForeignDocumentLateDoesNotRunThere) {
     EXPECT_TRUE(platform->log.Has("coin-shell: the page is not trusted"));
 }
 
-// How an evaluated script ended: "ran", or the error that stopped it.
+// How an evaluated script ended: its value's text, or the error that stopped it.
 void KeepOutcome(GObject* source, GAsyncResult* result, gpointer outcome) {
     GError* error = nullptr;
     JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-    *static_cast<std::string*>(outcome) = error ? error->message : "ran";
+    char* text = value ? jsc_value_to_string(value) : nullptr;
+    *static_cast<std::string*>(outcome) = error ? error->message : text ? text : "";
+    g_free(text);
     if (error) {
         g_error_free(error);
     }
@@ -406,12 +408,48 @@ TEST_F(WebKitBackendTest, ScriptsRunOnlyInDocumentsAtTrustedAddresses) {
     });
     for (size_t i = 0; i < addresses.size(); ++i) {
         if (i < admitted.size()) {
-            EXPECT_EQ(outcomes[i], "ran") << addresses[i];
+            EXPECT_EQ(outcomes[i], "done") << addresses[i];
         } else {
             EXPECT_NE(outcomes[i].find("coin-shell: the page is not trusted"), std::string::npos)
                 << addresses[i] << ": " << outcomes[i];
         }
     }
+}
+
+TEST_F(WebKitBackendTest, ADocumentWhoseAddressIsNoLongerTrustedIsNoLongerSpokenTo) {
+    // The packaged page is sealed as it starts; the shell then loads a file outside the cache folder,
+    // which leaves only the configured origin trusted. The file is missing, so the load fails and the
+    // packaged page stays in the top frame with its seal.
+    viewOptions.trustedOrigins = {"http://127.0.0.1:8080"};
+    const std::string url = Page(root / "cache", "index.html", "window.CoinShell.postMessage('ready');");
+    std::string before, shown, after;
+    int step = 0;
+    Run(url, [&](Record& r) {
+        WebKitWebView* view = platform->backend->View();
+        auto evaluate = [&](const std::string& script, std::string& outcome) {
+            webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
+                                                nullptr, nullptr, nullptr, KeepOutcome, &outcome);
+        };
+        const std::string guarded = std::string(platform->backend->ScriptPrologue()) + "'done';";
+        if (step == 0 && !r.messages.empty()) {
+            evaluate(guarded, before);
+            step = 1;
+        } else if (step == 1 && !before.empty()) {
+            r.view->LoadURL("file://" + (root / "elsewhere" / "missing.html").string());
+            step = 2;
+        } else if (step >= 2 && step < 30) {
+            // A few frames for the load to start and fail.
+            step = webkit_web_view_is_loading(view) ? step : step + 1;
+        } else if (step == 30) {
+            evaluate("location.href", shown);
+            evaluate(guarded, after);
+            step = 31;
+        }
+        return step == 31 && !after.empty();
+    });
+    EXPECT_EQ(before, "done");
+    EXPECT_EQ(shown, url);
+    EXPECT_NE(after.find("coin-shell: the page is not trusted"), std::string::npos) << after;
 }
 
 // A script that begins with the backend's prologue is evaluated as it is given: on the trusted page
