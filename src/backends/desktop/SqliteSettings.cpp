@@ -17,7 +17,7 @@ namespace Engine::Desktop {
 
 namespace {
 
-constexpr const char* PAGE_SIZE_PRAGMA = "PRAGMA page_size=32768";
+constexpr const char* PAGE_SIZE_PRAGMA = "PRAGMA page_size=65536";
 // How large the write-ahead log grows before a commit checkpoints it into the database.
 constexpr long WAL_BYTES = 4L * 1024 * 1024;
 
@@ -146,7 +146,11 @@ std::optional<SqliteSettings::OpenFailure> SqliteSettings::TryOpen() {
             Check(db_, step, "read");
         }
         // A page saves its state as one text of up to megabytes: large pages keep such a value to a
-        // short chain of log frames. Only a new database takes the size; an existing one keeps its own.
+        // short chain of log frames. The largest also keep a save of up to 16 KiB in the table's own
+        // page (a record of a table without rowids spills over at about a quarter of a page), so such a
+        // flush writes one frame, where a spilled one writes its overflow page and the database's
+        // first page, whose list of free pages changes each time. Only a new database takes the size;
+        // an existing one keeps its own.
         Exec(db_, PAGE_SIZE_PRAGMA);
         // WAL makes each commit an append of checksummed frames, so a torn write is ignored on the
         // next open; FULL syncs the log at every commit, so a flush that returned survives power loss.

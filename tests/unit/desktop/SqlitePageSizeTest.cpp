@@ -25,7 +25,8 @@ std::string Pragma(const std::filesystem::path& file, const std::string& name) {
     return text;
 }
 
-// Large pages keep a save of megabytes to a short chain; a database made before keeps its pages and values.
+// Large pages keep a save of megabytes to a short chain and one of kilobytes in a single page; a
+// database made before keeps its pages and values.
 TEST(SqlitePageSize, ANewDatabaseTakesLargePagesAndAnOlderOneKeepsItsOwn) {
     TempFolder fresh;
     {
@@ -33,7 +34,19 @@ TEST(SqlitePageSize, ANewDatabaseTakesLargePagesAndAnOlderOneKeepsItsOwn) {
         store.SetString("Config", std::string(300000, 'v'));
         store.Flush();
     }
-    EXPECT_EQ(Pragma(fresh.Path() / SqliteSettings::FILE_NAME, "page_size"), "32768");
+    EXPECT_EQ(Pragma(fresh.Path() / SqliteSettings::FILE_NAME, "page_size"), "65536");
+
+    // A save of 12 KiB, flushed again and again, stays in the table's one page beside the schema's:
+    // no overflow page is written, freed and taken anew at each flush.
+    TempFolder kilobytes;
+    {
+        SqliteSettings store(kilobytes.Path());
+        for (char c : {'a', 'b', 'c'}) {
+            store.SetString("Config", std::string(12 * 1024, c));
+            store.Flush();
+        }
+    }
+    EXPECT_EQ(Pragma(kilobytes.Path() / SqliteSettings::FILE_NAME, "page_count"), "2");
 
     TempFolder older;
     const auto file = older.Path() / SqliteSettings::FILE_NAME;
