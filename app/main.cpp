@@ -167,11 +167,14 @@ int main(int argc, char** argv) {
         a.dataDir ? fs::path(*a.dataDir) : fs::path(g_get_user_data_dir()) / "coin-shell";
     const fs::path cacheFolder =
         a.dataDir ? dataFolder / "cache" : fs::path(g_get_user_cache_dir()) / "coin-shell";
-    std::error_code made;
-    fs::create_directories(dataFolder, made);
-    fs::create_directories(cacheFolder, made);
-    if (made) {
-        return Fail("cannot create " + cacheFolder.string() + ": " + made.message(), 1);
+    for (const auto& [name, folder] : {std::pair{"data", dataFolder}, std::pair{"cache", cacheFolder}}) {
+        std::error_code made;
+        fs::create_directories(folder, made);
+        if (made) {
+            return Fail("cannot create the " + std::string(name) + " folder " + folder.string() + ": " +
+                            made.message() + "; make it a writable folder or choose another with --data-dir",
+                        1);
+        }
     }
 
     ShellConfig config;

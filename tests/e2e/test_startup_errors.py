@@ -33,6 +33,25 @@ class StartupErrorTest(ShellTestCase):
         self.assertIn("Stored settings could not be read", log.read_text(errors="replace"))
 
 
+    def test_a_folder_that_cannot_be_made_is_named_with_what_to_do(self):
+        # A file where a folder must go: in place of the data home (the cache folder can still be
+        # made), or in place of the cache inside a data folder that can.
+        blocker = self.home / "blocker"
+        blocker.write_text("")
+        data = self.home / "d"
+        data.mkdir()
+        (data / "cache").write_text("")
+        cases = [("the data folder", [], {"XDG_DATA_HOME": str(blocker)}, blocker / "coin-shell"),
+                 ("the cache folder", ["--data-dir", str(data)], {}, data / "cache")]
+        for name, args, env, folder in cases:
+            with self.subTest(name):
+                run = subprocess.run([SHELL, "--exit-after", "1"] + args, capture_output=True, timeout=30,
+                                     env={**os.environ, **env})
+                stderr = run.stderr.decode(errors="replace")
+                self.assertEqual(run.returncode, 1, stderr[-2000:])
+                self.assertIn(f"coin-shell: cannot create {name} {folder}: Not a directory; make it a "
+                              "writable folder or choose another with --data-dir", stderr)
+
     def test_a_missing_packaged_page_is_named_shown_and_fails_a_timed_run(self):
         assets = self.home / "assets"
         assets.mkdir()
