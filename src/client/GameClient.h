@@ -20,8 +20,8 @@
 namespace Sorvani::MiniGame::Coin {
 
 // The scene component that drives the shell: it waits for the network, starts the web view and the
-// attribution report, tells the page about focus, pause and deep links, and is the one sender of
-// messages to the page.
+// attribution report, tells the page about focus, pause and deep links, and sends every message the
+// page receives (the web view host's user-agent probe after each load is a script, not a message).
 class GameClient : public Engine::Component {
 public:
     struct AdjustSaveData {

@@ -1,6 +1,7 @@
 #include "engine/WebViewObject.h"
 
 #include <stdexcept>
+#include <string>
 
 #include "engine/Log.h"
 #include "engine/Runtime.h"
@@ -87,7 +88,8 @@ void WebViewObject::ReportUntrusted(std::string_view url) {
         return;
     }
     if (reportedOrigins_.size() == MAX_REPORTED_ORIGINS) {
-        Log::Error("WebView: 1024 untrusted origins have been reported; further ones are dropped unlogged");
+        Log::Error("WebView: " + std::to_string(MAX_REPORTED_ORIGINS) +
+                   " untrusted origins have been reported; further ones are dropped unlogged");
         return;
     }
     Log::Error("WebView: the top frame shows " + origin +

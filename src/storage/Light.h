@@ -15,8 +15,9 @@ public:
     static constexpr int BlockSize = 16;
     static constexpr int KeySize = 16;
 
-    // Sets the key extension: a secret of exactly 16 printable ASCII characters taken from the
-    // build's configuration, never written in the code. It must be set before the first use;
+    // Sets the key extension: a secret of exactly 16 printable ASCII characters that the program
+    // supplies (the desktop shell takes the configuration's lightKeyExtension or makes one per
+    // installation), never written in the code. It must be set before the first use;
     // setting it again with a different text raises std::logic_error, so it is read-only once set.
     static void SetCryptoPasswordExtension(std::string_view text);
     // The extension's 16 bytes; std::logic_error when it was never set.
