@@ -1,0 +1,60 @@
+"""The utility kit as a package: installed on its own into a temporary prefix, the example under
+examples/kit is configured with find_package against that prefix alone, built and run, and prints
+what it should; and docs/kit.md shows the example's files as they are."""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+SOURCE = Path(__file__).resolve().parents[2]
+EXAMPLE = SOURCE / "examples" / "kit"
+DOC = SOURCE / "docs" / "kit.md"
+# A file shown in the doc: the marker line, then a fenced block holding the file's text.
+SHOWN = re.compile(r"<!-- file: (\S+) -->\n```[a-z]*\n(.*?)```\n", re.DOTALL)
+
+
+def run(*command, **kw):
+    done = subprocess.run(list(command), capture_output=True, text=True, timeout=150, **kw)
+    if done.returncode != 0:
+        raise AssertionError(f"{' '.join(map(str, command))} exited with {done.returncode}:\n"
+                             f"{done.stdout[-3000:]}\n{done.stderr[-3000:]}")
+    return done
+
+
+class KitPackageTest(unittest.TestCase):
+    def test_the_installed_kit_builds_and_runs_the_example(self):
+        build = os.environ["COIN_BUILD_DIR"]
+        with tempfile.TemporaryDirectory(prefix="coin-kit-") as scratch:
+            prefix = Path(scratch) / "prefix"
+            run("cmake", "--install", build, "--component", "kit", "--prefix", prefix)
+            # The kit alone: none of the shell's own files.
+            self.assertFalse((prefix / "bin").exists())
+            self.assertFalse((prefix / "share").exists())
+            self.assertTrue((prefix / "lib" / "cmake" / "CoinKit" / "CoinKitConfig.cmake").is_file())
+            example = Path(scratch) / "example"
+            run("cmake", "-S", EXAMPLE, "-B", example, "-G", os.environ["COIN_GENERATOR"],
+                f"-DCMAKE_CXX_COMPILER={os.environ['COIN_CXX']}",
+                f"-DCMAKE_BUILD_TYPE={os.environ.get('COIN_BUILD_TYPE', '')}",
+                f"-DCMAKE_PREFIX_PATH={prefix}", "-DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF",
+                # The kit's headers and the example stay warning-free in a project of stricter flags.
+                "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Wpedantic -Wshadow -Werror")
+            run("cmake", "--build", example)
+            printed = run(example / "kit-example").stdout
+        self.assertEqual(printed, (EXAMPLE / "expected-output.txt").read_text())
+
+
+class KitDocTest(unittest.TestCase):
+    def test_the_doc_shows_the_example_files_as_they_are(self):
+        shown = dict((name, text) for name, text in SHOWN.findall(DOC.read_text()))
+        self.assertEqual(sorted(shown), ["examples/kit/CMakeLists.txt", "examples/kit/expected-output.txt",
+                                         "examples/kit/main.cpp"])
+        for name, text in shown.items():
+            self.assertEqual(text, (SOURCE / name).read_text(), f"docs/kit.md shows another {name}")
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv)
