@@ -238,7 +238,8 @@ var COIN_GAME_CONFIG = {
         constructor(options) {
             this._deliver = options.deliver;
             this._storage = options.storage || memoryStorage();
-            this._timers = options.timers || { setTimeout: setTimeout, clearTimeout: clearTimeout };
+            // Called through arrows: a browser refuses its timer functions called on another object.
+            this._timers = options.timers || { setTimeout: (fn, ms) => setTimeout(fn, ms), clearTimeout: (id) => clearTimeout(id) };
             this._ask = options.ask || null;
             this._now = options.now || Date.now;
             this._catalogue = DEFAULT_CATALOGUE;
@@ -426,10 +427,14 @@ var COIN_GAME_CONFIG = {
             const flight = { product: product, option: String(gachaId), deferred: null };
             this._inFlight = flight;
             const answer = this._answers.length ? this._answers[Math.min(this._answered++, this._answers.length - 1)] : null;
-            this._timers.setTimeout(() => this._answer(flight, answer), 0);
+            // A scripted approval is recorded at once, as a store records a purchase before it answers:
+            // a page that leaves before the answer finds the transaction open in its next document.
+            const recorded = answer && answer.kind !== 'fail' ?
+                this._record(flight, answer.kind === 'defer' ? this._now() + answer.delayMs : null) : null;
+            this._timers.setTimeout(() => this._answer(flight, answer, recorded), 0);
         }
 
-        _answer(flight, answer) {
+        _answer(flight, answer, recorded) {
             if (this._inFlight !== flight) return;
             if (!answer) {
                 const ask = this._ask || (typeof window !== 'undefined' && window.confirm ? (q) => window.confirm(q) : () => true);
@@ -438,7 +443,7 @@ var COIN_GAME_CONFIG = {
                 answer = ask(question) ? { kind: 'approve' } : { kind: 'fail', reason: FAILURE_REASONS.indexOf('UserCancelled') };
             }
             if (answer.kind === 'approve') {
-                const t = this._record(flight, null);
+                const t = recorded || this._record(flight, null);
                 this._inFlight = null;
                 this._pending = t.transactionID;
                 this._deposit(t, flight.option);
@@ -448,9 +453,8 @@ var COIN_GAME_CONFIG = {
             } else {
                 // Deferred: the page hears nothing until the store approves; the transaction is kept
                 // with its due time, so a reload does not lose it.
-                const t = this._record(flight, this._now() + answer.delayMs);
-                flight.deferred = t.transactionID;
-                this._scheduleApproval(t);
+                flight.deferred = recorded.transactionID;
+                this._scheduleApproval(recorded);
             }
         }
 

@@ -243,3 +243,20 @@ test('requests it cannot read are not answered', () => {
         console.error = saved;
     }
 });
+
+test('a page that leaves before the store answers finds the approved purchase open in its next document', () => {
+    const time = clock();
+    const storage = memory();
+    const first = page(storage, time, { answers: 'approve' });
+    first.send('IapInitialize', { productIds: [PULL] });
+    first.take();
+    first.send('IapPurchaseProduct', { productId: PULL, gachaId: 6 });
+    // No timer of the first document runs: it is gone.
+    const next = page(storage, clock(), { answers: 'approve' });
+    next.send('IapInitialize', { productIds: [PULL] });
+    next.take();
+    next.send('IapPurchaseProduct', { productId: PULL, gachaId: 1 });
+    assert.deepEqual(next.take(), ['IapFoundRemainProduct com.sorvani.coin.gacha']);
+    next.send('IapForwardRemainPurchase', '');
+    assert.deepEqual(next.take(), ['IapDepositItem 6']);
+});
