@@ -30,6 +30,7 @@ class StarShopTest(unittest.TestCase):
         for browser in self.browsers:
             self.end(browser)
         self.server.shutdown()
+        self.server.server_close()
         shutil.rmtree(self.home, ignore_errors=True)
 
     def session(self, *args, env=None):

@@ -96,6 +96,7 @@ class InPageStoreTest(unittest.TestCase):
         self.browser.quit()
         for server in self.servers:
             server.shutdown()
+            server.server_close()
         shutil.rmtree(self.home, ignore_errors=True)
 
     def served(self, folder):
