@@ -260,3 +260,25 @@ test('a page that leaves before the store answers finds the approved purchase op
     next.send('IapForwardRemainPurchase', '');
     assert.deepEqual(next.take(), ['IapDepositItem 6']);
 });
+
+test('focus and pause notices follow the page: hidden pauses and takes the focus, shown gives both back', () => {
+    const time = clock();
+    const p = page(memory(), time, {});
+    const listeners = {};
+    const on = (target) => (name, fn) => { listeners[target + name] = fn; };
+    const doc = { visibilityState: 'visible', hasFocus: () => true, addEventListener: on('doc:') };
+    p.store.watch({ document: doc, addEventListener: on('win:') });
+    doc.visibilityState = 'hidden';
+    listeners['doc:visibilitychange']();
+    doc.visibilityState = 'visible';
+    listeners['doc:visibilitychange']();
+    listeners['win:blur']();
+    listeners['win:blur']();
+    listeners['win:focus']();
+    assert.deepEqual(p.take(), ['OnApplicationPause True', 'OnApplicationFocus False', 'OnApplicationPause False',
+        'OnApplicationFocus True', 'OnApplicationFocus False', 'OnApplicationFocus True']);
+});
+
+test('outside a browser there is no in-page store', () => {
+    assert.equal(CoinBridge.inPageStore(), null);
+});
