@@ -122,6 +122,14 @@ int main(int argc, char** argv) {
     cli.add_option("--bridge-log", a.bridgeLog,
                    "Write one JSON line per page message, in either direction, to this file");
     CLI11_PARSE(cli, argc, argv);
+    if (!a.automation && WebDriverAutomation::StartedByServer()) {
+        Fail(
+            "a WebDriver server started this shell without --automation: add \"--automation\" to the args"
+            " of webkitgtk:browserOptions",
+            2);
+        WebDriverAutomation::RefuseSession(REFUSED_SESSION_WAIT_SECONDS);
+        return 2;
+    }
 
     const std::pair<const char*, Engine::LogLevel> levels[] = {{"info", Engine::LogLevel::Info},
                                                                {"warning", Engine::LogLevel::Warning},

@@ -116,7 +116,78 @@ export declare class CreditLedger {
     toJSON(): string[];
 }
 
+/** One answer of the in-page test store, as parseStoreAnswers reads it. */
+export interface StoreAnswer {
+    kind: 'approve' | 'fail' | 'defer';
+    /** The failure reason's value (4 is UserCancelled, sent as 391); the code sent is 300 plus it. */
+    reason?: number;
+    /** How long a deferred purchase waits for its approval. */
+    delayMs?: number;
+}
+
+/** One transaction of the in-page test store. */
+export interface InPageTransaction {
+    transactionID: string;
+    productId: string;
+    option: string;
+    receipt: string;
+    confirmed: boolean;
+    /** When a deferred purchase is approved (milliseconds since the epoch), or null once it was. */
+    due: number | null;
+}
+
+/** A catalogue entry as the shell's configuration writes it (store.catalogue[]). */
+export interface CatalogueItem {
+    id: string;
+    title?: string;
+    description?: string;
+    priceAmount?: number;
+    formattedPrice?: string;
+    currency?: string;
+    available?: boolean;
+}
+
+/** The part of the shell's configuration file that the in-page store reads. */
+export interface ShellConfiguration {
+    productIds?: { PRODUCT_ID_GACHA?: string; PRODUCT_ID_GACHA_10?: string; PRODUCT_ID_CAMPAIGN_GACHA10?: string };
+    store?: { catalogue?: CatalogueItem[] };
+    [key: string]: unknown;
+}
+
+export interface InPageStoreOptions {
+    /** Hands one envelope to the page, as the shell's delivery script does. */
+    deliver: (envelope: string) => void;
+    storage?: Pick<Storage, 'getItem' | 'setItem' | 'removeItem'>;
+    /** Scripted answers, as --store-answer takes them. */
+    answers?: string;
+    timers?: { setTimeout(fn: () => void, ms?: number): unknown; clearTimeout(id: unknown): void };
+    /** The Buy/Cancel question when no answers are scripted; default window.confirm. */
+    ask?: (question: string) => boolean;
+    now?: () => number;
+}
+
+/** Answers the page's messages as coin-shell and its test store would, inside the page. */
+export declare class InPageStore {
+    constructor(options: InPageStoreOptions);
+    configure(config: ShellConfiguration): void;
+    /** Scripts the answers from now on, as --store-answer does; "" asks again at each purchase. */
+    setAnswers(text: string): void;
+    transactions(): InPageTransaction[];
+    /** Forgets the save text and every transaction. */
+    reset(): void;
+    post(envelope: string): void;
+    /** Sends focus and pause notices from the page's visibility and focus. */
+    watch(root: Window): void;
+}
+
+/** The in-page store in a browser without the shell (made on first use); null inside coin-shell. */
+export declare function inPageStore(): InPageStore | null;
+/** Reads answers written as --store-answer takes them; throws a TypeError on an unknown word. */
+export declare function parseStoreAnswers(text: string): StoreAnswer[];
+
 declare global {
+    /** The module as a page script sees it. */
+    var CoinBridge: typeof import('./coin-bridge');
     interface Window {
         CoinBridge: typeof import('./coin-bridge');
         CoinShell?: { postMessage(text: string): void };

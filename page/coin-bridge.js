@@ -7,7 +7,8 @@
  * myGameInstance.SendMessage('NativeMessageMediator', 'OnWebViewMessage', '<envelope>').
  *
  * Plain ES2017 with no dependencies. In a browser it defines the global CoinBridge; under a CommonJS
- * loader (node's test runner) it exports the same object.
+ * loader (node's test runner) it exports the same object. In a browser without the shell (no
+ * window.CoinShell) the bridge answers from an in-page test store that speaks as the shell does.
  */
 (function (root, factory) {
     'use strict';
@@ -113,13 +114,473 @@
         }
     }
 
-    /** Default transport: the page-side message function that the shell injects. */
+
+    // ---- The in-page test store: the bridge in a browser without the shell ----
+
+    /** The shell's failure reasons, by value; a failed purchase's code is 300 plus the value. */
+    const FAILURE_REASONS = Object.freeze(['PurchasingUnavailable', 'ExistingPurchasePending', 'ProductUnavailable',
+        'SignatureInvalid', 'UserCancelled', 'PaymentDeclined', 'DuplicateTransaction', 'Unknown']);
+    /** How long a plain "defer" waits before the store approves, as the shell's test store does. */
+    const DEFERRED_APPROVAL_MS = 2000;
+    /** The localStorage keys the in-page store keeps its save text and its transactions under. */
+    const SAVE_KEY = 'coin-bridge:save';
+    const STORE_KEY = 'coin-bridge:store';
+
+    /** The shell's default test-store catalogue and gacha products (those whose remain purchases carry an option). */
+    const DEFAULT_CATALOGUE = Object.freeze([
+        { id: 'com.sorvani.coin.gacha', title: '1 pull', description: 'One pull of the Lucky Coin machine',
+            priceAmount: 0.99, formattedPrice: '$0.99', currency: 'USD', available: true },
+        { id: 'com.sorvani.coin.gacha10', title: '10 pulls', description: 'Ten pulls of the Lucky Coin machine',
+            priceAmount: 8.99, formattedPrice: '$8.99', currency: 'USD', available: true },
+        { id: 'com.sorvani.coin.campaign.gacha10', title: 'Festival 10', description: 'Ten pulls of the Festival machine',
+            priceAmount: 7.99, formattedPrice: '$7.99', currency: 'USD', available: true },
+    ]);
+    const DEFAULT_PRODUCT_IDS = Object.freeze({
+        PRODUCT_ID_GACHA: 'com.sorvani.coin.gacha',
+        PRODUCT_ID_GACHA_10: 'com.sorvani.coin.gacha10',
+        PRODUCT_ID_CAMPAIGN_GACHA10: 'com.sorvani.coin.campaign.gacha10',
+    });
+
+    /**
+     * Reads answers written as coin-shell's --store-answer takes them: "approve", "cancel", "defer"
+     * (approved two seconds later), "defer:<n>s" (approved n seconds later) or a failure reason, alone
+     * or several separated by commas (the last one repeating).
+     * @returns {{kind: string, reason?: number, delayMs?: number}[]}
+     * @throws {TypeError} on a word it does not know
+     */
+    function parseStoreAnswers(text) {
+        if (typeof text !== 'string' || text === '') throw new TypeError('store answers: an empty text');
+        return text.split(',').map((word) => {
+            if (word === 'approve') return { kind: 'approve' };
+            if (word === 'cancel') return { kind: 'fail', reason: FAILURE_REASONS.indexOf('UserCancelled') };
+            if (word === 'defer') return { kind: 'defer', delayMs: DEFERRED_APPROVAL_MS };
+            const deferred = /^defer:(\d+(?:\.\d+)?)s$/.exec(word);
+            if (deferred) return { kind: 'defer', delayMs: Math.round(Number(deferred[1]) * 1000) };
+            const reason = FAILURE_REASONS.indexOf(word);
+            if (reason < 0) {
+                throw new TypeError('unknown store answer ' + JSON.stringify(word) + ' (approve, cancel, defer, ' +
+                    'defer:<seconds>s or a failure reason such as PaymentDeclined)');
+            }
+            return { kind: 'fail', reason: reason };
+        });
+    }
+
+    /** A storage that forgets everything with the page, for browsers that refuse localStorage. */
+    function memoryStorage() {
+        const items = new Map();
+        return {
+            getItem: (k) => (items.has(k) ? items.get(k) : null),
+            setItem: (k, v) => { items.set(k, String(v)); },
+            removeItem: (k) => { items.delete(k); },
+        };
+    }
+
+    function randomHex(count) {
+        let text = '';
+        for (let i = 0; i < count; i++) text += '0123456789abcdef'[Math.floor(Math.random() * 16)];
+        return text;
+    }
+
+    /**
+     * Answers the page's messages as coin-shell and its test store would: the same keys, values, codes
+     * and order, the purchase conversation with remain purchases (also after a reload), the save text in
+     * localStorage, and focus and pause notices from the page's visibility. Used by the bridge when
+     * window.CoinShell is absent; a page reaches it through CoinBridge.inPageStore().
+     */
+    class InPageStore {
+        /**
+         * @param {{deliver: function(string): void, storage?: object, answers?: string,
+         *   timers?: {setTimeout: function, clearTimeout: function}, ask?: function(string): boolean,
+         *   now?: function(): number}} options
+         *   deliver: hands one envelope to the page, as the shell's delivery script does;
+         *   ask: the Buy/Cancel question when no answers are scripted (default: window.confirm).
+         */
+        constructor(options) {
+            this._deliver = options.deliver;
+            this._storage = options.storage || memoryStorage();
+            // Called through arrows: a browser refuses its timer functions called on another object.
+            this._timers = options.timers || { setTimeout: (fn, ms) => setTimeout(fn, ms), clearTimeout: (id) => clearTimeout(id) };
+            this._ask = options.ask || null;
+            this._now = options.now || Date.now;
+            this._catalogue = DEFAULT_CATALOGUE;
+            this._gacha = new Set(Object.values(DEFAULT_PRODUCT_IDS));
+            this._answers = options.answers ? parseStoreAnswers(options.answers) : [];
+            this._answered = 0;
+            // This document's side of the conversation; the store's side is in storage.
+            this._initialized = false;
+            this._products = [];
+            this._inFlight = null;
+            this._pending = null;
+            this._remains = [];
+            this._forwarded = false;
+            this._dueTimers = new Map();
+            for (const t of this._load().transactions) {
+                if (t.due) this._scheduleApproval(t);
+            }
+        }
+
+        /**
+         * Takes the shell's configuration (the content of its config.json): `store.catalogue` and
+         * `productIds` as the shell reads them; other keys are ignored. Call it before initialising.
+         */
+        configure(config) {
+            const c = config || {};
+            if (c.store && Array.isArray(c.store.catalogue)) {
+                this._catalogue = c.store.catalogue.map((item) => ({
+                    id: String(item.id), title: item.title || '', description: item.description || '',
+                    priceAmount: typeof item.priceAmount === 'number' ? item.priceAmount : 0,
+                    formattedPrice: item.formattedPrice || '', currency: item.currency || '',
+                    available: item.available !== false,
+                }));
+            }
+            if (c.productIds && typeof c.productIds === 'object') {
+                this._gacha = new Set(Object.values(Object.assign({}, DEFAULT_PRODUCT_IDS, c.productIds)));
+            }
+        }
+
+        /** Scripts the answers to the purchases from now on, as --store-answer does ("" asks again). */
+        setAnswers(text) {
+            this._answers = text ? parseStoreAnswers(text) : [];
+            this._answered = 0;
+        }
+
+        /** The store's transactions: {transactionID, productId, option, confirmed, due}. */
+        transactions() {
+            return this._load().transactions.map((t) => Object.assign({}, t));
+        }
+
+        /** Forgets the save text and every transaction, as a fresh data folder would. */
+        reset() {
+            this._storage.removeItem(SAVE_KEY);
+            this._storage.removeItem(STORE_KEY);
+            for (const timer of this._dueTimers.values()) this._timers.clearTimeout(timer);
+            this._dueTimers.clear();
+            this._remains = [];
+            this._pending = null;
+            this._forwarded = false;
+            this._inFlight = null;
+        }
+
+        _load() {
+            try {
+                const kept = JSON.parse(this._storage.getItem(STORE_KEY) || 'null');
+                if (kept && Array.isArray(kept.transactions)) return kept;
+            } catch (e) {
+                console.error('coin-bridge: the in-page store\'s transactions are unreadable; starting over', e);
+            }
+            return { transactions: [] };
+        }
+
+        _save(store) { this._storage.setItem(STORE_KEY, JSON.stringify(store)); }
+
+        _find(id) { return this._load().transactions.find((t) => t.transactionID === id) || null; }
+
+        _update(id, change) {
+            const store = this._load();
+            const t = store.transactions.find((x) => x.transactionID === id);
+            if (t) change(t, store);
+            this._save(store);
+            return t || null;
+        }
+
+        _send(key, value) {
+            const text = encodeEnvelope(key, value);
+            this._timers.setTimeout(() => this._deliver(text), 0);
+        }
+
+        _product(id) { return this._products.find((p) => p.id === id) || null; }
+
+        _deposit(t, option) {
+            this._send('IapDepositItem', JSON.stringify({
+                productId: t.productId, transactionID: t.transactionID, receipt: t.receipt,
+                option: option === undefined ? null : option,
+            }));
+        }
+
+        /** One envelope text from the page. */
+        post(text) {
+            let message;
+            try {
+                message = decodeEnvelope(String(text));
+            } catch (e) {
+                console.error('coin-bridge (in-page store): not an envelope: ' + e.message);
+                return;
+            }
+            try {
+                this._handle(message.key, message.value);
+            } catch (e) {
+                // As the shell: a request it cannot read is logged and not answered.
+                console.error('coin-bridge (in-page store): ' + message.key + ' refused: ' + e.message);
+            }
+        }
+
+        _handle(key, value) {
+            switch (key) {
+                case 'IapInitialize': return this._initialize(JSON.parse(value));
+                case 'IapPurchaseProduct': return this._purchase(JSON.parse(value));
+                case 'IapCancelProduct': return this._cancel();
+                case 'IapForwardRemainPurchase': return this._forward();
+                case 'IapConfirmProduct': return this._confirm(value);
+                case 'GetSaveData': {
+                    const saved = this._storage.getItem(SAVE_KEY);
+                    return this._send('GetSaveData', saved === null ? NO_SAVE_DATA : saved);
+                }
+                case 'SetSaveData': return this._storage.setItem(SAVE_KEY, value);
+                case 'DeleteSaveData': return this._storage.removeItem(SAVE_KEY);
+                case 'GameStatus': return undefined;
+                case 'JumpUrl':
+                case 'SorvaniConnect':
+                    console.info('coin-bridge (in-page store): ' + key + ' ' + value + ' (links are not opened without the shell)');
+                    return undefined;
+                default:
+                    console.warn('coin-bridge (in-page store): unknown key ' + JSON.stringify(key));
+                    return undefined;
+            }
+        }
+
+        _initialize(request) {
+            if (!request || !Array.isArray(request.productIds) || request.productIds.some((id) => typeof id !== 'string')) {
+                throw new TypeError('productIds is not an array of texts');
+            }
+            if (request.productIds.length === 0) return;
+            if (!this._initialized) {
+                const wanted = new Set(request.productIds);
+                const products = this._catalogue.filter((item) => wanted.has(item.id));
+                if (products.length === 0) {
+                    this._send('IapInitializeFailed', '[IapManager] Billing failed to initialize. Reason: NoProductsAvailable.');
+                    return;
+                }
+                this._initialized = true;
+                this._products = products;
+                // The store delivers every open transaction of the catalogue again; each waits as a
+                // remain purchase, oldest first.
+                for (const t of this._load().transactions) {
+                    if (!t.confirmed && !t.due && this._product(t.productId)) this._remains.push(t.transactionID);
+                }
+            }
+            this._send('IapInitializeFinished', JSON.stringify({
+                productInfos: this._products.map((p) => ({
+                    productId: p.id, localizedTitle: p.title, localizedDescription: p.description,
+                    localizedPriceString: p.formattedPrice, isoCurrencyCode: p.currency,
+                    localizedPrice: String(p.priceAmount),
+                })),
+            }));
+        }
+
+        _purchase(request) {
+            if (!request || typeof request.productId !== 'string') throw new TypeError('productId is not a text');
+            const gachaId = request.gachaId === undefined ? 0 : request.gachaId;
+            if (!Number.isInteger(gachaId) || gachaId < -2147483648 || gachaId > 2147483647) {
+                throw new TypeError('gachaId is not a 32-bit integer');
+            }
+            if (typeof navigator !== 'undefined' && navigator.onLine === false) {
+                return this._send('IapStartPurchseFailed', '101');
+            }
+            if (!this._initialized || this._inFlight || this._pending || this._forwarded) {
+                return this._send('IapStartPurchseFailed', '201');
+            }
+            if (this._remains.length > 0) {
+                return this._send('IapFoundRemainProduct', this._find(this._remains[0]).productId);
+            }
+            const product = this._product(request.productId);
+            if (!product || !product.available) return this._send('IapStartPurchseFailed', '202');
+            const flight = { product: product, option: String(gachaId), deferred: null };
+            this._inFlight = flight;
+            const answer = this._answers.length ? this._answers[Math.min(this._answered++, this._answers.length - 1)] : null;
+            // A scripted approval is recorded at once, as a store records a purchase before it answers:
+            // a page that leaves before the answer finds the transaction open in its next document.
+            const recorded = answer && answer.kind !== 'fail' ?
+                this._record(flight, answer.kind === 'defer' ? this._now() + answer.delayMs : null) : null;
+            this._timers.setTimeout(() => this._answer(flight, answer, recorded), 0);
+        }
+
+        _answer(flight, answer, recorded) {
+            if (this._inFlight !== flight) return;
+            if (!answer) {
+                const ask = this._ask || (typeof window !== 'undefined' && window.confirm ? (q) => window.confirm(q) : () => true);
+                const question = 'Buy ' + flight.product.title + ' for ' + flight.product.formattedPrice +
+                    '?\n(No payment is made: this is the in-page test store.)';
+                answer = ask(question) ? { kind: 'approve' } : { kind: 'fail', reason: FAILURE_REASONS.indexOf('UserCancelled') };
+            }
+            if (answer.kind === 'approve') {
+                const t = recorded || this._record(flight, null);
+                this._inFlight = null;
+                this._pending = t.transactionID;
+                this._deposit(t, flight.option);
+            } else if (answer.kind === 'fail') {
+                this._inFlight = null;
+                this._send('IapPurchseFailed', answer.reason === FAILURE_REASONS.indexOf('UserCancelled') ? '391' : String(300 + answer.reason));
+            } else {
+                // Deferred: the page hears nothing until the store approves; the transaction is kept
+                // with its due time, so a reload does not lose it.
+                flight.deferred = recorded.transactionID;
+                this._scheduleApproval(recorded);
+            }
+        }
+
+        _record(flight, due) {
+            const store = this._load();
+            const id = 'T' + randomHex(24);
+            const t = {
+                transactionID: id, productId: flight.product.id, option: flight.option, confirmed: false, due: due,
+                receipt: JSON.stringify({ store: 'coin-bridge in-page test store', transactionId: id,
+                    productId: flight.product.id, purchaseTimeMillis: this._now() }),
+            };
+            store.transactions.push(t);
+            this._save(store);
+            return t;
+        }
+
+        _scheduleApproval(t) {
+            const wait = Math.max(0, t.due - this._now());
+            this._dueTimers.set(t.transactionID, this._timers.setTimeout(() => this._approve(t.transactionID), wait));
+        }
+
+        _approve(id) {
+            this._dueTimers.delete(id);
+            const t = this._update(id, (x) => { x.due = null; });
+            if (!t) return;
+            if (this._inFlight && this._inFlight.deferred === id) {
+                // The purchase still waits for it: its deposit.
+                const flight = this._inFlight;
+                this._inFlight = null;
+                this._pending = id;
+                this._deposit(t, flight.option);
+            } else if (this._initialized && this._product(t.productId) && this._remains.indexOf(id) < 0) {
+                this._remains.push(id);
+            }
+        }
+
+        _cancel() {
+            if (this._pending) {
+                this._remains.push(this._pending);
+                this._pending = null;
+            } else if (this._inFlight) {
+                // A deferred purchase stops waiting (its approval comes as a remain purchase); one the
+                // store is still answering is not stopped.
+                if (this._inFlight.deferred) this._inFlight = null;
+            } else {
+                this._forwarded = false;
+            }
+        }
+
+        _forward() {
+            if (this._remains.length === 0) return this._send('IapForwardRemainPurchaseFailed', '401');
+            if (this._forwarded) return this._send('IapForwardRemainPurchaseFailed', '402');
+            if (!this._initialized || this._inFlight || this._pending) return this._send('IapForwardRemainPurchaseFailed', '201');
+            const t = this._find(this._remains[0]);
+            this._forwarded = true;
+            this._deposit(t, this._gacha.has(t.productId) ? t.option : null);
+        }
+
+        _confirm(productId) {
+            let id = null;
+            if (this._pending && this._find(this._pending).productId === productId) {
+                id = this._pending;
+                this._pending = null;
+            } else if (this._forwarded && this._remains.length && this._find(this._remains[0]).productId === productId) {
+                id = this._remains.shift();
+                this._forwarded = false;
+            }
+            if (id) this._update(id, (t, store) => { store.transactions.splice(store.transactions.indexOf(t), 1); });
+        }
+
+        /** Sends focus and pause notices as the page's visibility and focus change. */
+        watch(root) {
+            const doc = root.document;
+            let focused = doc.hasFocus ? doc.hasFocus() : true;
+            let paused = doc.visibilityState === 'hidden';
+            const tell = (nowFocused, nowPaused) => {
+                if (nowPaused !== paused) {
+                    paused = nowPaused;
+                    this._send('OnApplicationPause', paused ? 'True' : 'False');
+                }
+                if (nowFocused !== focused) {
+                    focused = nowFocused;
+                    this._send('OnApplicationFocus', focused ? 'True' : 'False');
+                }
+            };
+            doc.addEventListener('visibilitychange', () => {
+                const hidden = doc.visibilityState === 'hidden';
+                tell(hidden ? false : (doc.hasFocus ? doc.hasFocus() : true), hidden);
+            });
+            root.addEventListener('blur', () => tell(false, paused));
+            root.addEventListener('focus', () => tell(true, paused));
+        }
+    }
+
+    /** Whether the page runs inside coin-shell, whatever document it shows. */
+    function insideShell(root) {
+        if (root.CoinShell) return true;
+        const handlers = root.webkit && root.webkit.messageHandlers;
+        if (handlers && handlers.coinShell) return true;
+        const agent = root.navigator && root.navigator.userAgent;
+        if (typeof agent === 'string' && /\bCoinShell\b/.test(agent)) return true;
+        try {
+            return new URLSearchParams(root.location.search).get('boot') === 'app';
+        } catch (e) {
+            return false;
+        }
+    }
+
+    let inPage = undefined;
+
+    /**
+     * The in-page test store the bridge answers from when the page runs in a browser without the
+     * shell, made on first use; null inside coin-shell (and outside a browser). Answers are scripted
+     * by the page address's `store-answer` parameter or by setAnswers().
+     * @returns {InPageStore|null}
+     */
+    function inPageStore() {
+        if (inPage !== undefined) return inPage;
+        const root = typeof window !== 'undefined' ? window : null;
+        if (!root || !root.document || insideShell(root)) return null;
+        let storage;
+        try {
+            storage = root.localStorage;
+            storage.getItem(STORE_KEY);
+        } catch (e) {
+            storage = memoryStorage();
+        }
+        let answers = null;
+        try {
+            answers = new URLSearchParams(root.location.search).get('store-answer');
+        } catch (e) {
+            answers = null;
+        }
+        inPage = new InPageStore({
+            storage: storage,
+            answers: answers || undefined,
+            deliver: (envelope) => {
+                const receiver = root.myGameInstance;
+                if (!receiver || typeof receiver.SendMessage !== 'function') {
+                    console.warn('coin-bridge (in-page store): no myGameInstance to deliver to; the message is lost');
+                    return;
+                }
+                receiver.SendMessage(RECEIVER, METHOD, envelope);
+            },
+        });
+        inPage.watch(root);
+        console.info('coin-bridge: running without coin-shell; the in-page test store answers (' +
+            (answers ? 'store-answer=' + answers : 'asking at each purchase') + ')');
+        return inPage;
+    }
+
+    /**
+     * Default transport: the page-side message function that the shell injects, or in a browser
+     * without the shell the in-page test store.
+     */
     function defaultPost(text) {
         const shell = typeof window !== 'undefined' ? window.CoinShell : undefined;
-        if (!shell || typeof shell.postMessage !== 'function') {
+        if (shell && typeof shell.postMessage === 'function') {
+            shell.postMessage(text);
+            return;
+        }
+        const store = inPageStore();
+        if (!store) {
             throw new Error('window.CoinShell.postMessage is not available: the page is not inside coin-shell');
         }
-        shell.postMessage(text);
+        store.post(text);
     }
 
     /**
@@ -149,7 +610,10 @@
         /** Whether a transport is there to send through. */
         isConnected() {
             if (this._post !== defaultPost) return true;
-            return typeof window !== 'undefined' && !!window.CoinShell && typeof window.CoinShell.postMessage === 'function';
+            if (typeof window !== 'undefined' && !!window.CoinShell && typeof window.CoinShell.postMessage === 'function') {
+                return true;
+            }
+            return inPageStore() !== null;
         }
 
         /**
@@ -472,5 +936,8 @@
         BridgeError: BridgeError,
         Bridge: Bridge,
         CreditLedger: CreditLedger,
+        InPageStore: InPageStore,
+        inPageStore: inPageStore,
+        parseStoreAnswers: parseStoreAnswers,
     };
 });

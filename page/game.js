@@ -189,12 +189,13 @@ var CoinGame = (function () {
     function render() {
         $('pulls').textContent = String(state.pulls);
         for (const el of document.querySelectorAll('[data-prize]')) {
+            if (!(el instanceof HTMLElement)) continue;
             el.querySelector('b').textContent = String(state.prizes[el.dataset.prize] || 0);
         }
         animateCoins();
         const ready = loaded && bridge.isConnected();
         for (const item of config.products) {
-            const button = $('buy-' + item.id);
+            const button = /** @type {HTMLButtonElement} */ ($('buy-' + item.id));
             const info = catalogue.get(item.id);
             button.querySelector('.title').textContent = info ? info.localizedTitle || item.label : item.label;
             const waiting = storeState === 'waiting' ? 'loading…' : 'unavailable';

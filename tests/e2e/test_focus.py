@@ -118,6 +118,19 @@ class FocusPauseTest(ShellTestCase):
             self.server.forget()
         self.assertEqual([confirmed for _, confirmed in self.store_transactions()], [1, 1])
 
+    def test_escape_cancels_the_store_dialog(self):
+        window = self.start_painted()
+        self.initialize_store()
+        self.buy(9)
+        dialog = find_window("--name", "^Test store$")
+        self.assertIsNotNone(dialog, "the store's dialog did not show")
+        self.wait_active(dialog)
+        xdotool("key", "--clearmodifiers", "Escape")
+        self.assertEqual(self.server.received("IapPurchseFailed")["value"], "391")
+        self.wait_active(window)
+        self.assertIsNone(find_window("--name", "^Test store$", timeout=0.5), "the dialog stayed open")
+        self.assertEqual(self.server.all_received("IapDepositItem"), [])
+
     def test_another_window_takes_focus_and_the_page_stays_drawn(self):
         window = self.start_painted()
         other = self.display.open_window("another program", 0, 0, 200, 200)

@@ -46,6 +46,14 @@ class LinkTest(ShellTestCase):
         time.sleep(1.0)
         self.assertFalse(marker.exists())
 
+    def test_a_scheme_no_program_opens_is_named_in_the_log(self):
+        config = self.home / "schemes.json"
+        config.write_text('{"linkSchemes": ["https", "coin-nothing"]}')
+        shell = self.start_and_load("--config", str(config))
+        self.server.send("JumpUrl", "coin-nothing://room/7")
+        shell.wait_log("OpenURL failed: coin-nothing://room/7: no program opens coin-nothing links on this desktop")
+        self.assertNotIn("Operation not supported", shell.log())
+
     def write_config(self):
         path = self.home / "config.json"
         path.write_text('{"SorvaniStoreUrl": "https://store.example.invalid/sorvani"}')

@@ -8,6 +8,9 @@ import time
 import unittest
 
 from selenium.common.exceptions import SessionNotCreatedException
+from selenium.webdriver.remote.remote_connection import RemoteConnection
+from selenium.webdriver.remote.webdriver import WebDriver
+from selenium.webdriver.webkitgtk.service import Service
 
 import coinshell_webdriver as cw
 import webdriver_case
@@ -47,6 +50,32 @@ class SessionLifetimeTest(WebDriverTestCase):
         os.kill(browser.coin_service.process.pid, signal.SIGKILL)
         self.assertEqual(self.exit_status(), 0)
         # WebKit's own processes follow the shell once they notice it has gone.
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and webdriver_case.processes_of(self.home):
+            time.sleep(0.05)
+        self.assertEqual(webdriver_case.processes_of(self.home), [])
+
+    def test_a_shell_started_without_automation_refuses_the_session_at_once(self):
+        # Capabilities a team writes by hand, without --automation: the shell says what is missing,
+        # the new session fails within seconds, and nothing is left running.
+        options = cw.CoinShellOptions(self.wrapper, ["--data-dir", self.data])
+        options.set_capability("webkitgtk:browserOptions",
+                               {"binary": str(self.wrapper), "args": ["--data-dir", str(self.data)]})
+        service = Service(executable_path=webdriver_case.DRIVER, env=self.env,
+                          log_path=str(self.home / "driver.log"))
+        service.start()
+        saved = RemoteConnection.get_timeout()
+        RemoteConnection.set_timeout(20)
+        started = time.monotonic()
+        try:
+            with self.assertRaises(SessionNotCreatedException):
+                WebDriver(command_executor=service.service_url, options=options)
+            self.assertLess(time.monotonic() - started, 15)
+        finally:
+            RemoteConnection.set_timeout(saved)
+            service.stop()
+        self.assertIn('without --automation: add "--automation" to the args of webkitgtk:browserOptions',
+                      (self.home / "driver.log").read_text())
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline and webdriver_case.processes_of(self.home):
             time.sleep(0.05)

@@ -4,14 +4,18 @@ a check that neither the driver nor the shell outlives its session."""
 import os
 import shutil
 import signal
+import sys
 import tempfile
 import time
 import unittest
 from pathlib import Path
 
+# The session helper is one of the guide's examples.
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "examples"))
+
 from selenium.webdriver.remote.remote_connection import RemoteConnection
 
-import coinshell_webdriver as cw
+import coinshell_webdriver as cw  # noqa: E402
 
 SHELL = os.environ.get("COIN_SHELL", "")
 DRIVER = os.environ.get("COIN_WEBDRIVER", "WebKitWebDriver")

@@ -191,3 +191,10 @@ test('the ledger credits each transaction once, also after a round trip through 
     const small = new CoinBridge.CreditLedger(['a', 'b', 'c'], { limit: 2 });
     assert.deepEqual(small.toJSON(), ['b', 'c']);
 });
+
+test('the type declarations name every export of the module and nothing else', () => {
+    const fs = require('node:fs');
+    const declared = fs.readFileSync(path.join(__dirname, '../../page/coin-bridge.d.ts'), 'utf8')
+        .split('\n').map((line) => /^export declare (?:const|function|class) (\w+)/.exec(line)).filter(Boolean).map((m) => m[1]);
+    assert.deepEqual(declared.sort(), Object.keys(CoinBridge).sort());
+});

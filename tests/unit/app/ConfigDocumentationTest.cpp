@@ -131,4 +131,37 @@ TEST(ConfigDocumentation, TheCompleteFileReadsAsTheDefaults) {
     }
 }
 
+std::string SourceFile(const std::string& name) {
+    std::ifstream in(std::string(COIN_SOURCE_DIR) + "/" + name);
+    EXPECT_TRUE(in) << "cannot read " << name;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The bridge guide's table of trustedOrigins entries says what the reader makes of each.
+TEST(ConfigDocumentation, TrustedOriginsTableIsTheReaders) {
+    const auto rows = TableRows(SourceFile("docs/bridge.md"), "`trustedOrigins` entry");
+    ASSERT_GE(rows.size(), 6u) << "docs/bridge.md lacks the table of trustedOrigins entries";
+    for (const auto& row : rows) {
+        const std::string entry = Unquoted(row.at(0));
+        SCOPED_TRACE(entry);
+        const std::string text = R"({"trustedOrigins": [")" + entry + R"("]})";
+        if (row.at(1) == "a configuration error") {
+            EXPECT_THROW(ParseConfig(text, "docs/bridge.md"), ConfigError);
+        } else {
+            const ShellConfig read = ParseConfig(text, "docs/bridge.md");
+            ASSERT_EQ(read.trustedOrigins.size(), 1u);
+            EXPECT_EQ(read.trustedOrigins[0], Unquoted(row.at(1)));
+        }
+    }
+}
+
+// The Star Shop's configuration, shown in the bridge guide, is a valid file of its own products.
+TEST(ConfigDocumentation, TheStarShopConfigurationReads) {
+    const ShellConfig read = ParseConfig(SourceFile("examples/page/coin-shell.json"), "coin-shell.json");
+    EXPECT_EQ(read.productIdGacha, "com.example.starshop.coins100");
+    ASSERT_EQ(read.catalogue.size(), 4u);
+    EXPECT_FALSE(read.catalogue[2].available);
+    EXPECT_EQ(read.trustedOrigins, std::vector<std::string>{"http://localhost:8000"});
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <ctime>
+#include <string>
 
 #include "engine/Log.h"
 
@@ -13,8 +14,13 @@ void OnLaunched(GObject* /*source*/, GAsyncResult* result, gpointer data) {
     auto* url = static_cast<char*>(data);
     GError* error = nullptr;
     if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
-        Log::Warning(std::string("OpenURL failed: ") + url + ": " +
-                     (error ? error->message : "unknown error"));
+        // GIO says only "Operation not supported" when the desktop has no handler for the scheme.
+        const std::string text(url);
+        const std::string reason =
+            g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED)
+                ? "no program opens " + text.substr(0, text.find(':')) + " links on this desktop"
+                : (error ? error->message : "unknown error");
+        Log::Warning("OpenURL failed: " + text + ": " + reason);
         g_clear_error(&error);
     }
     g_free(url);

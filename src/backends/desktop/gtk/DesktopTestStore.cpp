@@ -310,6 +310,13 @@ void DesktopTestStore::AskUser(const StoreProduct& product, bool offerFailures) 
             return FALSE;
         }),
         nullptr);
+    // Escape closes the dialog as the window manager's close does: a cancel.
+    GtkEventController* keys = gtk_shortcut_controller_new();
+    gtk_shortcut_controller_add_shortcut(
+        GTK_SHORTCUT_CONTROLLER(keys),
+        gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, static_cast<GdkModifierType>(0)),
+                         gtk_named_action_new("window.close")));
+    gtk_widget_add_controller(GTK_WIDGET(window), keys);
     gtk_window_present(window);
 }
 

@@ -122,6 +122,21 @@ void WebDriverAutomation::WaitForSession(double seconds) {
     g_source_remove(wake);
 }
 
+bool WebDriverAutomation::StartedByServer() {
+    const char* server = g_getenv("WEBKIT_INSPECTOR_SERVER");
+    return server && *server;
+}
+
+void WebDriverAutomation::RefuseSession(double seconds) {
+    if (!gtk_init_check()) {
+        return;
+    }
+    WebDriverAutomation refusal(
+        "coin-shell", "0.0.0", [] { return static_cast<WebKitWebView*>(nullptr); }, [] { return false; },
+        nullptr);
+    refusal.WaitForSession(seconds);
+}
+
 void WebDriverAutomation::OnViewClosed(WebKitWebView*, gpointer self) {
     Log::Info("Automation: the session closed the web view");
     static_cast<WebDriverAutomation*>(self)->End();

@@ -32,6 +32,13 @@ public:
     // waiting for it without end; one that ends after it fails the client's new session at once.
     void WaitForSession(double seconds);
 
+    // Whether a WebDriver server started this program: it hands the program the address of its
+    // connection in WEBKIT_INSPECTOR_SERVER.
+    static bool StartedByServer();
+    // For a program that will not be driven: lets the server's session hear at once that there is no
+    // view for it (within seconds), instead of leaving the server and the program waiting on each other.
+    static void RefuseSession(double seconds);
+
 private:
     static void OnAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
     static WebKitWebView* OnCreateWebView(WebKitAutomationSession*, gpointer self);

@@ -177,6 +177,10 @@ WebKitWebViewBackend::WebKitWebViewBackend(WebViewObject& owner, GtkOverlay* ove
     const WebViewOptions& options = owner_.Options();
     if (!options.userAgent.empty()) {
         webkit_settings_set_user_agent(webSettings, options.userAgent.c_str());
+    } else {
+        // The mark by which the page's bridge module knows the shell in any document, trusted or not,
+        // so that its in-browser store never starts inside the shell.
+        webkit_settings_set_user_agent_with_application_details(webSettings, "CoinShell", nullptr);
     }
     if (options.transparent) {
         GdkRGBA clear{0, 0, 0, 0};

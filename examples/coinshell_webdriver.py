@@ -1,5 +1,6 @@
 """A WebDriver session on coin-shell, as a game team's page tests open one: WebKitWebDriver starts the
-shell with --automation and the options given, and the session drives the game page inside it."""
+shell with --automation and the options given, and the session drives the game page inside it.
+Copy this file into your own tests."""
 
 import json
 import os
@@ -72,15 +73,15 @@ class BridgeLog:
                 pass
         return out
 
-    def wait_for(self, key, direction="to-page", timeout=20.0):
-        """The first message with this key and direction, once it has passed."""
+    def wait_for(self, key, direction="to-page", timeout=20.0, count=1):
+        """The count-th message with this key and direction (the first by default), once it has passed."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            for message in self.messages():
-                if message["key"] == key and message["direction"] == direction:
-                    return message
+            found = [m for m in self.messages() if m["key"] == key and m["direction"] == direction]
+            if len(found) >= count:
+                return found[count - 1]
             time.sleep(0.05)
-        raise AssertionError(f"no {direction} '{key}' in {self.path}: {self.messages()[-10:]}")
+        raise AssertionError(f"no {direction} '{key}' #{count} in {self.path}: {self.messages()[-10:]}")
 
 
 def wait(browser, condition, timeout=20.0, what="the page"):
