@@ -167,41 +167,35 @@ TEST_F(WebKitBackendTest, TopFrameTextsArriveUnchangedAndScriptsReachThePage) {
     EXPECT_EQ(record.messages[1], "echo complete");
 }
 
-constexpr const char* DROPPED = "WebView: dropped a message to the native handler that did not come";
-
-TEST_F(WebKitBackendTest, PostsToTheNativeHandlerWithoutTheTokenAreDroppedAndLoggedOncePerDocument) {
-    // The page's scripts see the handler, but what they post to it themselves, with no token, a wrong
-    // one of the right length before a well-formed address and text, or no text at all, goes
-    // nowhere; neither can they replace the page function. The page then reloads itself and does it
-    // all again: the bridge still serves the new document, and each document's drops give one line.
+TEST_F(WebKitBackendTest, ThePageSeesNoNativeHandlerAndCannotReplaceThePageFunction) {
+    // The handler lives in the bridge's world: the page's own scripts do not see it. Neither can they
+    // replace or remove the page function. The page then reloads itself and looks again: the bridge
+    // serves the new document as it did the first.
     const std::string url = Page(
         root / "cache", "index.html",
-        "const handler = window.webkit.messageHandlers.coinShell;"
-        "const framed = location.href + '\\n5:stole';"
-        "for (const value of ['5:stole', framed, '0'.repeat(32) + framed, 'f'.repeat(31) + framed,"
-        "    '', 7, { text: '5:stole' }, ['5:stole']]) {"
-        "  handler.postMessage(value); }"
+        "const seen = typeof (window.webkit && window.webkit.messageHandlers &&"
+        "    window.webkit.messageHandlers.coinShell);"
         "try { window.CoinShell = { postMessage: function () {} }; } catch (e) {}"
         "try { delete window.CoinShell; } catch (e) {}"
         "const round = sessionStorage.getItem('round') || 'first';"
-        "setTimeout(function () { window.CoinShell.postMessage(round);"
+        "setTimeout(function () { window.CoinShell.postMessage(round + ' ' + seen);"
         "  if (round === 'first') { sessionStorage.setItem('round', 'second'); location.reload(); } }, 50);");
     Run(url, [](Record& r) { return r.messages.size() >= 2; });
-    EXPECT_EQ(record.messages, (std::vector<std::string>{"first", "second"}));
-    EXPECT_EQ(platform->log.Count(DROPPED), 2u);
+    EXPECT_EQ(record.messages, (std::vector<std::string>{"first undefined", "second undefined"}));
 }
 
 TEST_F(WebKitBackendTest, APageThatReplacesWhatTheBridgeUsesNeitherStopsNorForgesItsTexts) {
-    // The page replaces every built-in the bridge's script calls, the handler's postMessage among
-    // them, to catch or stop what it hands over; texts of one task and of later ones still arrive
-    // whole and in order, whatever characters they hold, and the page function's source holds no
-    // token.
+    // The page replaces every built-in the page's script calls, the event's dispatch among them, to
+    // catch or stop what it hands over; texts of one task and of later ones still arrive whole and in
+    // order, whatever characters they hold, and the page function's source holds no seal.
     const std::string url =
         Page(root / "cache", "index.html",
              "const caught = [];"
-             "const proto = Object.getPrototypeOf(window.webkit.messageHandlers.coinShell);"
-             "const real = proto.postMessage;"
-             "proto.postMessage = function (text) { caught.push(text); return real.call(this, 'x'); };"
+             "const real = EventTarget.prototype.dispatchEvent;"
+             "EventTarget.prototype.dispatchEvent = function (event) { caught.push(event);"
+             "  return real.call(this, new Event('x')); };"
+             "window.CustomEvent = function () { caught.push('made'); };"
+             "EventTarget.prototype.addEventListener = function () { caught.push('listened'); };"
              "window.queueMicrotask = function () {};"
              "window.String = function () { return 'forged'; };"
              "Function.prototype.call = Function.prototype.apply = "
@@ -282,14 +276,12 @@ TEST_F(WebKitBackendTest, ATextPostedAgainArrivesAgainAndNothingElseInItsPlace) 
 
 TEST_F(WebKitBackendTest, APageOutsideTheTrustedOriginGetsNoBridgeAndNoScripts) {
     // The shell loads its own page, which then navigates the top frame to a page it does not own.
-    const std::string foreign = Page(root / "elsewhere", "foreign.html",
-                                     "setInterval(function () {"
-                                     "  try { window.CoinShell.postMessage('foreign'); } catch (e) {}"
-                                     "  const forged = location.href + '\\n7:foreign';"
-                                     "  window.webkit.messageHandlers.coinShell.postMessage(forged);"
-                                     "  window.webkit.messageHandlers.coinShell.postMessage("
-                                     "    '0'.repeat(32) + forged);"
-                                     "}, 20);");
+    const std::string foreign =
+        Page(root / "elsewhere", "foreign.html",
+             "setInterval(function () {"
+             "  try { window.CoinShell.postMessage('foreign'); } catch (e) {}"
+             "  window.dispatchEvent(new CustomEvent('coinshellmessage', { detail: '7:foreign' }));"
+             "}, 20);");
     const std::string url = Page(root / "cache", "index.html", "location.href = '" + foreign + "';");
     const std::string untrusted = "WebView: the top frame shows file://" + (root / "elsewhere").string() +
                                   "/, which is not a trusted origin";
@@ -307,8 +299,6 @@ TEST_F(WebKitBackendTest, APageOutsideTheTrustedOriginGetsNoBridgeAndNoScripts) 
     EXPECT_FALSE(evaluated);
     EXPECT_TRUE(record.messages.empty());
     EXPECT_TRUE(platform->log.Has(untrusted));
-    // Dozens of posts straight to the handler, one line.
-    EXPECT_EQ(platform->log.Count(DROPPED), 1u);
 }
 
 TEST_F(WebKitBackendTest, AScriptReachingAForeignDocumentLateDoesNotRunThere) {
@@ -331,7 +321,7 @@ TEST_F(WebKitBackendTest, AScriptReachingAForeignDocumentLateDoesNotRunThere) {
             return false;
         }
         if (++framesShown == 1) {
-            platform->backend->EvaluateJS("document.title = 'evaluated';");
+            platform->backend->EvaluateJS("document.title = 'evaluated';", {});
         }
         // The view has no title until the document sets one.
         const char* shown = webkit_web_view_get_title(platform->backend->View());
@@ -360,7 +350,8 @@ void KeepOutcome(GObject* source, GAsyncResult* result, gpointer outcome) {
 TEST_F(WebKitBackendTest, ScriptsRunOnlyInDocumentsAtTrustedAddresses) {
     // Each address gets a document of its own, shown in the top frame as a load would show it, with
     // the bridge's script injected wherever the view injects it. Every document tries to put a seal of
-    // its own on its window; a script that begins with the prologue then runs there or is stopped.
+    // its own on its window; a script that begins with the prologue then runs there or is stopped, and
+    // the document's own scripts find window.CoinShell only where it is trusted.
     // (A document shown so takes no user name and a file address no host: WebKit drops them.)
     viewOptions.trustedOrigins = {"http://127.0.0.1:8080", "https://example.com:443"};
     const std::string folder = "file://" + (root / "cache").string() + "/";
@@ -383,6 +374,9 @@ TEST_F(WebKitBackendTest, ScriptsRunOnlyInDocumentsAtTrustedAddresses) {
         "try { delete window.__coinShellSeal; } catch (e) {}"
         "</script></body></html>";
     std::vector<std::string> outcomes(addresses.size());
+    // What the document's own scripts find of the bridge.
+    std::vector<std::string> found(addresses.size());
+    constexpr const char* LOOK = "typeof window.CoinShell";
     size_t at = 0;
     size_t loadsBefore = 0;
     enum class Step { Load, Loading, Evaluating } step = Step::Load;
@@ -399,14 +393,18 @@ TEST_F(WebKitBackendTest, ScriptsRunOnlyInDocumentsAtTrustedAddresses) {
             const std::string script = std::string(platform->backend->ScriptPrologue()) + "'done';";
             webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
                                                 nullptr, nullptr, nullptr, KeepOutcome, &outcomes[at]);
+            webkit_web_view_evaluate_javascript(view, LOOK, -1, nullptr, nullptr, nullptr, KeepOutcome,
+                                                &found[at]);
             step = Step::Evaluating;
-        } else if (step == Step::Evaluating && !outcomes[at].empty()) {
+        } else if (step == Step::Evaluating && !outcomes[at].empty() && !found[at].empty()) {
             step = Step::Load;
             return ++at == addresses.size();
         }
         return false;
     });
     for (size_t i = 0; i < addresses.size(); ++i) {
+        // A trusted host on another port gets no window.CoinShell either.
+        EXPECT_EQ(found[i], i < admitted.size() ? "object" : "undefined") << addresses[i];
         if (i < admitted.size()) {
             EXPECT_EQ(outcomes[i], "done") << addresses[i];
         } else {
@@ -470,13 +468,13 @@ TEST_F(WebKitBackendTest, AScriptThatBeginsWithThePrologueRunsOnlyOnTheTrustedPa
         if (r.loaded.back() != foreign) {
             if (r.messages.size() == 1) {
                 r.messages.emplace_back("asked");
-                platform->backend->EvaluateJS(prologue +
-                                              "window.CoinShell.postMessage('evaluated'); window.goAway();");
+                platform->backend->EvaluateJS(
+                    prologue + "window.CoinShell.postMessage('evaluated'); window.goAway();", {});
             }
             return false;
         }
         if (++framesShown == 1) {
-            platform->backend->EvaluateJS(prologue + "document.title = 'evaluated';");
+            platform->backend->EvaluateJS(prologue + "document.title = 'evaluated';", {});
         }
         const char* shown = webkit_web_view_get_title(platform->backend->View());
         title = shown ? shown : "";
