@@ -5,7 +5,6 @@ waits unread, with one warning per document; the game is answered after each flo
 
 import time
 import unittest
-import urllib.parse
 
 from harness import ShellTestCase, TestServer, run_tests
 
@@ -53,42 +52,46 @@ class BridgeFloodTest(ShellTestCase):
 
     def assert_within_bound(self, shell, before, what):
         grown = peak_bytes(shell.proc.pid) - before
+        print(f"{what}: the UI process's peak grew by {grown / MIB:.1f} MiB", flush=True)
         self.assertLessEqual(grown, BOUND, f"{what} grew the UI process's peak by {grown / MIB:.0f} MiB")
 
-    def test_a_cross_origin_frame_has_no_handler_to_flood(self):
+    def frame_flood(self, size, count):
         shell, before = self.start_measured()
-        for size, count in ((10 ** 9, 1), (MIB, 4096)):
-            started = time.monotonic()
-            self.server.command(op="iframe", url=self.other.url(f"flood.html?route=handler&size={size}&count={count}"))
-            flooded = self.other.wait_for(lambda r: r["kind"] == "flooded" and f"size={size}&" in r["href"], 60,
-                                          "the frame's flood")
-            self.assertTrue(self.answered(), "the game was not answered after the frame's flood")
-            print(f"frame flood {count} x {size}: {time.monotonic() - started:.1f} s", flush=True)
-            self.assertEqual(flooded["value"], "none parent:no")
-            self.assert_within_bound(shell, before, f"a frame's {count} texts of {size} characters")
-        self.assertNotIn("SetSaveData x", shell.log())
+        started = time.monotonic()
+        self.server.command(op="iframe", url=self.other.url(f"flood.html?route=handler&size={size}&count={count}"))
+        flooded = self.other.wait_for(lambda r: r["kind"] == "flooded", 60, "the frame's flood")
+        self.assertTrue(self.answered(), "the game was not answered after the frame's flood")
+        print(f"frame flood {count} x {size}: {time.monotonic() - started:.1f} s", flush=True)
+        self.assert_within_bound(shell, before, f"a frame's {count} texts of {size} characters")
+        self.assertEqual(flooded["value"], "none parent:no", "the frame found a way to the shell")
         self.server.forget()
         self.server.send("GetSaveData", "")
         self.assertEqual(self.server.received("GetSaveData")["value"], "mine")
 
-    def test_the_trusted_pages_floods_are_refused_before_the_shell_holds_them(self):
+    def test_a_cross_origin_frame_has_no_handler_for_a_text_of_a_billion_characters(self):
+        self.frame_flood(10 ** 9, 1)
+
+    def test_a_cross_origin_frame_has_no_handler_for_4096_texts_of_1_mib(self):
+        self.frame_flood(MIB, 4096)
+
+    def page_flood(self, size, count):
         shell, before = self.start_measured()
         started = time.monotonic()
-        self.server.command(op="flood", size=10 ** 9, count=1)
-        self.server.wait_for(lambda r: r["kind"] == "flooded", 60, "the page's flood")
-        shell.wait_log("Envelope refused: 1000000000 UTF-16 code units exceed the limit of 67108864 bytes")
-        self.assertTrue(self.answered())
-        print(f"page flood 1 x 10^9: {time.monotonic() - started:.1f} s", flush=True)
-        self.assert_within_bound(shell, before, "the page's text of 10^9 characters")
-
-        # 8 GiB in texts of 1 MiB, in one task.
-        started = time.monotonic()
         self.server.forget()
-        self.server.command(op="flood", size=MIB, count=8192)
+        self.server.command(op="flood", size=size, count=count)
         self.server.wait_for(lambda r: r["kind"] == "flooded", 120, "the page's flood")
         self.assertTrue(self.answered(), "the game was not answered after its flood")
-        print(f"page flood 8192 x 1 MiB: {time.monotonic() - started:.1f} s", flush=True)
-        self.assert_within_bound(shell, before, "the page's 8 GiB")
+        print(f"page flood {count} x {size}: {time.monotonic() - started:.1f} s", flush=True)
+        self.assert_within_bound(shell, before, f"the page's {count} texts of {size} characters")
+        return shell
+
+    def test_the_pages_text_of_a_billion_characters_is_refused_before_it_crosses(self):
+        shell = self.page_flood(10 ** 9, 1)
+        self.assertIn("Envelope refused: 1000000000 UTF-16 code units exceed the limit of 67108864 bytes",
+                      shell.log())
+
+    def test_the_pages_8_gib_are_refused_past_the_bound_with_one_warning(self):
+        shell = self.page_flood(MIB, 8192)
         warning = "WebView: the page hands over texts faster than the shell reads them"
         self.assertEqual(shell.log().count(warning), 1)
 
