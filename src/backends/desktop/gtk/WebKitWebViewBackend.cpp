@@ -466,7 +466,8 @@ void WebKitWebViewBackend::ReadHandOver(std::string_view url, std::string_view r
     reader.tooMuchWaiting = [&] {
         if (alive()) {
             Log::Warning("WebView: the page hands over texts faster than the shell reads them; while " +
-                         limit + " bytes wait, further ones are refused (logged once per document)");
+                         limit +
+                         " characters wait unread, further ones are refused (logged once per document)");
         }
     };
     if (!reader.Read(records) && alive()) {
