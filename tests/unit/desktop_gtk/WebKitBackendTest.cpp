@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -483,6 +484,42 @@ TEST_F(WebKitBackendTest, AScriptThatBeginsWithThePrologueRunsOnlyOnTheTrustedPa
     EXPECT_EQ(record.messages, (std::vector<std::string>{"ready", "asked", "evaluated"}));
     EXPECT_EQ(title, "foreign");
     EXPECT_TRUE(platform->log.Has("coin-shell: the page is not trusted"));
+}
+
+TEST_F(WebKitBackendTest, EvaluatedScriptsTellHowTheyEndedAndWhatWaitsForThePageIsBounded) {
+    // A script that runs, one that fails, and, while the page is busy, answers of 50 MiB: two wait
+    // for the page, the third would make more than the bound wait and is refused at once, with one
+    // line; once the page has taken the first ones, answers go again.
+    const std::string url =
+        Page(root / "cache", "index.html",
+             "window.busy = function (ms) { const end = Date.now() + ms; while (Date.now() < end) {} };"
+             "window.CoinShell.postMessage('ready');");
+    const std::string large = "/*" + std::string(50u << 20, 'x') + "*/ 'large';";
+    std::vector<std::optional<ScriptOutcome>> outcomes(7);
+    auto keep = [&outcomes](size_t at) {
+        return [&outcomes, at](ScriptOutcome outcome) { outcomes[at] = outcome; };
+    };
+    int step = 0;
+    Run(url, [&](Record& r) {
+        if (step == 0 && !r.messages.empty()) {
+            r.view->EvaluateJS("'ran';", keep(0));
+            r.view->EvaluateJS("throw new Error('broken');", keep(1));
+            r.view->EvaluateJS("busy(1000);", keep(2));
+            for (size_t at = 3; at < 6; ++at) {
+                r.view->EvaluateJS(large, keep(at));
+            }
+            step = 1;
+        } else if (step == 1 && outcomes[4]) {
+            r.view->EvaluateJS(large, keep(6));
+            step = 2;
+        }
+        return step == 2 && outcomes[6].has_value();
+    });
+    const std::vector<std::optional<ScriptOutcome>> expected{
+        ScriptOutcome::Ran, ScriptOutcome::Failed,  ScriptOutcome::Ran, ScriptOutcome::Ran,
+        ScriptOutcome::Ran, ScriptOutcome::Refused, ScriptOutcome::Ran};
+    EXPECT_EQ(outcomes, expected);
+    EXPECT_EQ(platform->log.Count("WebView: the page has not yet run "), 1u);
 }
 
 TEST_F(WebKitBackendTest, AddressesOfOtherSchemesAreHookedAndNotOpened) {
