@@ -44,14 +44,14 @@ std::string MakeSeal() {
         filled += static_cast<size_t>(got);
     }
     static constexpr char DIGITS[] = "0123456789abcdef";
-    std::string token;
-    token.reserve(WebKitWebViewBackend::SEAL_DIGITS);
+    std::string seal;
+    seal.reserve(WebKitWebViewBackend::SEAL_DIGITS);
     for (const unsigned char byte : bytes) {
-        token.push_back(DIGITS[byte >> 4]);
-        token.push_back(DIGITS[byte & 15]);
+        seal.push_back(DIGITS[byte >> 4]);
+        seal.push_back(DIGITS[byte & 15]);
     }
     WipeSecret(bytes, sizeof(bytes));
-    return token;
+    return seal;
 }
 
 // The UTF-8 bytes that hold the given number of UTF-16 code units from the start of a text, or none
@@ -170,6 +170,20 @@ std::string SerializedOrigin(const std::string& origin) {
     return origin.ends_with(defaultPort) ? origin.substr(0, origin.size() - defaultPort.size()) : origin;
 }
 
+// The address prefixes of the documents the bridge's scripts serve: each trusted web origin and a
+// slash, and for packaged pages "file://" and the cache folder's path, the one place where a file
+// address is judged by the scripts.
+std::vector<std::string> TrustedPrefixes(const PageTrust& trust) {
+    std::vector<std::string> prefixes;
+    for (const auto& origin : trust.WebOrigins()) {
+        prefixes.push_back(SerializedOrigin(origin) + "/");
+    }
+    if (auto folder = trust.FileFolderPath()) {
+        prefixes.push_back("file://" + *folder);
+    }
+    return prefixes;
+}
+
 // One evaluated script on its way: what its outcome is told to, and its size while it waits.
 struct Evaluation {
     std::shared_ptr<void> life;
@@ -260,13 +274,7 @@ void WebKitWebViewBackend::InstallScripts() {
     // folder's path: a local document's address with a host is not trusted. The owner judges the
     // document the view last reported, and the page may have moved on before a script arrives: each
     // evaluated script first checks that its document holds the seal of a prefix trusted now.
-    std::vector<std::string> prefixes;
-    for (const auto& origin : owner_.Trust().WebOrigins()) {
-        prefixes.push_back(SerializedOrigin(origin) + "/");
-    }
-    if (auto folder = owner_.Trust().FileFolderPath()) {
-        prefixes.push_back("file://" + *folder);
-    }
+    const std::vector<std::string> prefixes = TrustedPrefixes(owner_.Trust());
     std::string bounds;
     std::string seals;
     std::string check;
