@@ -486,6 +486,25 @@ TEST_F(WebKitBackendTest, AScriptThatBeginsWithThePrologueRunsOnlyOnTheTrustedPa
     EXPECT_TRUE(platform->log.Has("coin-shell: the page is not trusted"));
 }
 
+TEST_F(WebKitBackendTest, ATextOverTheEnvelopeLimitIsRefusedInThePageWithItsSize) {
+    // Kana take three bytes each in UTF-8: 22,369,621 of them are 67,108,863 bytes, within the limit,
+    // and one more is over it; a text of more code units than the limit is refused by their count.
+    // The texts around them arrive in order.
+    const std::string url =
+        Page(root / "cache", "index.html",
+             "const post = window.CoinShell.postMessage;"
+             "post('before'); post('\\u3042'.repeat(22369622)); post('x'.repeat(67108865));"
+             "post('\\u3042'.repeat(22369621)); post('after');");
+    Run(url, [](Record& r) { return r.messages.size() >= 3; });
+    ASSERT_EQ(record.messages.size(), 3u);
+    EXPECT_EQ(record.messages[0], "before");
+    EXPECT_EQ(record.messages[1].size(), 67108863u);
+    EXPECT_EQ(record.messages[2], "after");
+    EXPECT_TRUE(platform->log.Has("Envelope refused: 67108866 bytes exceed the limit of 67108864"));
+    EXPECT_TRUE(
+        platform->log.Has("Envelope refused: 67108865 UTF-16 code units exceed the limit of 67108864 bytes"));
+}
+
 TEST_F(WebKitBackendTest, EvaluatedScriptsTellHowTheyEndedAndWhatWaitsForThePageIsBounded) {
     // A script that runs, one that fails, and, while the page is busy, answers of 50 MiB: two wait
     // for the page, the third would make more than the bound wait and is refused at once, with one
