@@ -31,17 +31,17 @@ class BridgeFloodTest(ShellTestCase):
         self.other.close()
         super().tearDown()
 
-    def answered(self, attempts=10):
-        """Whether the game's GetSaveData is answered; texts refused while the shell catches up with a
-        flood are the page's to send again, so it asks a few times."""
+    def answered(self, expected="mine", attempts=10):
+        """Whether the game's GetSaveData is answered with the expected save; texts refused while the
+        shell catches up with a flood are the page's to send again, so it asks a few times."""
         for _ in range(attempts):
             self.server.forget()
             self.server.send("GetSaveData", "")
             try:
-                self.server.received("GetSaveData", timeout=2.0)
-                return True
+                if self.server.received("GetSaveData", timeout=2.0)["value"] == expected:
+                    return True
             except AssertionError:
-                continue
+                pass
         return False
 
     def start_measured(self):
@@ -83,6 +83,9 @@ class BridgeFloodTest(ShellTestCase):
         self.assertTrue(self.answered(), "the game was not answered after its flood")
         print(f"page flood {count} x {size}: {time.monotonic() - started:.1f} s", flush=True)
         self.assert_within_bound(shell, before, f"the page's {count} texts of {size} characters")
+        # Once the shell has caught up, large texts cross again.
+        self.server.send("SetSaveData", "s" * MIB)
+        self.assertTrue(self.answered("s" * MIB), "a large save was not heard after the flood")
         return shell
 
     def test_the_pages_text_of_a_billion_characters_is_refused_before_it_crosses(self):

@@ -505,6 +505,20 @@ TEST_F(WebKitBackendTest, ATextOverTheEnvelopeLimitIsRefusedInThePageWithItsSize
         platform->log.Has("Envelope refused: 67108865 UTF-16 code units exceed the limit of 67108864 bytes"));
 }
 
+TEST_F(WebKitBackendTest, TextsGoOnPastTheBoundOnWhatWaitsOnceTheShellHasReadThem) {
+    // 24 texts of 4 Mi characters, one a task: far more than may wait unread at once, but the shell
+    // reads each before the next comes, so every one arrives and none is refused.
+    const std::string url = Page(root / "cache", "index.html",
+                                 "const text = 'z'.repeat(4194304); let left = 24;"
+                                 "(function next() { window.CoinShell.postMessage(left + text);"
+                                 "  if (--left > 0) { setTimeout(next, 20); } })();");
+    Run(url, [](Record& r) { return r.messages.size() >= 24; });
+    ASSERT_EQ(record.messages.size(), 24u);
+    EXPECT_TRUE(record.messages.back().starts_with("1z"));
+    EXPECT_FALSE(platform->log.Has("faster than the shell reads them"));
+    EXPECT_FALSE(platform->log.Has("dropped a page message"));
+}
+
 TEST_F(WebKitBackendTest, EvaluatedScriptsTellHowTheyEndedAndWhatWaitsForThePageIsBounded) {
     // A script that runs, one that fails, and, while the page is busy, answers of 50 MiB: two wait
     // for the page, the third would make more than the bound wait and is refused at once, with one

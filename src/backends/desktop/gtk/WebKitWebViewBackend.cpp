@@ -75,10 +75,9 @@ std::optional<size_t> BytesOfUnits(std::string_view text, size_t units) {
     return at;
 }
 
-// A number of at most ten decimal digits, or none.
-std::optional<size_t> DecimalNumber(std::string_view digits) {
-    constexpr size_t MAX_DIGITS = 10;
-    if (digits.empty() || digits.size() > MAX_DIGITS) {
+// A number of at most the given count of decimal digits, or none.
+std::optional<size_t> DecimalNumber(std::string_view digits, size_t maxDigits = 10) {
+    if (digits.empty() || digits.size() > maxDigits) {
         return std::nullopt;
     }
     size_t number = 0;
@@ -90,6 +89,10 @@ std::optional<size_t> DecimalNumber(std::string_view digits) {
     }
     return number;
 }
+
+// The document's number and the count of characters in a request to say how far the shell has read
+// take up to 16 digits: a count past ten digits takes a long session, and 16 fit a double exactly.
+constexpr size_t READ_DIGITS = 16;
 
 // What a hand-over of the bridge's world holds after its address line, in order (BridgeScript.h):
 // texts, each after its length in UTF-16 code units and a colon; refusals of texts over the envelope
@@ -120,8 +123,8 @@ struct HandOverReader {
                 refused(*size, head.ends_with('b'));
             } else if (head.starts_with('#')) {
                 const size_t dot = head.find('.');
-                if (dot == std::string_view::npos || !DecimalNumber(head.substr(1, dot - 1)) ||
-                    !DecimalNumber(head.substr(dot + 1))) {
+                if (dot == std::string_view::npos || !DecimalNumber(head.substr(1, dot - 1), READ_DIGITS) ||
+                    !DecimalNumber(head.substr(dot + 1), READ_DIGITS)) {
                     return false;
                 }
                 readUpTo(head.substr(1, dot - 1), head.substr(dot + 1));
