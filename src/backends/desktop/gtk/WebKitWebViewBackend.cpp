@@ -4,7 +4,6 @@
 #include <sys/random.h>
 
 #include <cerrno>
-#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -98,49 +97,45 @@ constexpr size_t READ_DIGITS = 16;
 // texts, each after its length in UTF-16 code units and a colon; refusals of texts over the envelope
 // limit ("!<n>b:" by their bytes, "!<n>u:" by their code units); a request to say how far the shell
 // has read ("#<document>.<count>:"); and the notice that texts were refused as too much was waiting
-// ("~:"). False when the rest does not read so (what came before it stands).
-struct HandOverReader {
-    std::function<void(std::string_view)> text;
-    std::function<void(size_t, bool)> refused;  // the size, and whether it counts bytes
-    std::function<void(std::string_view, std::string_view)> readUpTo;
-    std::function<void()> tooMuchWaiting;
-
-    bool Read(std::string_view records) const {
-        while (!records.empty()) {
-            const size_t colon = records.find(':');
-            if (colon == std::string_view::npos) {
+// ("~:"). Each goes to its callable; refused is given the size and whether it counts bytes. False
+// when the rest does not read so (what came before it stands).
+template <typename Text, typename Refused, typename ReadUpTo, typename TooMuchWaiting>
+bool ReadRecords(std::string_view records, Text&& text, Refused&& refused, ReadUpTo&& readUpTo,
+                 TooMuchWaiting&& tooMuchWaiting) {
+    while (!records.empty()) {
+        const size_t colon = records.find(':');
+        if (colon == std::string_view::npos) {
+            return false;
+        }
+        const std::string_view head = records.substr(0, colon);
+        records.remove_prefix(colon + 1);
+        if (head == "~") {
+            tooMuchWaiting();
+        } else if (head.starts_with('!') && (head.ends_with('b') || head.ends_with('u'))) {
+            const std::optional<size_t> size = DecimalNumber(head.substr(1, head.size() - 2));
+            if (!size) {
                 return false;
             }
-            const std::string_view head = records.substr(0, colon);
-            records.remove_prefix(colon + 1);
-            if (head == "~") {
-                tooMuchWaiting();
-            } else if (head.starts_with('!') && (head.ends_with('b') || head.ends_with('u'))) {
-                const std::optional<size_t> size = DecimalNumber(head.substr(1, head.size() - 2));
-                if (!size) {
-                    return false;
-                }
-                refused(*size, head.ends_with('b'));
-            } else if (head.starts_with('#')) {
-                const size_t dot = head.find('.');
-                if (dot == std::string_view::npos || !DecimalNumber(head.substr(1, dot - 1), READ_DIGITS) ||
-                    !DecimalNumber(head.substr(dot + 1), READ_DIGITS)) {
-                    return false;
-                }
-                readUpTo(head.substr(1, dot - 1), head.substr(dot + 1));
-            } else {
-                const std::optional<size_t> units = DecimalNumber(head);
-                const std::optional<size_t> bytes = units ? BytesOfUnits(records, *units) : std::nullopt;
-                if (!bytes) {
-                    return false;
-                }
-                text(records.substr(0, *bytes));
-                records.remove_prefix(*bytes);
+            refused(*size, head.ends_with('b'));
+        } else if (head.starts_with('#')) {
+            const size_t dot = head.find('.');
+            if (dot == std::string_view::npos || !DecimalNumber(head.substr(1, dot - 1), READ_DIGITS) ||
+                !DecimalNumber(head.substr(dot + 1), READ_DIGITS)) {
+                return false;
             }
+            readUpTo(head.substr(1, dot - 1), head.substr(dot + 1));
+        } else {
+            const std::optional<size_t> units = DecimalNumber(head);
+            const std::optional<size_t> bytes = units ? BytesOfUnits(records, *units) : std::nullopt;
+            if (!bytes) {
+                return false;
+            }
+            text(records.substr(0, *bytes));
+            records.remove_prefix(*bytes);
         }
-        return true;
     }
-};
+    return true;
+}
 
 // A text placed between single quotes of a script.
 std::string ScriptText(const std::string& text) {
@@ -451,13 +446,12 @@ void WebKitWebViewBackend::ReadHandOver(std::string_view url, std::string_view r
         return held && held->backend;
     };
     const std::string limit = std::to_string(ENVELOPE_LIMIT_BYTES);
-    HandOverReader reader;
-    reader.text = [&](std::string_view text) {
+    auto text = [&](std::string_view received) {
         if (alive()) {
-            owner_.ReceivePageMessage(PageFrame::Top, url, text);
+            owner_.ReceivePageMessage(PageFrame::Top, url, received);
         }
     };
-    reader.refused = [&](size_t size, bool inBytes) {
+    auto refused = [&](size_t size, bool inBytes) {
         if (alive()) {
             Log::Warning(inBytes ? "Envelope refused: " + std::to_string(size) +
                                        " bytes exceed the limit of " + limit
@@ -465,7 +459,7 @@ void WebKitWebViewBackend::ReadHandOver(std::string_view url, std::string_view r
                                        " UTF-16 code units exceed the limit of " + limit + " bytes");
         }
     };
-    reader.readUpTo = [&](std::string_view document, std::string_view count) {
+    auto readUpTo = [&](std::string_view document, std::string_view count) {
         if (!alive()) {
             return;
         }
@@ -474,14 +468,14 @@ void WebKitWebViewBackend::ReadHandOver(std::string_view url, std::string_view r
         webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
                                             BRIDGE_WORLD, nullptr, nullptr, OnWorldEvaluated, nullptr);
     };
-    reader.tooMuchWaiting = [&] {
+    auto tooMuchWaiting = [&] {
         if (alive()) {
             Log::Warning("WebView: the page hands over texts faster than the shell reads them; while " +
                          limit +
                          " characters wait unread, further ones are refused (logged once per document)");
         }
     };
-    if (!reader.Read(records) && alive()) {
+    if (!ReadRecords(records, text, refused, readUpTo, tooMuchWaiting) && alive()) {
         Log::Warning("WebView: dropped a page message that is not a text");
     }
 }
