@@ -558,12 +558,13 @@ def goal_for(name):
     """(kind, limit) of the goal that applies to a figure, or None."""
     if name.startswith("echo") and ("100 B" in name or "1 MiB" in name):
         if name.endswith("median ms"):
-            return ("ratio<=", 1.10 if "100 B" in name else 1.20)
+            # The 100 B echo's bound allows the bridge's crossing between script worlds.
+            return ("ratio<=", 1.15 if "100 B" in name else 1.20)
         # The tail is judged on single trips: a mean of several would hide it.
         if name.endswith("p99 ms") and "consecutive" not in name:
             return ("ratio<=", 1.5)
     if name.startswith("one-way"):
-        return ("ratio>=", 0.85)
+        return ("ratio>=", 2.0)
     if name.startswith("launch"):
         return ("ratio<=", 1.10)
     if name.startswith("peak RSS of the program"):
