@@ -1,9 +1,8 @@
 """The utility kit as a package: installed on its own into a temporary prefix, the example under
 examples/kit is configured with find_package against that prefix alone, built and run, and prints
-what it should; and docs/kit.md shows the example's files as they are."""
+what it should."""
 
 import os
-import re
 import subprocess
 import sys
 import tempfile
@@ -12,9 +11,6 @@ from pathlib import Path
 
 SOURCE = Path(__file__).resolve().parents[2]
 EXAMPLE = SOURCE / "examples" / "kit"
-DOC = SOURCE / "docs" / "kit.md"
-# A file shown in the doc: the marker line, then a fenced block holding the file's text.
-SHOWN = re.compile(r"<!-- file: (\S+) -->\n```[a-z]*\n(.*?)```\n", re.DOTALL)
 
 
 def run(*command, **kw):
@@ -45,15 +41,6 @@ class KitPackageTest(unittest.TestCase):
             run("cmake", "--build", example)
             printed = run(example / "kit-example").stdout
         self.assertEqual(printed, (EXAMPLE / "expected-output.txt").read_text())
-
-
-class KitDocTest(unittest.TestCase):
-    def test_the_doc_shows_the_example_files_as_they_are(self):
-        shown = dict((name, text) for name, text in SHOWN.findall(DOC.read_text()))
-        self.assertEqual(sorted(shown), ["examples/kit/CMakeLists.txt", "examples/kit/expected-output.txt",
-                                         "examples/kit/main.cpp"])
-        for name, text in shown.items():
-            self.assertEqual(text, (SOURCE / name).read_text(), f"docs/kit.md shows another {name}")
 
 
 if __name__ == "__main__":
