@@ -15,6 +15,7 @@
 #include "backends/desktop/gtk/DesktopShell.h"
 #include "backends/desktop/gtk/HeadlessDisplay.h"
 #include "backends/desktop/gtk/WebDriverAutomation.h"
+#include "backends/desktop/gtk/WebSandbox.h"
 #include "engine/Log.h"
 #include "engine/StoredSettings.h"
 #include "engine/Utf8.h"
@@ -204,7 +205,13 @@ int main(int argc, char** argv) {
         } catch (const std::exception& error) {
             return Fail(std::string("cannot run headless: ") + error.what(), 1);
         }
+    } else if (!g_getenv("DISPLAY") && !g_getenv("WAYLAND_DISPLAY")) {
+        return Fail(
+            "there is no display to open (neither DISPLAY nor WAYLAND_DISPLAY is set): run it in a "
+            "desktop session, or add --headless to run it under a virtual display of its own",
+            1);
     }
+    WatchForWebSandboxFailure();
 
     DesktopPlatformSettings settings;
     settings.logFile = a.logFile;
@@ -220,7 +227,9 @@ int main(int argc, char** argv) {
     shellOptions.applicationId =
         ApplicationIdFor(a.dataDir ? std::optional(fs::absolute(*a.dataDir).string()) : std::nullopt);
     shellOptions.exitAfterSeconds = a.exitAfter;
-    shellOptions.screenshotFile = a.screenshot;
+    // Absolute, so that the log says where the picture went whatever the working folder was.
+    shellOptions.screenshotFile =
+        a.screenshot ? std::optional(fs::absolute(*a.screenshot).string()) : std::nullopt;
     shellOptions.primaryOnly = a.automation;
 
     int status = 0;
