@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "Config.h"
+#include "ManualPage.h"
 #include "Options.h"
 #include "SceneAssembly.h"
 #include "backends/desktop/gtk/DesktopPlatform.h"
@@ -122,7 +123,14 @@ int main(int argc, char** argv) {
                  "Let a WebDriver server (WebKitWebDriver) drive the page; the shell ends with the session");
     cli.add_option("--bridge-log", a.bridgeLog,
                    "Write one JSON line per page message, in either direction, to this file");
+    // The manual page is made from the options above by the build, so that it says what --help says.
+    bool manualPage = false;
+    cli.add_flag("--manual-page", manualPage, "Print the manual page (roff) and exit")->group("");
     CLI11_PARSE(cli, argc, argv);
+    if (manualPage) {
+        std::cout << ManualPage(cli, COIN_SHELL_VERSION);
+        return 0;
+    }
 
     const std::pair<const char*, Engine::LogLevel> levels[] = {{"info", Engine::LogLevel::Info},
                                                                {"warning", Engine::LogLevel::Warning},
