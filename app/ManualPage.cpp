@@ -59,7 +59,9 @@ std::string ManualPage(const CLI::App& cli, const std::string& version) {
             "cannot start, the shell says so and ends.\n";
     // The same groups, options and texts as --help, in its order.
     const auto sections = {std::pair<const char*, bool>{"ARGUMENTS", true}, {"OPTIONS", false}};
-    for (const auto& [title, positional] : sections) {
+    for (const auto& section : sections) {
+        const char* title = section.first;
+        const bool positional = section.second;
         const auto options = cli.get_options([positional](const CLI::Option* o) {
             return !o->get_group().empty() && o->get_positional() == positional;
         });
