@@ -9,12 +9,14 @@
 #include <system_error>
 
 #include "Config.h"
+#include "ManualPage.h"
 #include "Options.h"
 #include "SceneAssembly.h"
 #include "backends/desktop/gtk/DesktopPlatform.h"
 #include "backends/desktop/gtk/DesktopShell.h"
 #include "backends/desktop/gtk/HeadlessDisplay.h"
 #include "backends/desktop/gtk/WebDriverAutomation.h"
+#include "backends/desktop/gtk/WebSandbox.h"
 #include "engine/Log.h"
 #include "engine/StoredSettings.h"
 #include "engine/Utf8.h"
@@ -121,7 +123,14 @@ int main(int argc, char** argv) {
                  "Let a WebDriver server (WebKitWebDriver) drive the page; the shell ends with the session");
     cli.add_option("--bridge-log", a.bridgeLog,
                    "Write one JSON line per page message, in either direction, to this file");
+    // The manual page is made from the options above by the build, so that it says what --help says.
+    bool manualPage = false;
+    cli.add_flag("--manual-page", manualPage, "Print the manual page (roff) and exit")->group("");
     CLI11_PARSE(cli, argc, argv);
+    if (manualPage) {
+        std::cout << ManualPage(cli, COIN_SHELL_VERSION);
+        return 0;
+    }
     if (!a.automation && WebDriverAutomation::StartedByServer()) {
         Fail(
             "a WebDriver server started this shell without --automation: add \"--automation\" to the args"
@@ -215,7 +224,13 @@ int main(int argc, char** argv) {
         } catch (const std::exception& error) {
             return Fail(std::string("cannot run headless: ") + error.what(), 1);
         }
+    } else if (!g_getenv("DISPLAY") && !g_getenv("WAYLAND_DISPLAY")) {
+        return Fail(
+            "there is no display to open (neither DISPLAY nor WAYLAND_DISPLAY is set): run it in a "
+            "desktop session, or add --headless to run it under a virtual display of its own",
+            1);
     }
+    WatchForWebSandboxFailure();
 
     DesktopPlatformSettings settings;
     settings.logFile = a.logFile;
@@ -231,7 +246,9 @@ int main(int argc, char** argv) {
     shellOptions.applicationId =
         ApplicationIdFor(a.dataDir ? std::optional(fs::absolute(*a.dataDir).string()) : std::nullopt);
     shellOptions.exitAfterSeconds = a.exitAfter;
-    shellOptions.screenshotFile = a.screenshot;
+    // Absolute, so that the log says where the picture went whatever the working folder was.
+    shellOptions.screenshotFile =
+        a.screenshot ? std::optional(fs::absolute(*a.screenshot).string()) : std::nullopt;
     shellOptions.primaryOnly = a.automation;
 
     int status = 0;

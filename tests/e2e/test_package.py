@@ -1,10 +1,14 @@
-"""The Debian package: built by CPack from a release build, unpacked into a temporary root as dpkg
+"""The Debian package: built by CPack from the package preset, unpacked into a temporary root as dpkg
 would install it, it holds the program, the sample page, the desktop entry with the sorv:// handler,
-an icon and valid AppStream metadata, declares dependencies this machine satisfies, and the installed
-program runs the sample game to a screenshot."""
+an icon and valid AppStream metadata, a manual page, its changelog and copyright file; lintian finds
+nothing in it, its program is stripped and hardened, with its symbols in the -dbgsym package; it
+declares dependencies this machine satisfies, and the installed program runs the sample game to a
+screenshot."""
 
 import configparser
+import gzip
 import os
+import re
 import shutil
 import subprocess
 from pathlib import Path
@@ -18,9 +22,8 @@ APP_ID = "dev.coinshell.CoinShell"
 
 def build_package():
     jobs = os.environ.get("COIN_JOBS", str(os.cpu_count() or 1))
-    subprocess.run(["cmake", "-S", str(SOURCE), "-B", str(BUILD), "-DCMAKE_BUILD_TYPE=Release",
-                    "-DCOIN_BUILD_TESTS=OFF", "-DCOIN_BUILD_BENCH=OFF", "-DCOIN_WERROR=ON"],
-                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--preset", "package", "-B", str(BUILD)], cwd=SOURCE, check=True,
+                   stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", str(BUILD), "-j", jobs, "--target", "package"], check=True,
                    stdout=subprocess.DEVNULL)
     packages = sorted(BUILD.glob("coin-shell_*.deb"), key=lambda p: p.stat().st_mtime)
@@ -64,6 +67,55 @@ class PackageTest(ShellTestCase):
             self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
             self.assertNotIn("W:", check.stdout)
             self.assertNotIn("E:", check.stdout)
+
+    def test_lintian_finds_nothing(self):
+        if not shutil.which("lintian"):
+            self.skipTest("needs lintian")
+        # Every tag, down to the pedantic and informational ones; the package's own overrides say why.
+        check = subprocess.run(["lintian", "--pedantic", "--display-info", str(self.package)], capture_output=True,
+                               text=True)
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+        self.assertEqual(check.stdout.strip(), "")
+
+    def test_documents_itself_where_debian_looks(self):
+        doc = self.root / "usr" / "share" / "doc" / "coin-shell"
+        self.assertTrue((doc / "copyright").read_text().startswith(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"))
+        changelog = gzip.decompress((doc / "changelog.gz").read_bytes()).decode()
+        self.assertTrue(changelog.startswith(f"coin-shell ({self.field('Version')}) "), changelog[:80])
+        # The installed manual page is the one the installed program writes from its option table.
+        page = gzip.decompress((self.root / "usr" / "share" / "man" / "man1" / "coin-shell.1.gz").read_bytes())
+        written = subprocess.run([str(self.root / "usr" / "bin" / "coin-shell"), "--manual-page"], check=True,
+                                 capture_output=True, timeout=30).stdout
+        self.assertEqual(page, written)
+        self.assertIn(b"\\-\\-headless", page)
+
+    def test_the_program_is_stripped_hardened_and_its_symbols_kept_apart(self):
+        program = self.root / "usr" / "bin" / "coin-shell"
+        described = subprocess.run(["file", "-b", str(program)], capture_output=True, text=True).stdout
+        self.assertIn("stripped", described)
+        self.assertNotIn("not stripped", described)
+        self.assertIn("pie executable", described)
+        build_id = re.search(r"BuildID\[sha1\]=([0-9a-f]+)", described).group(1)
+        symbols = list(BUILD.glob("coin-shell-dbgsym_*.ddeb"))
+        self.assertEqual(len(symbols), 1, "no debug-symbols package beside the package")
+        contents = subprocess.run(["dpkg-deb", "-c", str(symbols[0])], capture_output=True, text=True).stdout
+        self.assertIn(f"usr/lib/debug/.build-id/{build_id[:2]}/{build_id[2:]}.debug", contents)
+        if not shutil.which("hardening-check"):
+            self.skipTest("needs hardening-check (devscripts)")
+        # Debian 12's C library start files carry no control-flow property note, so no program linked
+        # on it gets one (Debian's own neither): that the code was built for it is seen below instead.
+        check = subprocess.run(["hardening-check", "--nocfprotection", str(program)], capture_output=True, text=True)
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+        for line in ("Position Independent Executable: yes", "Stack protected: yes",
+                     "Fortify Source functions: yes", "Read-only relocations: yes", "Immediate binding: yes",
+                     "Stack clash protection: yes"):
+            self.assertIn(line, check.stdout)
+        # -fcf-protection: the program's functions begin with the branch target mark.
+        main = subprocess.run(["objdump", "-d", "--no-show-raw-insn", "--disassemble=main",
+                               str(BUILD / "app" / "coin-shell")], capture_output=True, text=True).stdout
+        first = main.split("<main>:", 1)[1].strip().splitlines()[0]
+        self.assertIn("endbr64", first)
 
     def test_declares_dependencies_that_this_machine_has(self):
         depends = [item.split("(")[0].strip() for item in self.field("Depends").split(",")]

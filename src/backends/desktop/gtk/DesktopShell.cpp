@@ -228,8 +228,8 @@ gboolean DesktopShell::OnExitTimer(gpointer self) {
         // Out of time: the window as it is, or the reason there is none.
         std::string problem;
         if (WriteScreenshot(GTK_WIDGET(shell->window_), *shell->options_.screenshotFile, problem)) {
-            Log::Warning("Screenshot written to " + *shell->options_.screenshotFile +
-                         " before the page was drawn");
+            Log::Warning("Screenshot written to " + *shell->options_.screenshotFile + " (" + problem +
+                         ") before the page was drawn");
         } else {
             Log::Error("Screenshot failed: " + problem);
             shell->exitStatus_ = 1;
@@ -275,7 +275,7 @@ bool DesktopShell::PollScreenshot(gint64 now) {
             if (!WriteScreenshot(GTK_WIDGET(window_), *options_.screenshotFile, problem)) {
                 return false;
             }
-            Log::Info("Screenshot written to " + *options_.screenshotFile);
+            Log::Info("Screenshot written to " + *options_.screenshotFile + " (" + problem + ")");
             return true;
         }
     }
@@ -366,12 +366,12 @@ bool DesktopShell::SaveScreenshot(GtkWidget* window, const std::string& file) {
     return true;
 }
 
-bool DesktopShell::WriteScreenshot(GtkWidget* window, const std::string& file, std::string& problem) {
+bool DesktopShell::WriteScreenshot(GtkWidget* window, const std::string& file, std::string& outcome) {
     const int width = gtk_widget_get_width(window);
     const int height = gtk_widget_get_height(window);
     GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window));
     if (width <= 0 || height <= 0 || !renderer) {
-        problem = "the window is not shown";
+        outcome = "the window is not shown";
         return false;
     }
     GdkPaintable* paintable = gtk_widget_paintable_new(window);
@@ -380,22 +380,38 @@ bool DesktopShell::WriteScreenshot(GtkWidget* window, const std::string& file, s
     GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
     g_object_unref(paintable);
     if (!node) {
-        problem = "the window has drawn nothing";
+        outcome = "the window has drawn nothing";
         return false;
     }
-    graphene_rect_t bounds{{0.0F, 0.0F}, {static_cast<float>(width), static_cast<float>(height)}};
+    // On a scaled display the window shows scale × scale device pixels per logical one: the picture
+    // keeps them all, as sharp as the window.
+    const int scale = std::max(1, gtk_widget_get_scale_factor(window));
+    if (scale > 1) {
+        GskTransform* enlarge =
+            gsk_transform_scale(nullptr, static_cast<float>(scale), static_cast<float>(scale));
+        GskRenderNode* scaled = gsk_transform_node_new(node, enlarge);
+        gsk_transform_unref(enlarge);
+        gsk_render_node_unref(node);
+        node = scaled;
+    }
+    graphene_rect_t bounds{{0.0F, 0.0F},
+                           {static_cast<float>(width * scale), static_cast<float>(height * scale)}};
     GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
     gsk_render_node_unref(node);
     if (!texture) {
-        problem = "the window could not be rendered";
+        outcome = "the window could not be rendered";
         return false;
     }
     const bool saved = gdk_texture_save_to_png(texture, file.c_str());
+    const std::string size = std::to_string(gdk_texture_get_width(texture)) + "x" +
+                             std::to_string(gdk_texture_get_height(texture));
     g_object_unref(texture);
     if (!saved) {
-        problem = "cannot write " + file;
+        outcome = "cannot write " + file;
+        return false;
     }
-    return saved;
+    outcome = size + " pixels, scale " + std::to_string(scale);
+    return true;
 }
 
 }  // namespace Engine::Desktop

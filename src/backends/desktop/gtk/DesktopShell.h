@@ -67,8 +67,9 @@ public:
 
     // Writes a PNG of the window's current content; false (and a log line) when it cannot.
     static bool SaveScreenshot(GtkWidget* window, const std::string& file);
-    // The same without logging; problem says what went wrong.
-    static bool WriteScreenshot(GtkWidget* window, const std::string& file, std::string& problem);
+    // The same without logging, at the device pixels the window shows; outcome says what went wrong, or
+    // on success the picture's size and the display's scale ("960x1708 pixels, scale 2").
+    static bool WriteScreenshot(GtkWidget* window, const std::string& file, std::string& outcome);
 
 private:
     static void OnActivate(GApplication* application, gpointer self);

@@ -8,8 +8,9 @@
 namespace Engine::Desktop {
 
 // A virtual display (Xvfb) and, when none is reachable, a session bus (dbus-daemon), started for a run
-// on a machine without a display and stopped when this object goes. The programs are started from
-// argument vectors, never through a shell.
+// on a machine without a display and stopped when this object goes, or with the shell when it is ended
+// by a signal (SIGTERM and SIGINT are handled; any death, SIGKILL too, ends them through the
+// parent-death signal). The programs are started from argument vectors, never through a shell.
 class HeadlessDisplay {
 public:
     HeadlessDisplay() = default;
@@ -28,6 +29,7 @@ private:
 
     GPid displayPid_ = 0;
     GPid busPid_ = 0;
+    bool handlingSignals_ = false;
     std::string display_;
 };
 
