@@ -64,6 +64,10 @@ public:
         ++evaluated;
         scriptBytes = script.size();
     }
+    void EvaluateJS(const std::string& script, Engine::ScriptDone done) override {
+        EvaluateJS(script);
+        done(true);
+    }
     std::string_view TopFrameURL() const override { return url_; }
 
     std::size_t evaluated = 0;

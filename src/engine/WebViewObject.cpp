@@ -48,6 +48,10 @@ void WebViewObject::LoadURL(const std::string& url) {
 }
 
 bool WebViewObject::EvaluateJS(const std::string& script) {
+    return EvaluateJS(script, ScriptDone());
+}
+
+bool WebViewObject::EvaluateJS(const std::string& script, ScriptDone done) {
     auto& backend = Backend();
     const std::string_view shown = backend.TopFrameURL();
     if (shown.empty()) {
@@ -58,7 +62,11 @@ bool WebViewObject::EvaluateJS(const std::string& script) {
         ReportUntrusted(shown);
         return false;
     }
-    backend.EvaluateJS(script);
+    if (done) {
+        backend.EvaluateJS(script, std::move(done));
+    } else {
+        backend.EvaluateJS(script);
+    }
     return true;
 }
 

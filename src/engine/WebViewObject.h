@@ -34,6 +34,8 @@ public:
     void LoadURL(const std::string& url);
     // Evaluates the script in the page; false when it was not, as the top frame shows no trusted page.
     bool EvaluateJS(const std::string& script);
+    // As above; when the script was evaluated, done is told later whether it ran in the page.
+    bool EvaluateJS(const std::string& script, ScriptDone done);
     // The backend's prologue of every evaluated script (WebViewBackend::ScriptPrologue); empty
     // before Init.
     std::string_view ScriptPrologue() const {

@@ -7,7 +7,8 @@
 
 namespace Engine {
 
-// The seven text callbacks of the embedded web view. Each is called on the main thread.
+// The callbacks of the embedded web view: seven texts and the start of a document. Each is called
+// on the main thread.
 struct WebViewCallbacks {
     std::function<void(std::string_view)> onMessage;      // a text the page passed to the page-side function
     std::function<void(const std::string&)> onError;      // the page failed to load
@@ -16,7 +17,14 @@ struct WebViewCallbacks {
     std::function<void(const std::string&)> onLoaded;     // a page finished loading (its address)
     std::function<void(const std::string&)> onHooked;     // an address the view does not open itself
     std::function<void(const std::string&)> onCookies;    // cookies of the page
+    // The top frame's document was replaced: a load committed (a reload or a navigation), or the
+    // process that ran the page ended. What the old document held is gone with it.
+    std::function<void()> onDocumentStarted;
 };
+
+// Told once whether an evaluated script ran to its end in the page: false when the page refused it
+// (the bridge's guard), when it threw, or when it could not be evaluated at all.
+using ScriptDone = std::function<void(bool ran)>;
 
 // Creation options. Those that have no meaning on a backend are accepted and ignored there.
 struct WebViewOptions {
@@ -61,6 +69,9 @@ public:
     virtual void SetVisibility(bool visible) = 0;
     virtual void LoadURL(const std::string& url) = 0;
     virtual void EvaluateJS(const std::string& script) = 0;
+    // As EvaluateJS, and then tells done, on the main thread, whether the script ran. A backend drops
+    // done unanswered only when it is destroyed first.
+    virtual void EvaluateJS(const std::string& script, ScriptDone done) = 0;
     // What the backend puts before every script it evaluates. A script that already begins with it
     // is evaluated as it is, so a caller with a script of megabytes can spare the backend a copy.
     virtual std::string_view ScriptPrologue() const { return {}; }

@@ -60,6 +60,17 @@ void SimWebView::EvaluateJS(const std::string& script) {
     });
 }
 
+void SimWebView::EvaluateJS(const std::string& script, ScriptDone done) {
+    EvaluateJS(script);
+    const bool ran = !host_.scriptRuns || host_.scriptRuns(script);
+    // A real page answers after the script ran, never within the call.
+    Runtime::Require().Post([owner = owner_, ran, done = std::move(done)] {
+        if (owner.Get()) {
+            done(ran);
+        }
+    });
+}
+
 const WebViewCallbacks* SimWebView::Callbacks() const {
     auto* view = owner_.Get();
     return view ? &view->Callbacks() : nullptr;
@@ -81,6 +92,12 @@ void SimWebView::DeliverStarted() {
     }
 }
 
+void SimWebView::DeliverDocumentStarted() {
+    if (auto* callbacks = Callbacks(); callbacks && callbacks->onDocumentStarted) {
+        callbacks->onDocumentStarted();
+    }
+}
+
 void SimWebView::DeliverLoaded() {
     if (auto* callbacks = Callbacks(); callbacks && callbacks->onLoaded) {
         callbacks->onLoaded(loads_.empty() ? std::string() : loads_.back());
@@ -89,6 +106,7 @@ void SimWebView::DeliverLoaded() {
 
 void SimWebView::FinishLoad() {
     DeliverStarted();
+    DeliverDocumentStarted();
     DeliverLoaded();
 }
 

@@ -33,6 +33,10 @@ enum class Act {
     Decline,  // each failure reason, by its index
     Defer,
     Restart,
+    NewDocument,      // a reload or a navigation: the page's document is replaced
+    Crash,            // the web process ends and the page is reloaded
+    Approve,          // the store approves its oldest deferred purchase (of any run)
+    InitializeTwice,  // two catalogue requests in one frame
 };
 
 // A failure of the stored settings armed for one step only.
@@ -57,6 +61,7 @@ struct Step {
     int reason = 0;
     bool receipt = false;  // a failure asks the store to hand back an open transaction
     Fault fault = Fault::None;
+    bool refused = false;  // the page refuses (or fails) every delivery of this step
 };
 
 // One message the page is to receive. A deposit names the model's transaction and its option.
@@ -99,8 +104,21 @@ public:
         int product;
         std::string option;
         bool writeFailed = false;
+        bool deferred = false;         // the store deferred it: its record is the newest of `deferrals`
+        bool forGoneDocument = false;  // the document that asked for it has been replaced
     };
     std::optional<InFlight> inFlight;
+    // The store's deferred purchases not yet approved, oldest first (they survive a restart).
+    struct Deferral {
+        int product;
+        std::string option;
+        int run;
+        bool optionAtRisk;
+    };
+    std::deque<Deferral> deferrals;
+    // The store's own wait for the answer of a deferral the page stopped waiting for (it ends with
+    // a restart, which makes a new store object).
+    bool storeWaitsDeferral = false;
     std::optional<int> pending;  // the purchase's deposit that waits for its confirmation
     std::deque<int> remains;     // held open transactions, the first offered first
     bool forwarded = false;      // the first remain purchase was forwarded and waits
@@ -163,32 +181,97 @@ public:
                 } else {
                     inFlight = InFlight{step.product, std::to_string(step.option),
                                         step.fault == Fault::Write || step.fault == Fault::Flush};
+                    // The store now waits for this purchase's answer.
+                    storeWaitsDeferral = false;
                 }
                 break;
             case Act::Deliver:
                 if (inFlight) {
                     const int id = nextTransaction++;
-                    open.push_back(
-                        {id, inFlight->product, inFlight->option, run,
-                         inFlight->writeFailed || step.fault == Fault::Write || step.fault == Fault::Flush});
-                    pending = id;
-                    // The purchase's own deposit carries the page's option, whatever the product.
-                    out.push_back({"IapDepositItem", "", id, inFlight->option});
+                    const bool atRisk = inFlight->writeFailed || step.fault == Fault::Write ||
+                                        step.fault == Fault::Flush ||
+                                        (inFlight->deferred && deferrals.back().optionAtRisk);
+                    open.push_back({id, inFlight->product, inFlight->option, run, atRisk});
+                    if (inFlight->deferred) {
+                        deferrals.pop_back();
+                    }
+                    if (inFlight->forGoneDocument) {
+                        // Nobody asked for it in this document: held for the next purchase request.
+                        remains.push_back(id);
+                    } else {
+                        pending = id;
+                        // The purchase's own deposit carries the page's option, whatever the product.
+                        out.push_back({"IapDepositItem", "", id, inFlight->option});
+                    }
                     inFlight.reset();
+                } else if (storeWaitsDeferral) {
+                    // The store's answer to the deferral the page stopped waiting for.
+                    Approved(deferrals.back());
+                    deferrals.pop_back();
+                    storeWaitsDeferral = false;
                 }
                 break;
             case Act::Decline:
                 if (inFlight) {
-                    out.push_back({"IapPurchseFailed", CodeOf(step.reason), -1, std::nullopt});
+                    if (!inFlight->forGoneDocument) {
+                        out.push_back({"IapPurchseFailed", CodeOf(step.reason), -1, std::nullopt});
+                    }
+                    if (inFlight->deferred) {
+                        deferrals.pop_back();
+                    }
                     inFlight.reset();
+                } else if (storeWaitsDeferral) {
+                    deferrals.pop_back();
+                    storeWaitsDeferral = false;
                 }
                 break;
             case Act::Defer:
+                if (inFlight && !inFlight->deferred && !storeWaitsDeferral) {
+                    inFlight->deferred = true;
+                    deferrals.push_back(
+                        {inFlight->product, inFlight->option, run,
+                         inFlight->writeFailed || step.fault == Fault::Write || step.fault == Fault::Flush});
+                }
                 break;
+            case Act::Approve:
+                if (!deferrals.empty()) {
+                    if (inFlight && inFlight->deferred && deferrals.size() == 1) {
+                        // The purchase the page waits for: deposited as its answer.
+                        out = Apply({Act::Deliver, 0, 0, 0, false, step.fault, step.refused});
+                        break;
+                    }
+                    if (deferrals.size() == 1) {
+                        storeWaitsDeferral = false;
+                    }
+                    Approved(deferrals.front());
+                    deferrals.pop_front();
+                }
+                break;
+            case Act::NewDocument:
+            case Act::Crash:
+                TakeBack();
+                if (inFlight && inFlight->deferred) {
+                    inFlight.reset();
+                    storeWaitsDeferral = true;
+                } else if (inFlight) {
+                    inFlight->forGoneDocument = true;
+                }
+                break;
+            case Act::InitializeTwice: {
+                const Step once{Act::Initialize, 0, 0, 0, false, step.fault};
+                out = Apply(once);
+                out.push_back({"IapInitializeFinished", "", -1, std::nullopt});
+                break;
+            }
             case Act::Cancel:
                 if (pending) {
                     remains.push_back(*pending);
                     pending.reset();
+                } else if (inFlight && inFlight->deferred) {
+                    // The page stops waiting; the deferral stays with the store.
+                    inFlight.reset();
+                    storeWaitsDeferral = true;
+                    forwarded = false;
                 } else if (!inFlight) {
                     forwarded = false;
                 }
@@ -252,6 +335,7 @@ public:
                 saveFailed = step.fault == Fault::Write || step.fault == Fault::Flush;
                 break;
             case Act::Restart:
+                storeWaitsDeferral = false;
                 ++run;
                 initialized = false;
                 catalogue.clear();
@@ -262,18 +346,47 @@ public:
                 saveFailed = false;
                 break;
         }
+        if (step.refused) {
+            // The page failed the deposits of this step: none was delivered.
+            const auto deposits =
+                std::erase_if(out, [](const Message& m) { return m.key == "IapDepositItem"; });
+            if (deposits > 0) {
+                TakeBack();
+            }
+        }
         return out;
+    }
+
+private:
+    // The deposit that waits for its confirmation goes back to the held open transactions.
+    void TakeBack() {
+        if (pending) {
+            remains.push_back(*pending);
+            pending.reset();
+        }
+        forwarded = false;
+    }
+    // A deferred purchase approved while nobody waits for it: an open transaction, held at once when
+    // the store already answered this run's catalogue request.
+    void Approved(const Deferral& d) {
+        const int id = nextTransaction++;
+        open.push_back({id, d.product, d.option, d.run, d.optionAtRisk});
+        if (initialized) {
+            remains.push_back(id);
+        }
     }
 };
 
 inline std::string Describe(const Step& s) {
-    static const char* ACTS[] = {"Initialize",   "InitializeWithoutGacha",
-                                 "Purchase",     "ConfirmRight",
-                                 "ConfirmWrong", "Forward",
-                                 "Cancel",       "Save",
-                                 "Delete",       "Deliver",
-                                 "Decline",      "Defer",
-                                 "Restart"};
+    static const char* ACTS[] = {"Initialize",     "InitializeWithoutGacha",
+                                 "Purchase",       "ConfirmRight",
+                                 "ConfirmWrong",   "Forward",
+                                 "Cancel",         "Save",
+                                 "Delete",         "Deliver",
+                                 "Decline",        "Defer",
+                                 "Restart",        "NewDocument",
+                                 "Crash",          "Approve",
+                                 "InitializeTwice"};
     static const char* FAULTS[] = {"", " [read fails]", " [write fails]", " [flush fails]"};
     std::string text = ACTS[static_cast<int>(s.act)];
     if (s.act == Act::Purchase || s.act == Act::ConfirmRight || s.act == Act::ConfirmWrong) {
@@ -285,7 +398,7 @@ inline std::string Describe(const Step& s) {
     if (s.act == Act::Decline) {
         text += " reason " + std::to_string(s.reason) + (s.receipt ? " with receipt" : "");
     }
-    return text + FAULTS[static_cast<int>(s.fault)];
+    return text + FAULTS[static_cast<int>(s.fault)] + (s.refused ? " [page refuses]" : "");
 }
 
 }  // namespace PurchaseModel

@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -47,6 +48,7 @@ public:
     // Runs one step and returns what the page received meanwhile.
     std::vector<TestSupport::Delivery> Run(const Step& step, int confirmedProduct) {
         Arm(step.fault);
+        refusing_ = step.refused;
         switch (step.act) {
             case Act::Initialize:
                 Page("IapInitialize", R"({"productIds":[")" + PRODUCTS[0] + R"(",")" + PRODUCTS[1] +
@@ -85,21 +87,50 @@ public:
                     step.receipt ? std::optional<std::string>("receipt") : std::nullopt));
                 break;
             case Act::Defer:
-                sim_->store.Answer(Engine::Sim::SimPurchaseOutcome::Deferred());
+                if (!sim_->store.WaitingIsDeferred()) {
+                    sim_->store.Answer(Engine::Sim::SimPurchaseOutcome::Deferred());
+                }
                 break;
             case Act::Restart:
                 Start();
                 break;
+            case Act::NewDocument:
+                sim_->webViews.Last()->DeliverDocumentStarted();
+                break;
+            case Act::Crash:
+                // The backend tells of the ended process, then of the reloaded page's document.
+                sim_->webViews.Last()->DeliverDocumentStarted();
+                sim_->Step();
+                sim_->webViews.Last()->DeliverDocumentStarted();
+                break;
+            case Act::Approve:
+                sim_->store.ApproveDeferred();
+                break;
+            case Act::InitializeTwice:
+                for (int i = 0; i < 2; ++i) {
+                    Page("IapInitialize", R"({"productIds":[")" + PRODUCTS[0] + R"(",")" + PRODUCTS[1] +
+                                              R"(",")" + PRODUCTS[2] + R"("]})");
+                }
+                break;
         }
         sim_->Step();
+        if (refusing_) {
+            // The page's answer that a deposit failed comes a frame after the deposit.
+            sim_->Step();
+        }
+        refusing_ = false;
         sim_->settings.ClearFailures();
         auto* view = sim_->webViews.Last();
         std::vector<TestSupport::Delivery> received;
         for (size_t i = seen_; view && i < view->Scripts().size(); ++i) {
+            if (refused_.count(view->Scripts()[i])) {
+                continue;
+            }
             if (auto d = TestSupport::DecodeDelivery(view->Scripts()[i])) {
                 received.push_back(*d);
             }
         }
+        refused_.clear();
         seen_ = view ? view->Scripts().size() : 0;
         return received;
     }
@@ -126,6 +157,13 @@ private:
         sim_->Step();
         auto* view = sim_->webViews.Last();
         seen_ = view ? view->Scripts().size() : 0;
+        // While a step is refused, every script the page is given fails there.
+        sim_->webViews.scriptRuns = [this](const std::string& script) {
+            if (refusing_) {
+                refused_.insert(script);
+            }
+            return !refusing_;
+        };
     }
     void Arm(Fault fault) {
         switch (fault) {
@@ -150,6 +188,8 @@ private:
     std::shared_ptr<Engine::Sim::SimStoreState> store_ = std::make_shared<Engine::Sim::SimStoreState>();
     std::unique_ptr<Engine::Sim::SimEngine> sim_;
     size_t seen_ = 0;
+    bool refusing_ = false;
+    std::set<std::string> refused_;
 };
 
 // Runs the steps on a fresh shell and the model side by side; the first difference, or nothing.
@@ -249,24 +289,64 @@ std::optional<std::string> Diverges(const std::vector<Step>& steps) {
     return std::nullopt;
 }
 
-// A random conversation: mostly the steps a page and a store take, with faults and restarts among them.
+// A random conversation: the steps a page and a store take, with faults, restarts and new documents
+// among them. Single steps are mixed with short runs that leave transactions open beside each other
+// (a deferral the page stops waiting for, then another purchase; a restart whose catalogue leaves a
+// held product out; a deposit left unconfirmed), so that open transactions pile up and are forwarded
+// while several are held.
 std::vector<Step> RandomSteps(std::mt19937& random, size_t length) {
     std::vector<Step> steps;
-    std::discrete_distribution<int> acts({3, 3, 9, 3, 1, 3, 1, 2, 1, 7, 2, 1, 4});
+    // Initialize, InitializeWithoutGacha, Purchase, ConfirmRight, ConfirmWrong, Forward, Cancel, Save,
+    // Delete, Deliver, Decline, Defer, Restart, NewDocument, Crash, Approve, InitializeTwice.
+    std::discrete_distribution<int> acts({3, 1, 9, 3, 1, 4, 2, 1, 1, 7, 1, 2, 3, 3, 1, 2, 1});
+    std::discrete_distribution<int> runs({4, 2, 2, 2});
     std::uniform_int_distribution<int> product(0, 2);
     std::uniform_int_distribution<int> option(1, 99);
     std::uniform_int_distribution<int> reason(0, PurchaseModel::REASONS - 1);
     std::discrete_distribution<int> fault({12, 1, 1, 1});
-    for (size_t i = 0; i < length; ++i) {
+    std::discrete_distribution<int> refused({11, 1});
+    auto add = [&](Act act, std::optional<int> of = std::nullopt) {
         Step step;
-        step.act = static_cast<Act>(acts(random));
-        step.product = product(random);
+        step.act = act;
+        step.product = of.value_or(product(random));
         step.option = option(random);
         step.reason = reason(random);
         step.receipt = random() % 2 == 0;
         step.fault = static_cast<Fault>(fault(random));
+        step.refused = refused(random) == 1;
         steps.push_back(step);
+    };
+    // Most conversations begin as a page does, with its catalogue.
+    if (random() % 10 != 0) {
+        add(Act::Initialize);
     }
+    while (steps.size() < length) {
+        switch (runs(random)) {
+            case 0:
+                add(static_cast<Act>(acts(random)));
+                break;
+            case 1:
+                add(Act::Purchase);
+                add(Act::Defer);
+                add(random() % 2 == 0 ? Act::Cancel : Act::NewDocument);
+                add(Act::Purchase);
+                add(Act::Deliver);
+                add(Act::Approve);
+                break;
+            case 2:
+                add(Act::Restart);
+                add(Act::InitializeWithoutGacha);
+                add(Act::Purchase, 1 + static_cast<int>(random() % 2));
+                add(Act::Deliver);
+                break;
+            case 3:
+                add(Act::Purchase);
+                add(Act::Deliver);
+                add(random() % 3 == 0 ? Act::Crash : random() % 2 == 0 ? Act::NewDocument : Act::Restart);
+                break;
+        }
+    }
+    steps.resize(length);
     return steps;
 }
 
@@ -309,11 +389,31 @@ TEST(PurchaseModel, RandomConversationsMatchTheModel) {
     const unsigned firstSeed = seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : 1;
     std::uniform_int_distribution<size_t> length(1, 40);
     size_t steps = 0;
+    // How far the sequences reach: the most open transactions at once, and forwards made while
+    // several were held.
+    size_t reachedTwo = 0;
+    size_t reachedThree = 0;
+    size_t forwardedAmongSeveral = 0;
     for (size_t n = 0; n < sequences; ++n) {
         const unsigned seed = firstSeed + static_cast<unsigned>(n);
         std::mt19937 random(seed);
         const auto sequence = RandomSteps(random, length(random));
         steps += sequence.size();
+        {
+            Model reach;
+            size_t most = 0;
+            bool forwardAmongSeveral = false;
+            for (const auto& step : sequence) {
+                if (step.act == Act::Forward && reach.remains.size() >= 2) {
+                    forwardAmongSeveral = true;
+                }
+                reach.Apply(step);
+                most = std::max(most, reach.open.size());
+            }
+            reachedTwo += most >= 2;
+            reachedThree += most >= 3;
+            forwardedAmongSeveral += forwardAmongSeveral;
+        }
         if (auto failure = Diverges(sequence)) {
             const auto shortest = Shrink(sequence);
             std::ostringstream account;
@@ -329,6 +429,17 @@ TEST(PurchaseModel, RandomConversationsMatchTheModel) {
     }
     RecordProperty("sequences", static_cast<int>(sequences));
     RecordProperty("steps", static_cast<int>(steps));
+    RecordProperty("reached_two_open", static_cast<int>(reachedTwo));
+    RecordProperty("reached_three_open", static_cast<int>(reachedThree));
+    RecordProperty("forwarded_among_several", static_cast<int>(forwardedAmongSeveral));
+    std::printf(
+        "%zu sequences: %zu reach two open transactions, %zu three; %zu forward while several "
+        "are held\n",
+        sequences, reachedTwo, reachedThree, forwardedAmongSeveral);
+    // The generator must keep building queues, or the model stops judging them.
+    EXPECT_GE(reachedTwo * 5, sequences);
+    EXPECT_GT(reachedThree, 0u);
+    EXPECT_GT(forwardedAmongSeveral, 0u);
 }
 
 // The conversations, shrunk, in which the model found the shell's faults, and one that the random

@@ -316,6 +316,41 @@ void WebKitWebViewBackend::EvaluateJS(const std::string& script) {
                                         nullptr, nullptr, OnEvaluated, nullptr);
 }
 
+struct WebKitWebViewBackend::PendingScript {
+    std::weak_ptr<Life> life;
+    ScriptDone done;
+};
+
+void WebKitWebViewBackend::EvaluateJS(const std::string& script, ScriptDone done) {
+    const std::string guarded = script.starts_with(guard_) ? script : guard_ + script;
+    webkit_web_view_evaluate_javascript(view_, guarded.c_str(), static_cast<gssize>(guarded.size()), nullptr,
+                                        nullptr, nullptr, OnEvaluatedReporting,
+                                        new PendingScript{life_, std::move(done)});
+}
+
+void WebKitWebViewBackend::OnEvaluatedReporting(GObject* source, GAsyncResult* result, gpointer pending) {
+    std::unique_ptr<PendingScript> kept(static_cast<PendingScript*>(pending));
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    const bool ran = error == nullptr;
+    if (error) {
+        Log::Warning(std::string("EvaluateJS failed: ") + error->message);
+        g_error_free(error);
+    }
+    if (value) {
+        g_object_unref(value);
+    }
+    if (auto life = kept->life.lock(); life && life->backend && kept->done) {
+        kept->done(ran);
+    }
+}
+
+void WebKitWebViewBackend::NoticeNewDocument() {
+    if (const auto& started = owner_.Callbacks().onDocumentStarted) {
+        started();
+    }
+}
+
 void WebKitWebViewBackend::OnScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer self) {
     auto* backend = static_cast<WebKitWebViewBackend*>(self);
     // Whatever the value, its text is read once: a value that is no string has no text that begins
@@ -376,6 +411,7 @@ void WebKitWebViewBackend::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, 
         backend->provisional_ = false;
         backend->dropLogged_ = false;
         backend->committedUrl_ = uri;
+        backend->NoticeNewDocument();
     } else if (event == WEBKIT_LOAD_FINISHED) {
         backend->provisional_ = false;
     }
@@ -441,6 +477,7 @@ void WebKitWebViewBackend::OnWebProcessTerminated(WebKitWebView* view,
                       : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
                                                                            : "was terminated";
     Log::Error(std::string("WebView: the web content process ") + why + "; reloading the page");
+    backend->NoticeNewDocument();
     if (!backend->lastUrl_.empty()) {
         webkit_web_view_load_uri(view, backend->lastUrl_.c_str());
     }

@@ -44,6 +44,7 @@ public:
     void SetVisibility(bool visible) override;
     void LoadURL(const std::string& url) override;
     void EvaluateJS(const std::string& script) override;
+    void EvaluateJS(const std::string& script, ScriptDone done) override;
     std::string_view ScriptPrologue() const override { return guard_; }
     std::string_view TopFrameURL() const override;
 
@@ -63,6 +64,13 @@ private:
     static void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                        gpointer self);
     static void OnCookies(GObject* source, GAsyncResult* result, gpointer life);
+    // A script evaluated with a ScriptDone, until WebKit answers.
+    struct PendingScript;
+    // The completion of a script evaluated with a ScriptDone: whether it ran, read from WebKit's
+    // answer alone (an exception, the guard's refusal or a page without the script all are errors).
+    static void OnEvaluatedReporting(GObject* source, GAsyncResult* result, gpointer pending);
+    // Tells the owner that the top frame's document was replaced.
+    void NoticeNewDocument();
 
     std::string CurrentUri() const;
     // Replaces the bridge's scripts with ones injected only into documents the owner trusts, and the
