@@ -332,7 +332,8 @@ public:
             }
             case Act::Save:
             case Act::Delete:
-                saveFailed = step.fault == Fault::Write || step.fault == Fault::Flush;
+                // A failed read counts too: the record is not written over unless it could be kept.
+                saveFailed = step.fault != Fault::None;
                 break;
             case Act::Restart:
                 storeWaitsDeferral = false;
