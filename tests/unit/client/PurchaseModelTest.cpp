@@ -325,17 +325,28 @@ std::vector<Step> RandomSteps(std::mt19937& random, size_t length) {
             case 0:
                 add(static_cast<Act>(acts(random)));
                 break;
-            case 1:
-                add(Act::Purchase);
+            case 1: {
+                // Half of them buy the deferred product again and see its approval come first.
+                const int deferred = product(random);
+                const bool again = random() % 2 == 0;
+                add(Act::Purchase, deferred);
                 add(Act::Defer);
                 add(random() % 2 == 0 ? Act::Cancel : Act::NewDocument);
-                add(Act::Purchase);
-                add(Act::Deliver);
-                add(Act::Approve);
+                add(Act::Purchase, again ? std::optional(deferred) : std::nullopt);
+                add(again ? Act::Approve : Act::Deliver);
+                // The store may then fail the purchase, handing back the open transaction just approved.
+                add(again ? (random() % 2 == 0 ? Act::Deliver : Act::Decline) : Act::Approve);
+                // What a page does next, now and then: takes what is held, in turn.
+                if (random() % 2 == 0) {
+                    add(Act::Forward);
+                    add(Act::ConfirmRight);
+                    add(Act::Purchase);
+                }
                 break;
+            }
             case 2:
                 add(Act::Restart);
-                add(Act::InitializeWithoutGacha);
+                add(random() % 2 == 0 ? Act::InitializeWithoutGacha : Act::InitializeTwice);
                 add(Act::Purchase, 1 + static_cast<int>(random() % 2));
                 add(Act::Deliver);
                 break;
@@ -494,6 +505,106 @@ TEST(PurchaseModel, TheConversationsOfTheFaultsFound) {
           {A::Forward},
           confirm,
           {A::Purchase, 2, 9}}},
+        {"a reload between deposit and confirm",
+         {{A::Initialize},
+          {A::Purchase, 0, 3},
+          {A::Deliver},
+          {A::NewDocument},
+          {A::Purchase, 0, 4},
+          {A::Forward},
+          confirm,
+          {A::Purchase, 0, 5},
+          {A::Deliver},
+          confirm}},
+        {"a crash of the page between deposit and confirm",
+         {{A::Initialize},
+          {A::Purchase, 1, 3},
+          {A::Deliver},
+          {A::Crash},
+          {A::Purchase, 0, 4},
+          {A::Forward},
+          confirm}},
+        {"a deposit the page refused",
+         {{A::Initialize},
+          {A::Purchase, 2, 1},
+          {A::Deliver, 0, 0, 0, false, Fault::None, true},
+          {A::Purchase, 1, 2},
+          {A::Forward},
+          confirm}},
+        {"a reload while the store still answers",
+         {{A::Initialize},
+          {A::Purchase, 0, 6},
+          {A::NewDocument},
+          {A::Purchase, 1, 7},
+          {A::Deliver},
+          {A::Purchase, 1, 7},
+          {A::Forward},
+          confirm}},
+        {"a deferred purchase cancelled, another bought, then the deferred one approved",
+         {{A::Initialize},
+          {A::Purchase, 0, 1},
+          {A::Defer},
+          {A::Cancel},
+          {A::Purchase, 1, 2},
+          {A::Deliver},
+          confirm,
+          {A::Approve},
+          {A::Purchase, 2, 3},
+          {A::Forward},
+          confirm}},
+        {"a deferred purchase approved after a restart",
+         {{A::Initialize},
+          {A::Purchase, 0, 11},
+          {A::Defer},
+          {A::Restart},
+          {A::Initialize},
+          {A::Approve},
+          {A::Purchase, 0, 12},
+          {A::Forward},
+          confirm}},
+        {"the approval of a deferral while its product is bought again",
+         {{A::Initialize},
+          {A::Purchase, 0, 1},
+          {A::Defer},
+          {A::NewDocument},
+          {A::Purchase, 0, 9},
+          {A::Approve},
+          {A::Deliver},
+          confirm,
+          {A::Purchase, 0, 3},
+          {A::Forward},
+          confirm}},
+        {"two catalogue requests in one frame after a restart",
+         {{A::Initialize},
+          {A::Purchase, 1, 32},
+          {A::Deliver},
+          {A::Restart},
+          {A::InitializeTwice},
+          {A::Forward},
+          confirm,
+          {A::Purchase, 1, 7},
+          {A::Deliver}}},
+        {"a failure that hands back a transaction held already",
+         {{A::Initialize},
+          {A::Purchase, 0, 1},
+          {A::Defer},
+          {A::Cancel},
+          {A::Purchase, 0, 2},
+          {A::Approve},
+          {A::Decline, 0, 0, 5, true},
+          {A::Forward},
+          confirm,
+          {A::Purchase, 0, 3}}},
+        {"a confirm while another deposit's option is held in memory alone",
+         {{A::Initialize},
+          {A::Purchase, 1, 33},
+          {A::Defer, 0, 0, 0, false, Fault::Write},
+          {A::NewDocument},
+          {A::Purchase, 0, 18},
+          {A::Deliver},
+          {A::Approve},
+          confirm,
+          {A::Forward}}},
     };
     for (const auto& [name, steps] : rows) {
         EXPECT_EQ(Diverges(steps), std::nullopt) << name;
