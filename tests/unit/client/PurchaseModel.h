@@ -72,6 +72,8 @@ struct Message {
     std::optional<std::string> option;
     // The option could not be stored and a restart came between: any option is what the guide allows.
     bool anyOption = false;
+    // A catalogue: the products it lists, in order.
+    std::vector<int> catalogue = {};
     friend bool operator==(const Message&, const Message&) = default;
 };
 
@@ -151,8 +153,14 @@ public:
     // Whether the store is working on a purchase (it takes the store's answers).
     bool StoreWorking() const { return inFlight.has_value(); }
 
+    // The log lines the latest step must have written, besides what the page received.
+    std::vector<std::string> lines;
+
     std::vector<Message> Apply(const Step& step) {
         std::vector<Message> out;
+        if (step.act != Act::Approve) {
+            lines.clear();
+        }
         switch (step.act) {
             case Act::Initialize:
             case Act::InitializeWithoutGacha:
@@ -168,7 +176,7 @@ public:
                         }
                     }
                 }
-                out.push_back({"IapInitializeFinished", "", -1, std::nullopt});
+                out.push_back({"IapInitializeFinished", "", -1, std::nullopt, false, catalogue});
                 break;
             case Act::Purchase:
                 if (!initialized || inFlight || pending || forwarded) {
@@ -260,7 +268,7 @@ public:
             case Act::InitializeTwice: {
                 const Step once{Act::Initialize, 0, 0, 0, false, step.fault};
                 out = Apply(once);
-                out.push_back({"IapInitializeFinished", "", -1, std::nullopt});
+                out.push_back(out.back());
                 break;
             }
             case Act::Cancel:
@@ -312,6 +320,9 @@ public:
                 }
                 if (saveFailed) {
                     // Not confirmed: the transaction stays open and waits to be forwarded again.
+                    lines.push_back("[IapHandler] IapConfirmProduct " + PRODUCTS[product] +
+                                    " is not confirmed: the page's save did not reach the disk, so its "
+                                    "transaction stays open.");
                     if (isPending) {
                         remains.push_back(*pending);
                         pending.reset();

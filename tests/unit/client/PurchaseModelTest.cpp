@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/json.hpp>
 #include <chrono>
 #include <cstdio>
@@ -47,6 +48,7 @@ public:
 
     // Runs one step and returns what the page received meanwhile.
     std::vector<TestSupport::Delivery> Run(const Step& step, int confirmedProduct) {
+        sim_->log.Clear();
         Arm(step.fault);
         refusing_ = step.refused;
         switch (step.act) {
@@ -131,11 +133,14 @@ public:
             }
         }
         refused_.clear();
+        logTexts_ = sim_->log.Texts();
         seen_ = view ? view->Scripts().size() : 0;
         return received;
     }
 
     Engine::Sim::SimStoreState& Store() { return *store_; }
+    // The log lines of the latest step.
+    const std::vector<std::string>& LogTexts() const { return logTexts_; }
 
 private:
     void Start() {
@@ -190,6 +195,7 @@ private:
     size_t seen_ = 0;
     bool refusing_ = false;
     std::set<std::string> refused_;
+    std::vector<std::string> logTexts_;
 };
 
 // Runs the steps on a fresh shell and the model side by side; the first difference, or nothing.
@@ -222,6 +228,18 @@ std::optional<std::string> Diverges(const std::vector<Step>& steps) {
                        want.value;
             }
             if (want.key == "IapInitializeFinished") {
+                std::vector<std::string> listed;
+                const boost::json::value finished = boost::json::parse(got.value);
+                for (const auto& info : finished.at("productInfos").as_array()) {
+                    listed.emplace_back(info.at("productId").as_string());
+                }
+                std::vector<std::string> catalogue;
+                for (int product : want.catalogue) {
+                    catalogue.push_back(PRODUCTS[product]);
+                }
+                if (listed != catalogue) {
+                    return at.str() + "the catalogue " + got.value + " is not the one asked for";
+                }
                 continue;
             }
             if (want.key != "IapDepositItem") {
@@ -251,12 +269,24 @@ std::optional<std::string> Diverges(const std::vector<Step>& steps) {
             } else if (bound->second != transaction) {
                 return at.str() + "deposit of transaction " + transaction + ", the model " + bound->second;
             }
+            // The receipt is the store's, passed through unchanged.
+            const auto paid = std::find_if(
+                world.Store().open.begin(), world.Store().open.end(),
+                [&](const Engine::Sim::SimTransaction& t) { return t.transactionID == transaction; });
+            if (paid == world.Store().open.end() || deposit.at("receipt").as_string() != paid->receipt) {
+                return at.str() + "deposit of " + transaction + " with a receipt that is not the store's";
+            }
             const auto& option = deposit.at("option");
             const std::optional<std::string> gotOption =
                 option.is_null() ? std::nullopt : std::optional(std::string(option.as_string()));
             if (gotOption != want.option && !want.anyOption) {
                 return at.str() + "deposit of " + transaction + " with option " + gotOption.value_or("null") +
                        ", the model " + want.option.value_or("null");
+            }
+        }
+        for (const auto& line : model.lines) {
+            if (std::find(world.LogTexts().begin(), world.LogTexts().end(), line) == world.LogTexts().end()) {
+                return at.str() + "the log lacks the line " + line;
             }
         }
         // The store's side: exactly the model's open transactions, and only confirmed ones closed.
