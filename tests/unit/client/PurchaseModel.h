@@ -37,6 +37,7 @@ enum class Act {
     Crash,            // the web process ends and the page is reloaded
     Approve,          // the store approves its oldest deferred purchase (of any run)
     InitializeTwice,  // two catalogue requests in one frame
+    Load,             // the page asks for its save
 };
 
 // A failure of the stored settings armed for one step only.
@@ -76,6 +77,11 @@ struct Message {
     std::vector<int> catalogue = {};
     friend bool operator==(const Message&, const Message&) = default;
 };
+
+// The save text the page writes with a Save step.
+inline std::string SaveText(int option) {
+    return R"({"coins":)" + std::to_string(option) + "}";
+}
 
 inline std::string CodeOf(int reason) {
     // A cancel in the store's dialog is 391; every other reason is 300 plus its value.
@@ -155,6 +161,15 @@ public:
 
     // The log lines the latest step must have written, besides what the page received.
     std::vector<std::string> lines;
+    // The page's save as the shell holds it in this run: known until a restart after a failed flush;
+    // none when nothing is stored.
+    bool saveKnown = true;
+    std::optional<std::string> save;
+    bool flushFailed = false;
+    // A read of the save failed since it was last written, so the page was answered "(null)".
+    bool saveUnread = false;
+    // Saves that were written over after a failed read: each must be kept under another key.
+    std::vector<std::string> mustBeKept;
 
     std::vector<Message> Apply(const Step& step) {
         std::vector<Message> out;
@@ -345,9 +360,32 @@ public:
             case Act::Delete:
                 // A failed read counts too: the record is not written over unless it could be kept.
                 saveFailed = step.fault != Fault::None;
+                flushFailed = flushFailed || step.fault == Fault::Flush;
+                if (step.fault == Fault::Read || step.fault == Fault::Write) {
+                    break;
+                }
+                if (saveUnread && saveKnown && save && !save->empty()) {
+                    mustBeKept.push_back(*save);
+                }
+                saveUnread = false;
+                save = step.act == Act::Save ? std::optional(SaveText(step.option)) : std::nullopt;
+                break;
+            case Act::Load:
+                if (step.fault == Fault::Read) {
+                    saveUnread = true;
+                    out.push_back({"GetSaveData", "(null)", -1, std::nullopt});
+                } else {
+                    out.push_back({"GetSaveData", saveKnown ? save.value_or("(null)") : "", -1, std::nullopt,
+                                   !saveKnown});
+                }
                 break;
             case Act::Restart:
                 storeWaitsDeferral = false;
+                // Every save is flushed at once; one that failed may have been lost or written later.
+                saveKnown = saveKnown && !flushFailed;
+                flushFailed = false;
+                saveUnread = false;
+                mustBeKept.clear();
                 ++run;
                 initialized = false;
                 catalogue.clear();
@@ -390,15 +428,15 @@ private:
 };
 
 inline std::string Describe(const Step& s) {
-    static const char* ACTS[] = {"Initialize",     "InitializeWithoutGacha",
-                                 "Purchase",       "ConfirmRight",
-                                 "ConfirmWrong",   "Forward",
-                                 "Cancel",         "Save",
-                                 "Delete",         "Deliver",
-                                 "Decline",        "Defer",
-                                 "Restart",        "NewDocument",
-                                 "Crash",          "Approve",
-                                 "InitializeTwice"};
+    static const char* ACTS[] = {"Initialize",      "InitializeWithoutGacha",
+                                 "Purchase",        "ConfirmRight",
+                                 "ConfirmWrong",    "Forward",
+                                 "Cancel",          "Save",
+                                 "Delete",          "Deliver",
+                                 "Decline",         "Defer",
+                                 "Restart",         "NewDocument",
+                                 "Crash",           "Approve",
+                                 "InitializeTwice", "Load"};
     static const char* FAULTS[] = {"", " [read fails]", " [write fails]", " [flush fails]"};
     std::string text = ACTS[static_cast<int>(s.act)];
     if (s.act == Act::Purchase || s.act == Act::ConfirmRight || s.act == Act::ConfirmWrong) {

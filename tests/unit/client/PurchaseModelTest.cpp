@@ -17,9 +17,11 @@
 #include "PurchaseModel.h"
 #include "backends/sim/SimEngine.h"
 #include "client/GameClient.h"
+#include "engine/Json.h"
 #include "purchasing/IapConfig.h"
 #include "purchasing/IapHandler.h"
 #include "purchasing/IapManager.h"
+#include "storage/Game.h"
 #include "support/PageDeliveries.h"
 #include "webview/EnvelopeCodec.h"
 
@@ -75,7 +77,10 @@ public:
                 Page("IapCancelProduct", "");
                 break;
             case Act::Save:
-                Page("SetSaveData", R"({"coins":)" + std::to_string(step.option) + "}");
+                Page("SetSaveData", PurchaseModel::SaveText(step.option));
+                break;
+            case Act::Load:
+                Page("GetSaveData", "");
                 break;
             case Act::Delete:
                 Page("DeleteSaveData", "");
@@ -139,6 +144,21 @@ public:
     }
 
     Engine::Sim::SimStoreState& Store() { return *store_; }
+    // Whether a save text is kept under one of the keys for records that failed to read.
+    bool Keeps(const std::string& text) {
+        const std::string record = Engine::Json::Serialize(Sorvani::MiniGame::Coin::Game::SaveData{text});
+        for (int n = 1; n <= 100; ++n) {
+            const std::string key = n == 1 ? "Config.unreadable" : "Config.unreadable." + std::to_string(n);
+            const auto held = sim_->settings.GetString(key);
+            if (!held) {
+                return false;
+            }
+            if (*held == record) {
+                return true;
+            }
+        }
+        return false;
+    }
     // The log lines of the latest step.
     const std::vector<std::string>& LogTexts() const { return logTexts_; }
 
@@ -243,7 +263,7 @@ std::optional<std::string> Diverges(const std::vector<Step>& steps) {
                 continue;
             }
             if (want.key != "IapDepositItem") {
-                if (got.value != want.value) {
+                if (got.value != want.value && !want.anyOption) {
                     return at.str() + got.key + " " + got.value + ", the model " + want.value;
                 }
                 continue;
@@ -282,6 +302,11 @@ std::optional<std::string> Diverges(const std::vector<Step>& steps) {
             if (gotOption != want.option && !want.anyOption) {
                 return at.str() + "deposit of " + transaction + " with option " + gotOption.value_or("null") +
                        ", the model " + want.option.value_or("null");
+            }
+        }
+        for (const auto& kept : model.mustBeKept) {
+            if (!world.Keeps(kept)) {
+                return at.str() + "the save " + kept + " that failed to read was written over unkept";
             }
         }
         for (const auto& line : model.lines) {
@@ -327,9 +352,9 @@ std::optional<std::string> Diverges(const std::vector<Step>& steps) {
 std::vector<Step> RandomSteps(std::mt19937& random, size_t length) {
     std::vector<Step> steps;
     // Initialize, InitializeWithoutGacha, Purchase, ConfirmRight, ConfirmWrong, Forward, Cancel, Save,
-    // Delete, Deliver, Decline, Defer, Restart, NewDocument, Crash, Approve, InitializeTwice.
-    std::discrete_distribution<int> acts({3, 1, 9, 3, 1, 4, 2, 1, 1, 7, 1, 2, 3, 3, 1, 2, 1});
-    std::discrete_distribution<int> runs({4, 2, 2, 2});
+    // Delete, Deliver, Decline, Defer, Restart, NewDocument, Crash, Approve, InitializeTwice, Load.
+    std::discrete_distribution<int> acts({3, 1, 9, 3, 1, 4, 2, 2, 1, 7, 1, 2, 3, 3, 1, 2, 1, 2});
+    std::discrete_distribution<int> runs({8, 4, 4, 4, 1});
     std::uniform_int_distribution<int> product(0, 2);
     std::uniform_int_distribution<int> option(1, 99);
     std::uniform_int_distribution<int> reason(0, PurchaseModel::REASONS - 1);
@@ -379,6 +404,14 @@ std::vector<Step> RandomSteps(std::mt19937& random, size_t length) {
                 add(random() % 2 == 0 ? Act::InitializeWithoutGacha : Act::InitializeTwice);
                 add(Act::Purchase, 1 + static_cast<int>(random() % 2));
                 add(Act::Deliver);
+                break;
+            case 4:
+                // A save that fails to read, answered as none, and the page's fresh start written.
+                add(Act::Save);
+                add(Act::Load);
+                steps.back().fault = Fault::Read;
+                add(Act::Save);
+                add(Act::Load);
                 break;
             case 3:
                 add(Act::Purchase);
@@ -635,6 +668,8 @@ TEST(PurchaseModel, TheConversationsOfTheFaultsFound) {
           {A::Approve},
           confirm,
           {A::Forward}}},
+        {"a save written over after its read failed",
+         {{A::Save, 0, 5}, {A::Load, 0, 0, 0, false, Fault::Read}, {A::Save, 0, 6}, {A::Load}}},
     };
     for (const auto& [name, steps] : rows) {
         EXPECT_EQ(Diverges(steps), std::nullopt) << name;
