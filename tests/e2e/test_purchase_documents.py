@@ -3,7 +3,6 @@ asked as the page leaves and a deferred purchase the page stopped waiting for al
 transaction credited exactly once. The test store's SQLite file tells what was paid and confirmed."""
 
 import json
-import sqlite3
 import time
 import unittest
 
@@ -40,21 +39,12 @@ class PurchaseDocumentsTest(ShellTestCase):
         self.server.send("IapForwardRemainPurchase", "")
         return self.credit(shell, expected_option)
 
-    def paid(self):
-        """(transaction, confirmed) of every transaction the test store was paid for."""
-        path = self.home / "shell-data" / "test-store.sqlite"
-        db = sqlite3.connect(f"file:{path}?mode=ro", uri=True)
-        try:
-            return db.execute("SELECT transaction_id, confirmed FROM transactions ORDER BY rowid").fetchall()
-        finally:
-            db.close()
-
     def assert_each_credited_once(self, count):
         """Every paid transaction was credited by the page exactly once, and closed in the store."""
         deadline = time.monotonic() + 10
-        while any(not done for _, done in self.paid()) and time.monotonic() < deadline:
+        while any(not done for _, done in self.store_transactions()) and time.monotonic() < deadline:
             time.sleep(0.05)
-        paid = self.paid()
+        paid = self.store_transactions()
         self.assertEqual(len(paid), count, paid)
         self.assertEqual(sorted(self.credited), sorted(t for t, _ in paid))
         self.assertEqual(len(set(self.credited)), len(self.credited), self.credited)
@@ -116,7 +106,7 @@ class PurchaseDocumentsTest(ShellTestCase):
         shell.wait_log("Purchase deferred: " + GACHA)
         # Stopped before the approval comes: the store keeps the deferral with its time.
         shell.kill()
-        self.assertEqual([done for _, done in self.paid()], [0])
+        self.assertEqual([done for _, done in self.store_transactions()], [0])
         self.server.forget()
         shell = self.start_and_load("--store-answer", "approve")
         self.initialize_store()
