@@ -71,6 +71,20 @@ class PurchaseDocumentsTest(ShellTestCase):
         self.assertEqual(self.take_remain(shell, 7, expected_option="6")["transactionID"], left)
         self.assert_each_credited_once(1)
 
+    def test_deposit_the_page_could_not_run(self):
+        shell = self.start_and_load("--store-answer", "approve")
+        self.initialize_store()
+        # The page's receiver is gone for a moment: the delivery script throws there.
+        self.server.command(op="game-off")
+        self.server.wait_for(lambda r: r["kind"] == "game" and r["value"] == "off", 10, "the game to go")
+        self.buy(13)
+        shell.wait_log("did not run in the page; it is offered again as a remain purchase")
+        self.server.command(op="game-on")
+        self.server.wait_for(lambda r: r["kind"] == "game" and r["value"] == "on", 10, "the game to return")
+        self.assertEqual(self.server.all_received("IapDepositItem"), [])
+        self.take_remain(shell, 14, expected_option="13")
+        self.assert_each_credited_once(1)
+
     def test_purchase_asked_as_the_page_leaves(self):
         shell = self.start_and_load("--store-answer", "approve")
         self.initialize_store()
