@@ -87,9 +87,11 @@ int main(int argc, char** argv) {
     cli.add_option("--config", a.config, "The configuration file (default: config.json in the data folder)");
     cli.add_option("--data-dir", a.dataDir, "The folder for settings, the test store and the cache");
     cli.add_option("--assets-dir", a.assetsDir, "The folder of the packaged page files");
-    cli.add_option("--store-answer", a.storeAnswer,
-                   "Answer purchases without a dialog: approve, cancel, defer or a failure reason; a "
-                   "comma-separated list answers the purchases in order, the last one repeating");
+    cli.add_option(
+        "--store-answer", a.storeAnswer,
+        "Answer purchases without a dialog: approve, cancel, defer (approved 2 s later), "
+        "defer:<N>s or defer:<N>ms (approved after that wait, also across restarts) or a "
+        "failure reason; a comma-separated list answers the purchases in order, the last one repeating");
     cli.add_option("--safe-area", a.safeArea, "Safe-area insets L,T,R,B in device pixels");
     std::string presets;
     for (const auto& preset : DevicePresets()) {
@@ -157,8 +159,8 @@ int main(int argc, char** argv) {
     }
     if (a.storeAnswer && !StoreAnswer::ParseSequence(*a.storeAnswer)) {
         return Fail("unknown --store-answer " + *a.storeAnswer +
-                        " (approve, cancel, defer or a failure reason such as PaymentDeclined, or several"
-                        " separated by commas)",
+                        " (approve, cancel, defer, defer:<N>s, defer:<N>ms or a failure reason such as"
+                        " PaymentDeclined, or several separated by commas)",
                     2);
     }
     SafeAreaInsets insets;

@@ -60,9 +60,12 @@ public:
     void SetTextZoom(int) override {}
     void SetVisibility(bool) override {}
     void LoadURL(const std::string& url) override { url_ = url; }
-    void EvaluateJS(const std::string& script, Engine::ScriptDone) override {
+    void EvaluateJS(const std::string& script, Engine::ScriptDone done) override {
         ++evaluated;
         scriptBytes = script.size();
+        if (done) {
+            done(Engine::ScriptOutcome::Ran);
+        }
     }
     std::string_view TopFrameURL() const override { return url_; }
 

@@ -123,6 +123,9 @@ void GameClient::OnDestroy() {
         if (pageLoadedToken_) {
             host->onPageLoaded.Unsubscribe(*pageLoadedToken_);
         }
+        if (documentStartedToken_) {
+            host->onDocumentStarted.Unsubscribe(*documentStartedToken_);
+        }
     }
 }
 
@@ -142,6 +145,11 @@ Engine::Routine GameClient::StartUp() {
     pageLoadedToken_ = host->onPageLoaded.Subscribe([self](const std::string&) {
         if (auto* client = self.Get()) {
             client->OnPageLoaded();
+        }
+    });
+    documentStartedToken_ = host->onDocumentStarted.Subscribe([self] {
+        if (auto* client = self.Get()) {
+            client->OnDocumentStarted();
         }
     });
     adjustSaveData = LoadAdjustSaveData();
@@ -183,6 +191,12 @@ void GameClient::OnPageLoaded() {
     ReleaseHeldNotices();
 }
 
+void GameClient::OnDocumentStarted() {
+    if (auto* purchasing = IapHandler::I()) {
+        purchasing->OnNewDocument();
+    }
+}
+
 void GameClient::ReleaseHeldNotices() {
     if (!heldNotices_.IsHolding()) {
         return;
@@ -210,21 +224,37 @@ void GameClient::OnDeepLinkActivated(const std::string& url) {
 }
 
 void GameClient::SendWebViewMessage(const std::string& key, const std::string& value) {
+    SendWebViewMessage(key, value, Engine::ScriptDone());
+}
+
+void GameClient::SendWebViewMessage(const std::string& key, const std::string& value,
+                                    Engine::ScriptDone done) {
     // Until the page has loaded (or has spoken) there is nothing to receive a notice: the web view
     // may not exist yet, and a script evaluated in a loading page is lost with it.
     if (heldNotices_.IsHolding()) {
+        if (done) {
+            // A message that must be known to arrive is not held: its sender keeps what it carries.
+            done(Engine::ScriptOutcome::Refused);
+            return;
+        }
         heldNotices_.Hold(key, value);
         return;
     }
     auto* view = LiveWebView();
     if (!view) {
+        if (done) {
+            done(Engine::ScriptOutcome::Refused);
+        }
         return;
     }
     try {
         const std::string_view prologue = view->ScriptPrologue();
-        Deliver(*view, key, value, DeliveryScript(prologue, key, value), prologue.size());
+        Deliver(*view, key, value, DeliveryScript(prologue, key, value), prologue.size(), done);
     } catch (...) {
         BridgeFailure::Report();
+        if (done) {
+            done(Engine::ScriptOutcome::Failed);
+        }
     }
 }
 
@@ -238,9 +268,9 @@ Engine::WebViewObject* GameClient::LiveWebView() {
 }
 
 void GameClient::Deliver(Engine::WebViewObject& view, const std::string& key, const std::string& value,
-                         const std::string& script, size_t prologueSize) {
-    // A page that is not trusted gets nothing; the web view has logged why.
-    if (view.EvaluateJS(script)) {
+                         const std::string& script, size_t prologueSize, Engine::ScriptDone done) {
+    // A page that is not trusted gets nothing; the web view has logged why and told done.
+    if (view.EvaluateJS(script, std::move(done))) {
         Engine::Log::Info("EvaluateJS {0}", std::string_view(script).substr(prologueSize));
         onMessageSent.Invoke(key, value);
     }
@@ -579,7 +609,15 @@ void GameClient::RelayForwardRemainPurchaseError(std::int32_t code, const std::s
 }
 
 void GameClient::RelayDeposit(const Engine::StoreProduct& product, const std::optional<std::string>& option) {
-    SendWebViewMessage("IapDepositItem", Engine::Json::Serialize(PurchasedProduct(product, option)));
+    // A deposit that the page did not run is not a delivery: the handler offers it again. The
+    // handler is looked up when the answer comes, as it may be gone by then.
+    SendWebViewMessage("IapDepositItem", Engine::Json::Serialize(PurchasedProduct(product, option)),
+                       [transaction = product.transactionID](Engine::ScriptOutcome outcome) {
+                           if (auto* purchasing = IapHandler::I();
+                               purchasing && outcome != Engine::ScriptOutcome::Ran) {
+                               purchasing->OnDepositNotDelivered(transaction);
+                           }
+                       });
 }
 
 }  // namespace Sorvani::MiniGame::Coin

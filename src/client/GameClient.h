@@ -59,6 +59,9 @@ public:
 
     // Sends one message to the page. A message that cannot be delivered is logged and dropped.
     void SendWebViewMessage(const std::string& key, const std::string& value);
+    // As above, and done hears whether the page ran the delivery: false at once when the message is
+    // held or dropped, later when the page refused or failed it.
+    void SendWebViewMessage(const std::string& key, const std::string& value, Engine::ScriptDone done);
 
     // Raised once per message handed to the page, with its key and text value, after it was logged.
     Engine::Event<const std::string&, const std::string&> onMessageSent;
@@ -89,6 +92,8 @@ private:
     void SetNetworkErrorShown(bool shown);
     void OnDeepLinkActivated(const std::string& url);
     void OnPageLoaded();
+    // A new document of the page: the purchases the old one held unconfirmed are offered again.
+    void OnDocumentStarted();
     void ReleaseHeldNotices();
     void StartWebView();
     // The stored attribution flag; not sent when nothing (or nothing readable) is stored.
@@ -99,7 +104,7 @@ private:
     // Evaluates a delivery script of the message in the page, logs it and raises onMessageSent.
     // The script begins with the web view's prologue of the given size, which the log line leaves out.
     void Deliver(Engine::WebViewObject& view, const std::string& key, const std::string& value,
-                 const std::string& script, size_t prologueSize);
+                 const std::string& script, size_t prologueSize, Engine::ScriptDone done = {});
     // Serves one page message.
     void OnWebContentMessage(const std::string& key, const std::string& value);
     // Reads the attribution identifiers from the SDK.
@@ -158,6 +163,7 @@ private:
     void DeliverKeptAnswer(const SaveAnswer& kept);
     std::optional<Engine::Event<const std::string&>::Token> deepLinkToken_;
     std::optional<Engine::Event<const std::string&>::Token> pageLoadedToken_;
+    std::optional<Engine::Event<>::Token> documentStartedToken_;
     std::optional<Engine::Event<const std::string&, const std::string&>::Token> messageToken_;
 };
 

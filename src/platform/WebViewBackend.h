@@ -7,7 +7,8 @@
 
 namespace Engine {
 
-// The seven text callbacks of the embedded web view. Each is called on the main thread.
+// The callbacks of the embedded web view: seven texts and the start of a document. Each is called
+// on the main thread.
 struct WebViewCallbacks {
     std::function<void(std::string_view)> onMessage;      // a text the page passed to the page-side function
     std::function<void(const std::string&)> onError;      // the page failed to load
@@ -16,6 +17,9 @@ struct WebViewCallbacks {
     std::function<void(const std::string&)> onLoaded;     // a page finished loading (its address)
     std::function<void(const std::string&)> onHooked;     // an address the view does not open itself
     std::function<void(const std::string&)> onCookies;    // cookies of the page
+    // The top frame's document was replaced: a load committed (a reload or a navigation), or the
+    // process that ran the page ended. What the old document held is gone with it.
+    std::function<void()> onDocumentStarted;
 };
 
 // Creation options. Those that have no meaning on a backend are accepted and ignored there.

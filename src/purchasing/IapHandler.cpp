@@ -76,6 +76,11 @@ void IapHandler::ConnectTo(IapManager& manager) {
             self->OnPurchasedProduct(product);
         }
     };
+    manager.onPurchaseDeferred = [self](const Engine::StoreProduct& product) {
+        if (self) {
+            self->OnPurchaseDeferred(product);
+        }
+    };
 }
 
 void IapHandler::InitializeIap(const std::vector<std::string>& productIds) {
@@ -114,6 +119,7 @@ void IapHandler::PurchaseProduct(const std::string& productId, const std::string
     // Held before the write: the delivery carries the page's option whatever the settings do.
     paymentOption = option;
     isRestoreProccessing = false;
+    isAnswerForGoneDocument = false;
     try {
         IapConfig::SetGachaPurchaseOption(productId, option);
     } catch (const std::exception& error) {
@@ -206,6 +212,48 @@ void IapHandler::ConfirmPendingPurchase(const std::string& productId) {
     }
 }
 
+void IapHandler::OnNewDocument() {
+    const bool held = purchasedProduct.has_value() || isRestoreProccessing;
+    TakeBackDeposit();
+    if (IapManager* manager = IapManager::I(); manager && manager->IsAwaitingStore()) {
+        // The store's dialog is still open: its answer comes, and is held for whoever is there then.
+        isAnswerForGoneDocument = true;
+        Engine::Log::Info(
+            "[IapHandler] A new document started while the store answers a purchase; its "
+            "answer will be offered as a remain purchase.");
+        return;
+    }
+    if (IapManager* manager = IapManager::I(); manager && manager->IsPurchaseInProgress()) {
+        FinishPurchase();
+    }
+    if (held) {
+        Engine::Log::Info(
+            "[IapHandler] A new document started: the unconfirmed deposit is offered again as a "
+            "remain purchase.");
+    }
+}
+
+void IapHandler::OnDepositNotDelivered(const std::string& transactionID) {
+    const bool isPurchased = purchasedProduct && purchasedProduct->transactionID == transactionID;
+    const bool isForwarded = !isPurchased && isRestoreProccessing && !remainProducts.empty() &&
+                             remainProducts.front().transactionID == transactionID;
+    if (!isPurchased && !isForwarded) {
+        // Confirmed meanwhile, or taken back with its document already.
+        return;
+    }
+    Engine::Log::Warning("[IapHandler] The deposit of transaction " + transactionID +
+                         " did not run in the page; it is offered again as a remain purchase.");
+    TakeBackDeposit();
+    FinishPurchase();
+}
+
+void IapHandler::TakeBackDeposit() {
+    if (purchasedProduct) {
+        remainProducts.push_back(*std::exchange(purchasedProduct, std::nullopt));
+    }
+    isRestoreProccessing = false;
+}
+
 void IapHandler::SetRemainProduct(std::optional<Engine::StoreProduct> product) {
     if (product) {
         if (remainProducts.empty()) {
@@ -270,23 +318,40 @@ void IapHandler::OnPurchasedProduct(const Engine::StoreProduct& product) {
     if (Holds(product)) {
         // The store answered with a transaction that waits already: the purchase is over, and the
         // next request finds that transaction as a remain purchase.
+        isAnswerForGoneDocument = false;
+        FinishPurchase();
+        return;
+    }
+    KeepOption(product);
+    if (std::exchange(isAnswerForGoneDocument, false)) {
+        // The document that asked has gone: the document of now finds it at its next request.
+        remainProducts.push_back(product);
         FinishPurchase();
         return;
     }
     purchasedProduct = product;
-    if (paymentOption && IapConfig::IsGachaProduct(product.definition.id) && !product.transactionID.empty()) {
-        transactionOptions[product.transactionID] = *paymentOption;
-        try {
-            IapConfig::SetTransactionOption(product.definition.id, product.transactionID, *paymentOption);
-        } catch (const std::exception& error) {
-            Engine::Log::Error("[IapHandler] The option of transaction " + product.transactionID +
-                               " could not be stored: " + error.what());
-        }
-    }
     if (onDeposit) {
         std::optional<std::string> option = paymentOption;
         onDeposit(product, option);
     }
+}
+
+void IapHandler::KeepOption(const Engine::StoreProduct& product) {
+    if (!paymentOption || !IapConfig::IsGachaProduct(product.definition.id) ||
+        product.transactionID.empty()) {
+        return;
+    }
+    transactionOptions[product.transactionID] = *paymentOption;
+    try {
+        IapConfig::SetTransactionOption(product.definition.id, product.transactionID, *paymentOption);
+    } catch (const std::exception& error) {
+        Engine::Log::Error("[IapHandler] The option of transaction " + product.transactionID +
+                           " could not be stored: " + error.what());
+    }
+}
+
+void IapHandler::OnPurchaseDeferred(const Engine::StoreProduct& product) {
+    KeepOption(product);
 }
 
 void IapHandler::OnRemainProduct(const Engine::StoreProduct& processedProduct) {
@@ -302,13 +367,20 @@ void IapHandler::OnPurchaseFailed(const Engine::StoreProduct& product, Engine::P
     if (reason != Engine::PurchaseFailureReason::UserCancelled && product.hasReceipt() && !Holds(product)) {
         remainProducts.push_back(product);
     }
+    const bool askedByGoneDocument = isAnswerForGoneDocument;
     FinishPurchase();
+    if (askedByGoneDocument) {
+        Engine::Log::Info("[IapHandler] The purchase of " + product.definition.id +
+                          " failed after the document that asked for it had gone; no page is told.");
+        return;
+    }
     if (onPurchaseFailed) {
         onPurchaseFailed(product.definition.id, Code(code));
     }
 }
 
 void IapHandler::FinishPurchase() {
+    isAnswerForGoneDocument = false;
     Manager().CancelPurchase();
 }
 

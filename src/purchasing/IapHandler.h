@@ -39,6 +39,9 @@ class IapHandler : public Singleton<IapHandler> {
     bool isRestoreProccessing = false;
     // The latest save of the page's data did not reach the disk, so a credit may be lost.
     bool isSaveFailed = false;
+    // The purchase the store is still answering was asked by a document that has gone: its answer
+    // is held for the document of now, not deposited to it.
+    bool isAnswerForGoneDocument = false;
 
 public:
     std::function<void(const std::string& message)> onInitializeFailed;
@@ -58,6 +61,13 @@ public:
     // Whether the page's latest save (its save text stored or deleted) reached the disk. While it did
     // not, confirmations keep their transactions open.
     void SetSaveStored(bool stored) { isSaveFailed = !stored; }
+    // A new document of the page started (a reload, a reload after a crash, a navigation): a deposit
+    // the old one received and did not confirm is offered again as a remain purchase, a deferred wait
+    // ends, and a purchase the store is still answering stays with the store.
+    void OnNewDocument();
+    // The deposit of this transaction did not run in the page (refused, failed or never evaluated):
+    // it was not delivered, and is offered again as a remain purchase.
+    void OnDepositNotDelivered(const std::string& transactionID);
 
     // The first catalogue entry with this identifier; nothing for an absent or empty identifier.
     std::optional<Engine::StoreProduct> GetProductFromId(const std::optional<std::string>& productId) const;
@@ -79,8 +89,15 @@ private:
     void OnInitializeFailed(const std::string& message);
     void OnPurchasedProduct(const Engine::StoreProduct& product);
     void OnRemainProduct(const Engine::StoreProduct& processedProduct);
+    // Keeps the purchase's option with the deferred transaction, which may be approved after the
+    // page stopped waiting, or in a later run.
+    void OnPurchaseDeferred(const Engine::StoreProduct& product);
+    // Keeps the purchase's option with the transaction, in memory and in the stored settings.
+    void KeepOption(const Engine::StoreProduct& product);
     void OnPurchaseFailed(const Engine::StoreProduct& product, Engine::PurchaseFailureReason reason);
     void FinishPurchase();
+    // The deposited transaction that waits for its confirmation goes back to the remain purchases.
+    void TakeBackDeposit();
     // Whether the transaction is held already, as the purchased or a remain product.
     bool Holds(const Engine::StoreProduct& product) const;
     // The option a deposit of this delivery carries.

@@ -114,10 +114,16 @@ Engine::PurchaseProcessingResult IapManager::ProcessPurchase(const Engine::Purch
     Engine::Log::Info("Receipt: " + product.receipt.value_or(""));
     // Only the delivery of the product being bought answers the purchase; any other (an open
     // transaction delivered again, an approval that arrives late) is left open for the page.
-    const bool answersPurchase = isPurchaseInProgress && awaitedProduct == product.definition.id;
+    // Once deferred, the purchase is answered by its own approval alone; an approval of an earlier
+    // deferral never answers a purchase of now.
+    const bool answersPurchase =
+        isPurchaseInProgress && awaitedProduct == product.definition.id &&
+        (awaitedDeferral ? e.approvedAfterDeferral && product.transactionID == *awaitedDeferral
+                         : !e.approvedAfterDeferral);
     auto& callback = answersPurchase ? onPurchasedProduct : onRemainProduct;
     if (answersPurchase) {
         awaitedProduct.reset();
+        awaitedDeferral.reset();
     }
     if (callback) {
         callback(product);
@@ -144,6 +150,7 @@ void IapManager::OnPurchaseFailed(const Engine::StoreProduct& product, Engine::P
         return;
     }
     awaitedProduct.reset();
+    awaitedDeferral.reset();
     if (onPurchaseFailed) {
         onPurchaseFailed(product, reason);
     }
@@ -193,6 +200,14 @@ void IapManager::OnInitializeFailed(Engine::InitializationFailureReason error) {
 
 void IapManager::OnDeferred(const Engine::StoreProduct& item) {
     Engine::Log::Info("Purchase deferred: " + item.definition.id);
+    if (awaitedProduct != item.definition.id) {
+        return;
+    }
+    // Deferred again: the store answers with its latest transaction.
+    awaitedDeferral = item.transactionID;
+    if (onPurchaseDeferred) {
+        onPurchaseDeferred(item);
+    }
 }
 
 }  // namespace Sorvani::MiniGame::Coin

@@ -23,6 +23,9 @@ class IapManager : public Singleton<IapManager>, public Engine::DetailedStoreLis
     bool isInitialized = false;
     // The product whose purchase the store is still answering: only its delivery is the purchase's.
     std::optional<std::string> awaitedProduct;
+    // The transaction of the awaited purchase once the store deferred it: only its approval answers
+    // the purchase, and the page may stop waiting for it.
+    std::optional<std::string> awaitedDeferral;
     // Tests arrange the awaited purchase through this peer.
     friend struct IapManagerTestPeer;
 
@@ -34,6 +37,8 @@ public:
     std::function<void(const Engine::StoreProduct&, Engine::PurchaseFailureReason)> onPurchaseFailed;
     std::function<void(const Engine::StoreProduct&)> onRemainProduct;
     std::function<void(const Engine::StoreProduct&)> onPurchasedProduct;
+    // The purchase under way was deferred; the product carries the transaction its approval brings.
+    std::function<void(const Engine::StoreProduct&)> onPurchaseDeferred;
 
     void Initialize(const std::vector<std::string>& productIds);
     // Refused, with the text logged, when a purchase may not start.
@@ -43,14 +48,16 @@ public:
     // Refused when called without a product; the store is then not told.
     PurchaseOutcome ConfirmPendingPurchase(const std::optional<Engine::StoreProduct>& product);
     bool IsPurchaseInProgress() const { return isPurchaseInProgress; }
-    // The store has not answered the purchase started last (a deferred one counts as unanswered).
-    bool IsAwaitingStore() const { return awaitedProduct.has_value(); }
+    // The store has not answered the purchase started last. A deferred one has been answered: the
+    // store handed control back until someone approves it.
+    bool IsAwaitingStore() const { return awaitedProduct.has_value() && !awaitedDeferral; }
     // Counts a purchase as under way that the store does not answer here: a forwarded remain one.
     void StartPurchase() { isPurchaseInProgress = true; }
     // Gives up waiting for the store: an answer that still comes is held as a remain purchase.
     void CancelPurchase() {
         isPurchaseInProgress = false;
         awaitedProduct.reset();
+        awaitedDeferral.reset();
     }
 
     // The store's listener entries.

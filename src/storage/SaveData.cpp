@@ -1,15 +1,101 @@
 #include "storage/SaveData.h"
 
 #include <array>
+#include <memory>
+#include <stdexcept>
 
 #include "engine/Format.h"
+#include "engine/Runtime.h"
 
 namespace Sorvani::MiniGame::Coin {
 
 namespace {
 constexpr std::array<SaveData::Key, 4> ALL_KEYS = {SaveData::Key::Test, SaveData::Key::Config,
                                                    SaveData::Key::UserToken, SaveData::Key::AdjustSaveData};
+// The most kept copies of one key's unreadable records; the oldest ones stay, later ones are refused.
+constexpr int MAX_KEPT = 100;
+
+// The keys whose stored record failed to read in this run, and where each was kept last.
+// They belong to the engine that runs: another engine (a test's next one) starts with none.
+struct Unreadable {
+    std::weak_ptr<const void> engine;
+    std::array<bool, ALL_KEYS.size()> failed{};
+    std::array<std::optional<std::string>, ALL_KEYS.size()> keptUnder;
+};
+Unreadable& UnreadableKeys() {
+    static Unreadable keys;
+    Engine::Runtime* running = Engine::Runtime::Current();
+    const std::shared_ptr<const void> engine =
+        running ? std::shared_ptr<const void>(running->GetPostTarget()) : nullptr;
+    const bool same =
+        !keys.engine.expired() && !keys.engine.owner_before(engine) && !engine.owner_before(keys.engine);
+    if (!same) {
+        keys = Unreadable{engine, {}, {}};
+    }
+    return keys;
+}
+std::optional<size_t> IndexOf(SaveData::Key key) {
+    const auto at = static_cast<std::int32_t>(key);
+    return at >= 0 && at < static_cast<std::int32_t>(ALL_KEYS.size()) ? std::optional(static_cast<size_t>(at))
+                                                                      : std::nullopt;
+}
 }  // namespace
+
+void SaveData::MarkUnreadable(Key key) {
+    if (auto at = IndexOf(key)) {
+        UnreadableKeys().failed[*at] = true;
+    }
+}
+
+std::optional<std::string> SaveData::KeptUnreadableKey(Key key) {
+    auto at = IndexOf(key);
+    return at ? UnreadableKeys().keptUnder[*at] : std::nullopt;
+}
+
+bool SaveData::KeepUnreadable(Key key, bool (*readable)(std::string_view)) {
+    const auto at = IndexOf(key);
+    const bool failedBefore = at && UnreadableKeys().failed[*at];
+    std::optional<std::string> text;
+    try {
+        text = Engine::StoredSettings::GetString(ToHash(key), std::nullopt);
+    } catch (const std::exception&) {
+        LogFailure("SaveData: the record under {0} cannot be read, so it is not overwritten", key);
+        MarkUnreadable(key);
+        return false;
+    }
+    if (!text || text->empty() || (!failedBefore && (!readable || readable(*text)))) {
+        return true;
+    }
+    // Also a record that reads well now: the page was answered as though there were none, so what it
+    // writes now may be a fresh start over it.
+    const std::string base = ToHash(key) + ".unreadable";
+    for (int n = 1; n <= MAX_KEPT; ++n) {
+        const std::string keptKey = n == 1 ? base : base + "." + std::to_string(n);
+        try {
+            const auto kept = Engine::StoredSettings::GetString(keptKey, std::nullopt);
+            if (kept && *kept != *text) {
+                continue;
+            }
+            if (!kept) {
+                Engine::StoredSettings::SetString(keptKey, *text);
+            }
+        } catch (const std::exception&) {
+            LogFailure(
+                "SaveData: the unreadable record under {0} could not be kept, so it is not overwritten", key);
+            return false;
+        }
+        Engine::Log::Error("SaveData: the record under " + KeyName(key) +
+                           " could not be read; its text is kept under " + keptKey +
+                           " before it is overwritten");
+        if (at) {
+            UnreadableKeys().failed[*at] = false;
+            UnreadableKeys().keptUnder[*at] = keptKey;
+        }
+        return true;
+    }
+    LogFailure("SaveData: too many unreadable records of {0} are kept; it is not overwritten", key);
+    return false;
+}
 
 std::string SaveData::KeyName(Key key) {
     switch (key) {
@@ -30,6 +116,7 @@ std::optional<std::string> SaveData::GetText(Key key) {
         return Engine::StoredSettings::GetString(ToHash(key), std::nullopt);
     } catch (const std::exception&) {
         LogFailure("SaveData.Get failed. Key: {0}", key);
+        MarkUnreadable(key);
         return std::nullopt;
     }
 }
@@ -39,6 +126,7 @@ std::optional<std::string_view> SaveData::ViewText(Key key) {
         return Engine::StoredSettings::ViewString(ToHash(key));
     } catch (const std::exception&) {
         LogFailure("SaveData.Get failed. Key: {0}", key);
+        MarkUnreadable(key);
         return std::nullopt;
     }
 }
@@ -48,6 +136,10 @@ std::uint64_t SaveData::Revision() {
 }
 
 void SaveData::Delete(Key key) {
+    if (!KeepUnreadable(key, nullptr)) {
+        throw std::runtime_error("SaveData: the record under " + KeyName(key) +
+                                 " could not be read to be kept; it is not deleted");
+    }
     Engine::StoredSettings::DeleteKey(ToHash(key));
 }
 

@@ -21,8 +21,12 @@ public:
     enum class Key : std::int32_t { Test = 0, Config = 1, UserToken = 2, AdjustSaveData = 3 };
 
     // Stores the record's JSON text under the key. Does not flush. False when it was not stored.
+    // A stored record that could not be read is kept under another key first (KeepUnreadable).
     template <typename T>
     static bool Set(Key key, const T& value) {
+        if (!KeepUnreadable(key, [](std::string_view text) { return Readable<T>(text); })) {
+            return false;
+        }
         try {
             Engine::StoredSettings::SetString(ToHash(key), Engine::Json::Serialize(value));
             return true;
@@ -58,11 +62,16 @@ public:
             return Engine::Json::Deserialize<T>(*text);
         } catch (const std::exception&) {
             LogFailure("SaveData.Get failed. Key: {0}", key);
+            MarkUnreadable(key);
             return defaultValue;
         }
     }
 
-    // Delete, Write and DeleteAll let failures of the stored settings reach the caller.
+    // The key under which an unreadable record of the key was kept last in this run, or none.
+    static std::optional<std::string> KeptUnreadableKey(Key key);
+
+    // Delete, Write and DeleteAll let failures of the stored settings reach the caller. Delete keeps
+    // a record that could not be read first, as Set does, and deletes nothing when it cannot.
     static void Delete(Key key);
     static void Write();
     // Removes every member's entry in ascending value order; other keys stay. Does not flush.
@@ -72,6 +81,21 @@ public:
     static std::string KeyName(Key key);
 
 private:
+    template <typename T>
+    static bool Readable(std::string_view text) {
+        try {
+            static_cast<void>(Engine::Json::Deserialize<T>(text));
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    // Before a write over the key: when the stored text cannot be read (readable says so) or a read
+    // of the key failed in this run, its text is stored under "<key>.unreadable" (or
+    // "<key>.unreadable.<n>" when that one holds another text), named in an error line. False, with
+    // an error line, when the text cannot be read to be kept: the record is then not overwritten.
+    static bool KeepUnreadable(Key key, bool (*readable)(std::string_view));
+    static void MarkUnreadable(Key key);
     // The stored-settings key of a member: its name. Nothing is hashed.
     static std::string ToHash(Key key) { return KeyName(key); }
     static void LogFailure(std::string_view format, Key key);

@@ -244,6 +244,11 @@ Engine::WebViewCallbacks WebViewClient::MakeCallbacks() {
             host->CallOnLoaded(url);
         }
     };
+    callbacks.onDocumentStarted = [self] {
+        if (auto* host = self.Get()) {
+            host->onDocumentStarted.Invoke();
+        }
+    };
     callbacks.onHooked = logOnly("CallOnHooked[{0}]");
     callbacks.onCookies = logOnly("CallOnCookies[{0}]");
     return callbacks;

@@ -37,6 +37,10 @@ public:
     // page that failed to load or that the server answered with an HTTP error.
     Engine::Event<const std::string&> onPageLoaded;
 
+    // Raised when the top frame's document is replaced (a reload, a navigation, or a reload after the
+    // page's process ended): the old document's conversation with the shell is over.
+    Engine::Event<> onDocumentStarted;
+
     // Told true while the packaged page's files cannot be fetched and no complete copy is kept, so
     // the start waits for the network; false once they arrived. Set by the host client.
     std::function<void(bool)> onWaitingForPageFiles;

@@ -1,5 +1,6 @@
 """The web content process killed while the page runs: the shell reloads the page and keeps its own
-state, so the reloaded page still confirms the purchase it was given before the crash."""
+state. The deposit the dead page never confirmed is offered to the reloaded page as a remain purchase,
+with its option, and is credited once."""
 
 import os
 import signal
@@ -28,7 +29,7 @@ def web_processes(group):
 
 
 class WebProcessCrashTest(ShellTestCase):
-    def test_page_reloads_and_native_state_stays(self):
+    def test_page_reloads_and_the_unconfirmed_deposit_comes_back(self):
         shell = self.start_and_load("--store-answer", "approve")
         self.server.send("SetSaveData", "kept")
         self.initialize_store()
@@ -45,6 +46,13 @@ class WebProcessCrashTest(ShellTestCase):
 
         self.server.send("GetSaveData", "")
         self.assertEqual(self.server.received("GetSaveData")["value"], "kept")
+        self.server.send("IapInitialize", '{"productIds":["%s"]}' % GACHA)
+        self.server.received("IapInitializeFinished")
+        self.buy(6)
+        self.assertEqual(self.server.received("IapFoundRemainProduct")["value"], GACHA)
+        self.server.send("IapForwardRemainPurchase", "")
+        deposit = self.deposit()
+        self.assertEqual((deposit["transactionID"], deposit["option"]), (transaction, "5"))
         self.server.send("IapConfirmProduct", GACHA)
         deadline = time.monotonic() + 10
         while self.store_transactions() != [(transaction, 1)] and time.monotonic() < deadline:

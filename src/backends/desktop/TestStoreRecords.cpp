@@ -41,6 +41,11 @@ public:
         }
         return false;
     }
+    Statement& BindNull(int index) {
+        sqlite3_bind_null(statement_, index);
+        return *this;
+    }
+    sqlite3_int64 Integer(int column) const { return sqlite3_column_int64(statement_, column); }
     std::string Text(int column) const {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
         return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement_, column))) : "";
@@ -93,7 +98,9 @@ TestStoreRecords::TestStoreRecords(const std::filesystem::path& folder) {
             " product_id TEXT NOT NULL,"
             " receipt TEXT NOT NULL,"
             " created INTEGER NOT NULL,"
-            " confirmed INTEGER NOT NULL DEFAULT 0)");
+            " confirmed INTEGER NOT NULL DEFAULT 0,"
+            " approve_at INTEGER)");
+        AddApprovalColumn();
     } catch (...) {
         sqlite3_close(db_);
         db_ = nullptr;
@@ -114,21 +121,47 @@ void TestStoreRecords::Execute(const char* sql) const {
     }
 }
 
+void TestStoreRecords::AddApprovalColumn() {
+    Statement columns(db_, "SELECT 1 FROM pragma_table_info('transactions') WHERE name = 'approve_at'");
+    if (!columns.Step()) {
+        Execute("ALTER TABLE transactions ADD COLUMN approve_at INTEGER");
+    }
+}
+
+std::int64_t TestStoreRecords::NowMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 TestStoreTransaction TestStoreRecords::Add(const std::string& productId) {
-    const auto millis = static_cast<sqlite3_int64>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                       std::chrono::system_clock::now().time_since_epoch())
-                                                       .count());
+    return Insert(productId, std::nullopt);
+}
+
+TestStoreTransaction TestStoreRecords::AddDeferred(const std::string& productId,
+                                                   std::int64_t approveAtMillis) {
+    return Insert(productId, approveAtMillis);
+}
+
+TestStoreTransaction TestStoreRecords::Insert(const std::string& productId,
+                                              std::optional<std::int64_t> approveAtMillis) {
+    const auto millis = static_cast<sqlite3_int64>(NowMillis());
     // A clash of random identifiers is all but impossible; the key turns one into a retry, not a duplicate.
     for (int attempt = 0; attempt < 5; ++attempt) {
         TestStoreTransaction transaction{NewTransactionId(), productId, ""};
         transaction.receipt = Receipt(transaction.transactionId, productId, millis);
         Statement insert(db_,
-                         "INSERT OR IGNORE INTO transactions (transaction_id, product_id, receipt, created)"
-                         " VALUES (?1, ?2, ?3, ?4)");
+                         "INSERT OR IGNORE INTO transactions (transaction_id, product_id, receipt, created,"
+                         " approve_at) VALUES (?1, ?2, ?3, ?4, ?5)");
         insert.Bind(1, transaction.transactionId)
             .Bind(2, productId)
             .Bind(3, transaction.receipt)
             .Bind(4, millis);
+        if (approveAtMillis) {
+            insert.Bind(5, static_cast<sqlite3_int64>(*approveAtMillis));
+        } else {
+            insert.BindNull(5);
+        }
         insert.Step();
         if (sqlite3_changes(db_) == 1) {
             return transaction;
@@ -140,7 +173,7 @@ TestStoreTransaction TestStoreRecords::Add(const std::string& productId) {
 std::vector<TestStoreTransaction> TestStoreRecords::Open() const {
     Statement select(db_,
                      "SELECT transaction_id, product_id, receipt FROM transactions WHERE confirmed = 0"
-                     " ORDER BY created, rowid");
+                     " AND approve_at IS NULL ORDER BY created, rowid");
     std::vector<TestStoreTransaction> open;
     while (select.Step()) {
         open.push_back({select.Text(0), select.Text(1), select.Text(2)});
@@ -148,9 +181,30 @@ std::vector<TestStoreTransaction> TestStoreRecords::Open() const {
     return open;
 }
 
+std::vector<TestStoreDeferral> TestStoreRecords::Deferred() const {
+    Statement select(db_,
+                     "SELECT transaction_id, product_id, receipt, approve_at FROM transactions"
+                     " WHERE confirmed = 0 AND approve_at IS NOT NULL ORDER BY created, rowid");
+    std::vector<TestStoreDeferral> deferred;
+    while (select.Step()) {
+        deferred.push_back({{select.Text(0), select.Text(1), select.Text(2)}, select.Integer(3)});
+    }
+    return deferred;
+}
+
+bool TestStoreRecords::Approve(const std::string& transactionId) {
+    Statement update(db_,
+                     "UPDATE transactions SET approve_at = NULL WHERE transaction_id = ?1 AND confirmed = 0"
+                     " AND approve_at IS NOT NULL");
+    update.Bind(1, transactionId);
+    update.Step();
+    return sqlite3_changes(db_) == 1;
+}
+
 bool TestStoreRecords::Confirm(const std::string& transactionId) {
     Statement update(db_,
-                     "UPDATE transactions SET confirmed = 1 WHERE transaction_id = ?1 AND confirmed = 0");
+                     "UPDATE transactions SET confirmed = 1 WHERE transaction_id = ?1 AND confirmed = 0"
+                     " AND approve_at IS NULL");
     update.Bind(1, transactionId);
     update.Step();
     return sqlite3_changes(db_) == 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -23,6 +24,13 @@ struct TestStoreTransaction {
     std::string receipt;
 };
 
+// A deferred purchase of the test store and when it is to be approved (milliseconds since the Unix
+// epoch).
+struct TestStoreDeferral {
+    TestStoreTransaction transaction;
+    std::int64_t approveAtMillis = 0;
+};
+
 // The test store's side of the purchases, kept in SQLite so that a transaction stays open across
 // restarts until the app confirms it. Every change is committed at once.
 class TestStoreRecords {
@@ -37,13 +45,24 @@ public:
 
     // Records a new open transaction with a unique identifier and a JSON receipt.
     TestStoreTransaction Add(const std::string& productId);
-    // The transactions not yet confirmed, oldest first.
+    // Records a deferred purchase: its transaction is open only once approved.
+    TestStoreTransaction AddDeferred(const std::string& productId, std::int64_t approveAtMillis);
+    // The deferred purchases not yet approved, oldest first.
+    std::vector<TestStoreDeferral> Deferred() const;
+    // Approves a deferred purchase, which makes its transaction open; false when none such waits.
+    bool Approve(const std::string& transactionId);
+    // The approved transactions not yet confirmed, oldest first.
     std::vector<TestStoreTransaction> Open() const;
+    // The time of now, as the records keep it.
+    static std::int64_t NowMillis();
     // Closes an open transaction; false when none with this identifier is open.
     bool Confirm(const std::string& transactionId);
 
 private:
     void Execute(const char* sql) const;
+    TestStoreTransaction Insert(const std::string& productId, std::optional<std::int64_t> approveAtMillis);
+    // Adds the approval column to records written before deferrals were kept.
+    void AddApprovalColumn();
 
     sqlite3* db_ = nullptr;
 };

@@ -76,7 +76,9 @@ void SimStore::PurchaseImpl(const StoreProduct& product) {
     } else if (mode_ == TestStoreMode::Default) {
         AnswerLater(product, SimPurchaseOutcome::Delivered());
     } else {
+        // A deferral nobody waits for stays with the store, to be approved with ApproveDeferred.
         waiting_ = product;
+        waitingDeferral_.reset();
     }
 }
 
@@ -85,8 +87,50 @@ bool SimStore::Answer(SimPurchaseOutcome outcome) {
         return false;
     }
     StoreProduct product = *std::exchange(waiting_, std::nullopt);
+    if (auto deferral = std::exchange(waitingDeferral_, std::nullopt)) {
+        if (outcome.kind == SimPurchaseOutcome::Kind::Delivered) {
+            Later([this, transaction = *deferral] { Approve(transaction); });
+            return true;
+        }
+        std::erase_if(state_->deferred,
+                      [&](const SimTransaction& t) { return t.transactionID == *deferral; });
+    }
     AnswerLater(product, std::move(outcome));
     return true;
+}
+
+bool SimStore::ApproveDeferred() {
+    if (state_->deferred.empty()) {
+        return false;
+    }
+    if (waitingDeferral_ == state_->deferred.front().transactionID) {
+        waiting_.reset();
+        waitingDeferral_.reset();
+    }
+    Later([this, transaction = state_->deferred.front().transactionID] { Approve(transaction); });
+    return true;
+}
+
+void SimStore::Approve(const std::string& transactionID) {
+    auto it = std::find_if(state_->deferred.begin(), state_->deferred.end(),
+                           [&](const SimTransaction& t) { return t.transactionID == transactionID; });
+    if (it == state_->deferred.end()) {
+        return;
+    }
+    SimTransaction transaction = *it;
+    state_->deferred.erase(it);
+    state_->open.push_back(transaction);
+    StoreProduct delivery = CatalogueEntry(transaction.productId);
+    delivery.transactionID = transaction.transactionID;
+    delivery.receipt = transaction.receipt;
+    ReportApproved(delivery);
+}
+
+SimTransaction SimStore::NewTransaction(const StoreProduct& product) {
+    SimTransaction transaction{product.definition.id, "sim-" + std::to_string(state_->nextTransaction++), {}};
+    transaction.receipt = R"({"Store":"SimStore","TransactionID":")" + transaction.transactionID +
+                          R"(","Payload":")" + product.definition.storeSpecificId + R"("})";
+    return transaction;
 }
 
 void SimStore::AnswerLater(const StoreProduct& product, SimPurchaseOutcome outcome) {
@@ -96,10 +140,7 @@ void SimStore::AnswerLater(const StoreProduct& product, SimPurchaseOutcome outco
 void SimStore::AnswerNow(const StoreProduct& product, const SimPurchaseOutcome& outcome) {
     switch (outcome.kind) {
         case SimPurchaseOutcome::Kind::Delivered: {
-            SimTransaction transaction{
-                product.definition.id, "sim-" + std::to_string(state_->nextTransaction++), {}};
-            transaction.receipt = R"({"Store":"SimStore","TransactionID":")" + transaction.transactionID +
-                                  R"(","Payload":")" + product.definition.storeSpecificId + R"("})";
+            SimTransaction transaction = NewTransaction(product);
             state_->open.push_back(transaction);
             StoreProduct delivery = CatalogueEntry(product.definition.id);
             delivery.transactionID = transaction.transactionID;
@@ -119,10 +160,17 @@ void SimStore::AnswerNow(const StoreProduct& product, const SimPurchaseOutcome& 
             ReportPurchaseFailed(failed, outcome.reason, outcome.message, outcome.code);
             break;
         }
-        case SimPurchaseOutcome::Kind::Deferred:
+        case SimPurchaseOutcome::Kind::Deferred: {
+            // The transaction is the store's from now on; its approval may come in a later run.
+            SimTransaction transaction = NewTransaction(product);
+            state_->deferred.push_back(transaction);
             waiting_ = product;
-            ReportDeferred(CatalogueEntry(product.definition.id));
+            waitingDeferral_ = transaction.transactionID;
+            StoreProduct deferred = CatalogueEntry(product.definition.id);
+            deferred.transactionID = transaction.transactionID;
+            ReportDeferred(deferred);
             break;
+        }
     }
 }
 

@@ -40,6 +40,8 @@ struct SimConfirmation {
 struct SimStoreState {
     std::vector<SimStoreItem> catalogue;
     std::vector<SimTransaction> open;
+    // Deferred purchases not yet approved, oldest first: each becomes open when it is approved.
+    std::vector<SimTransaction> deferred;
     std::vector<SimConfirmation> confirmations;
     int nextTransaction = 1;
 };
@@ -87,7 +89,12 @@ public:
     void ScriptPurchase(SimPurchaseOutcome outcome) { scripted_.push_back(std::move(outcome)); }
     // Answers the purchase that waits for the user (or that was deferred). False when none waits.
     bool Answer(SimPurchaseOutcome outcome);
+    // Approves the oldest deferred purchase the state holds (also one of an earlier run), on the
+    // next frame. False when none is deferred.
+    bool ApproveDeferred();
     const std::optional<StoreProduct>& Waiting() const { return waiting_; }
+    // Whether the purchase that waits is one the store deferred.
+    bool WaitingIsDeferred() const { return waitingDeferral_.has_value(); }
 
     const std::vector<InitializeRequest>& InitializeRequests() const { return initializeRequests_; }
     const std::vector<std::string>& PurchaseRequests() const { return purchaseRequests_; }
@@ -101,11 +108,15 @@ private:
     void AnswerLater(const StoreProduct& product, SimPurchaseOutcome outcome);
     void AnswerNow(const StoreProduct& product, const SimPurchaseOutcome& outcome);
     void Later(std::function<void()> work);
+    void Approve(const std::string& transactionID);
+    SimTransaction NewTransaction(const StoreProduct& product);
 
     std::shared_ptr<SimStoreState> state_;
     std::deque<std::pair<InitializationFailureReason, std::optional<std::string>>> initFailures_;
     std::deque<SimPurchaseOutcome> scripted_;
     std::optional<StoreProduct> waiting_;
+    // The transaction of the waiting purchase when the store deferred it.
+    std::optional<std::string> waitingDeferral_;
     TestStoreMode mode_ = TestStoreMode::Default;
     std::vector<InitializeRequest> initializeRequests_;
     std::vector<std::string> purchaseRequests_;

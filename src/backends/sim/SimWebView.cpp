@@ -44,9 +44,18 @@ void SimWebView::EvaluateJS(const std::string& script, ScriptDone done) {
     if (host_.onEvaluate) {
         host_.onEvaluate(script);
     }
-    // As on a real backend, the outcome comes later, through the hand-over queue.
+    // As on a real backend, the outcome comes later, through the hand-over queue, and never to a
+    // view that is gone by then.
     if (done) {
-        Runtime::Require().Post([done = std::move(done), result = outcome] { done(result); });
+        ScriptOutcome result = outcome;
+        if (result == ScriptOutcome::Ran && host_.scriptRuns && !host_.scriptRuns(script)) {
+            result = ScriptOutcome::Refused;
+        }
+        Runtime::Require().Post([owner = owner_, done = std::move(done), result] {
+            if (owner.Get()) {
+                done(result);
+            }
+        });
     }
     static const std::regex probe(
         R"(^\s*window\.CoinShell\.postMessage\(\s*(['"])([^'"\\]*)\1\s*\+\s*navigator\.userAgent\s*\)\s*;?\s*$)");
@@ -85,6 +94,12 @@ void SimWebView::DeliverStarted() {
     }
 }
 
+void SimWebView::DeliverDocumentStarted() {
+    if (auto* callbacks = Callbacks(); callbacks && callbacks->onDocumentStarted) {
+        callbacks->onDocumentStarted();
+    }
+}
+
 void SimWebView::DeliverLoaded() {
     if (auto* callbacks = Callbacks(); callbacks && callbacks->onLoaded) {
         callbacks->onLoaded(loads_.empty() ? std::string() : loads_.back());
@@ -93,6 +108,7 @@ void SimWebView::DeliverLoaded() {
 
 void SimWebView::FinishLoad() {
     DeliverStarted();
+    DeliverDocumentStarted();
     DeliverLoaded();
 }
 

@@ -29,7 +29,8 @@ public:
     // page-side message function is answered as a page would answer it: the joined text reaches the
     // page-message callback on the next frame, through the hand-over queue, as page messages arrive
     // asynchronously on a real backend.
-    // The outcome, `outcome` (Ran unless a test sets another), reaches done on the next frame.
+    // The outcome, `outcome` (Ran unless a test sets another, or SimWebViews::scriptRuns refuses the
+    // script), reaches done on the next frame.
     void EvaluateJS(const std::string& script, ScriptDone done) override;
     ScriptOutcome outcome = ScriptOutcome::Ran;
     // The last address loaded or navigated to.
@@ -46,8 +47,10 @@ public:
     // The top frame moves to another document (a redirect or a navigation by the page).
     void Navigate(const std::string& url) { topFrameUrl_ = url; }
     void DeliverStarted();
+    // The top frame's document is replaced (a load committed, or the page's process ended).
+    void DeliverDocumentStarted();
     void DeliverLoaded();
-    // Started and loaded of the last loaded address, as a page load does.
+    // Started, a new document and loaded of the last loaded address, as a page load does.
     void FinishLoad();
 
     // What the system asked, in order: "margins l,t,r,b[ relative]", "zoom N", "visible true|false",
@@ -80,6 +83,8 @@ public:
     std::string userAgent = "Mozilla/5.0 (X11; Linux x86_64) CoinShellSim/1.0";
     // Called with each script as it is evaluated, so a test can see what else had happened by then.
     std::function<void(const std::string& script)> onEvaluate;
+    // Whether a script evaluated with a completion ran in the page; none: each view's `outcome`.
+    std::function<bool(const std::string& script)> scriptRuns;
 
     size_t Count() const { return views_.size(); }
     // The newest live web view, or none.

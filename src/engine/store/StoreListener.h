@@ -20,6 +20,8 @@ enum class PurchaseProcessingResult { Pending, Complete };
 // One delivery.
 struct PurchaseEventArgs {
     StoreProduct purchasedProduct;
+    // The approval of a purchase the store deferred earlier, not the answer of a purchase under way.
+    bool approvedAfterDeferral = false;
 };
 
 // The store service's listener. Every entry is called on the main thread. The service holds the

@@ -127,19 +127,27 @@ void StoreService::ReportInitializeFailed(InitializationFailureReason reason,
 }
 
 void StoreService::ReportPurchased(const StoreProduct& delivery) {
+    if (underWay_ == delivery.definition.id) {
+        underWay_.reset();
+    }
+    Deliver(delivery, false);
+}
+
+void StoreService::ReportApproved(const StoreProduct& delivery) {
+    Deliver(delivery, true);
+}
+
+void StoreService::Deliver(const StoreProduct& delivery, bool approvedAfterDeferral) {
     // The catalogue entry is left as it is: a copy of the delivery there would outlive its
     // confirmation and reach the app again with a later failure of the product.
     if (!delivery.transactionID.empty()) {
         open_[delivery.transactionID] = delivery;
     }
-    if (underWay_ == delivery.definition.id) {
-        underWay_.reset();
-    }
     StoreListener* listener = LiveListener();
     if (!listener) {
         return;
     }
-    if (listener->ProcessPurchase({delivery}) == PurchaseProcessingResult::Complete) {
+    if (listener->ProcessPurchase({delivery, approvedAfterDeferral}) == PurchaseProcessingResult::Complete) {
         ConfirmPendingPurchase(delivery);
     }
 }
@@ -178,6 +186,9 @@ void StoreService::NotifyFailure(const StoreProduct& product, PurchaseFailureRea
 }
 
 void StoreService::ReportDeferred(const StoreProduct& product) {
+    if (underWay_ == product.definition.id) {
+        underWay_.reset();
+    }
     if (deferredListener_ && LiveListener()) {
         deferredListener_(product);
     }

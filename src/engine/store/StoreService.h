@@ -27,7 +27,9 @@ namespace Engine {
 //   answers go to the listener of the latest call.
 // - A delivery answered Pending stays open until ConfirmPendingPurchase; one answered Complete is
 //   closed at once.
-// - One purchase at a time: it ends with its delivery or its failure (a deferral does not end it).
+// - One purchase at a time: it ends with its delivery, its failure or its deferral. A deferred
+//   purchase carries the transaction it will be approved as; its approval comes later (in this run or
+//   a later one) as a delivery marked approvedAfterDeferral.
 // - A purchase that cannot start (not initialised, unknown or unavailable product, another purchase
 //   under way) fails on the next frame with PurchasingUnavailable, ProductUnavailable or
 //   ExistingPurchasePending.
@@ -64,7 +66,7 @@ protected:
     // Asks the store for the catalogue; answer with ReportInitialized or ReportInitializeFailed.
     virtual void InitializeImpl(const InitializeRequest& request) = 0;
     // Starts the purchase of an available catalogue entry; answer with ReportPurchased,
-    // ReportPurchaseFailed or ReportDeferred (then one of the first two).
+    // ReportPurchaseFailed or ReportDeferred (then, some time later, ReportApproved).
     virtual void PurchaseImpl(const StoreProduct& product) = 0;
     // Closes the open transaction of a delivery (its transactionID is not empty).
     virtual void ConfirmImpl(const StoreProduct& delivery) = 0;
@@ -79,7 +81,10 @@ protected:
     void ReportPurchased(const StoreProduct& delivery);
     void ReportPurchaseFailed(const StoreProduct& product, PurchaseFailureReason reason, std::string message,
                               StoreSpecificPurchaseErrorCode code);
+    // The product carries the transaction that its approval will deliver.
     void ReportDeferred(const StoreProduct& product);
+    // The approval of a deferred purchase: delivered like a purchase, marked approvedAfterDeferral.
+    void ReportApproved(const StoreProduct& delivery);
     // The catalogue entry with this identifier, or a bare record that names it. It never carries a
     // transaction that this service saw confirmed.
     StoreProduct CatalogueEntry(const std::string& productId) const;
@@ -87,6 +92,7 @@ protected:
 private:
     StoreListener* LiveListener() const;
     void FailLater(const std::string& productId, PurchaseFailureReason reason, std::string message);
+    void Deliver(const StoreProduct& delivery, bool approvedAfterDeferral);
     void NotifyFailure(const StoreProduct& product, PurchaseFailureReason reason, std::string message,
                        StoreSpecificPurchaseErrorCode code);
 

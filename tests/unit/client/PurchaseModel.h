@@ -33,6 +33,11 @@ enum class Act {
     Decline,  // each failure reason, by its index
     Defer,
     Restart,
+    NewDocument,      // a reload or a navigation: the page's document is replaced
+    Crash,            // the web process ends and the page is reloaded
+    Approve,          // the store approves its oldest deferred purchase (of any run)
+    InitializeTwice,  // two catalogue requests in one frame
+    Load,             // the page asks for its save
 };
 
 // A failure of the stored settings armed for one step only.
@@ -57,6 +62,7 @@ struct Step {
     int reason = 0;
     bool receipt = false;  // a failure asks the store to hand back an open transaction
     Fault fault = Fault::None;
+    bool refused = false;  // the page refuses (or fails) every delivery of this step
 };
 
 // One message the page is to receive. A deposit names the model's transaction and its option.
@@ -67,8 +73,15 @@ struct Message {
     std::optional<std::string> option;
     // The option could not be stored and a restart came between: any option is what the guide allows.
     bool anyOption = false;
+    // A catalogue: the products it lists, in order.
+    std::vector<int> catalogue = {};
     friend bool operator==(const Message&, const Message&) = default;
 };
+
+// The save text the page writes with a Save step.
+inline std::string SaveText(int option) {
+    return R"({"coins":)" + std::to_string(option) + "}";
+}
 
 inline std::string CodeOf(int reason) {
     // A cancel in the store's dialog is 391; every other reason is 300 plus its value.
@@ -99,8 +112,21 @@ public:
         int product;
         std::string option;
         bool writeFailed = false;
+        bool deferred = false;         // the store deferred it: its record is the newest of `deferrals`
+        bool forGoneDocument = false;  // the document that asked for it has been replaced
     };
     std::optional<InFlight> inFlight;
+    // The store's deferred purchases not yet approved, oldest first (they survive a restart).
+    struct Deferral {
+        int product;
+        std::string option;
+        int run;
+        bool optionAtRisk;
+    };
+    std::deque<Deferral> deferrals;
+    // The store's own wait for the answer of a deferral the page stopped waiting for (it ends with
+    // a restart, which makes a new store object).
+    bool storeWaitsDeferral = false;
     std::optional<int> pending;  // the purchase's deposit that waits for its confirmation
     std::deque<int> remains;     // held open transactions, the first offered first
     bool forwarded = false;      // the first remain purchase was forwarded and waits
@@ -133,8 +159,23 @@ public:
     // Whether the store is working on a purchase (it takes the store's answers).
     bool StoreWorking() const { return inFlight.has_value(); }
 
+    // The log lines the latest step must have written, besides what the page received.
+    std::vector<std::string> lines;
+    // The page's save as the shell holds it in this run: known until a restart after a failed flush;
+    // none when nothing is stored.
+    bool saveKnown = true;
+    std::optional<std::string> save;
+    bool flushFailed = false;
+    // A read of the save failed since it was last written, so the page was answered "(null)".
+    bool saveUnread = false;
+    // Saves that were written over after a failed read: each must be kept under another key.
+    std::vector<std::string> mustBeKept;
+
     std::vector<Message> Apply(const Step& step) {
         std::vector<Message> out;
+        if (step.act != Act::Approve) {
+            lines.clear();
+        }
         switch (step.act) {
             case Act::Initialize:
             case Act::InitializeWithoutGacha:
@@ -150,7 +191,7 @@ public:
                         }
                     }
                 }
-                out.push_back({"IapInitializeFinished", "", -1, std::nullopt});
+                out.push_back({"IapInitializeFinished", "", -1, std::nullopt, false, catalogue});
                 break;
             case Act::Purchase:
                 if (!initialized || inFlight || pending || forwarded) {
@@ -163,32 +204,97 @@ public:
                 } else {
                     inFlight = InFlight{step.product, std::to_string(step.option),
                                         step.fault == Fault::Write || step.fault == Fault::Flush};
+                    // The store now waits for this purchase's answer.
+                    storeWaitsDeferral = false;
                 }
                 break;
             case Act::Deliver:
                 if (inFlight) {
                     const int id = nextTransaction++;
-                    open.push_back(
-                        {id, inFlight->product, inFlight->option, run,
-                         inFlight->writeFailed || step.fault == Fault::Write || step.fault == Fault::Flush});
-                    pending = id;
-                    // The purchase's own deposit carries the page's option, whatever the product.
-                    out.push_back({"IapDepositItem", "", id, inFlight->option});
+                    const bool atRisk = inFlight->writeFailed || step.fault == Fault::Write ||
+                                        step.fault == Fault::Flush ||
+                                        (inFlight->deferred && deferrals.back().optionAtRisk);
+                    open.push_back({id, inFlight->product, inFlight->option, run, atRisk});
+                    if (inFlight->deferred) {
+                        deferrals.pop_back();
+                    }
+                    if (inFlight->forGoneDocument) {
+                        // Nobody asked for it in this document: held for the next purchase request.
+                        remains.push_back(id);
+                    } else {
+                        pending = id;
+                        // The purchase's own deposit carries the page's option, whatever the product.
+                        out.push_back({"IapDepositItem", "", id, inFlight->option});
+                    }
                     inFlight.reset();
+                } else if (storeWaitsDeferral) {
+                    // The store's answer to the deferral the page stopped waiting for.
+                    Approved(deferrals.back());
+                    deferrals.pop_back();
+                    storeWaitsDeferral = false;
                 }
                 break;
             case Act::Decline:
                 if (inFlight) {
-                    out.push_back({"IapPurchseFailed", CodeOf(step.reason), -1, std::nullopt});
+                    if (!inFlight->forGoneDocument) {
+                        out.push_back({"IapPurchseFailed", CodeOf(step.reason), -1, std::nullopt});
+                    }
+                    if (inFlight->deferred) {
+                        deferrals.pop_back();
+                    }
                     inFlight.reset();
+                } else if (storeWaitsDeferral) {
+                    deferrals.pop_back();
+                    storeWaitsDeferral = false;
                 }
                 break;
             case Act::Defer:
+                if (inFlight && !inFlight->deferred && !storeWaitsDeferral) {
+                    inFlight->deferred = true;
+                    deferrals.push_back(
+                        {inFlight->product, inFlight->option, run,
+                         inFlight->writeFailed || step.fault == Fault::Write || step.fault == Fault::Flush});
+                }
                 break;
+            case Act::Approve:
+                if (!deferrals.empty()) {
+                    if (inFlight && inFlight->deferred && deferrals.size() == 1) {
+                        // The purchase the page waits for: deposited as its answer.
+                        out = Apply({Act::Deliver, 0, 0, 0, false, step.fault, step.refused});
+                        break;
+                    }
+                    if (deferrals.size() == 1) {
+                        storeWaitsDeferral = false;
+                    }
+                    Approved(deferrals.front());
+                    deferrals.pop_front();
+                }
+                break;
+            case Act::NewDocument:
+            case Act::Crash:
+                TakeBack();
+                if (inFlight && inFlight->deferred) {
+                    inFlight.reset();
+                    storeWaitsDeferral = true;
+                } else if (inFlight) {
+                    inFlight->forGoneDocument = true;
+                }
+                break;
+            case Act::InitializeTwice: {
+                const Step once{Act::Initialize, 0, 0, 0, false, step.fault};
+                out = Apply(once);
+                out.push_back(out.back());
+                break;
+            }
             case Act::Cancel:
                 if (pending) {
                     remains.push_back(*pending);
                     pending.reset();
+                } else if (inFlight && inFlight->deferred) {
+                    // The page stops waiting; the deferral stays with the store.
+                    inFlight.reset();
+                    storeWaitsDeferral = true;
+                    forwarded = false;
                 } else if (!inFlight) {
                     forwarded = false;
                 }
@@ -229,6 +335,9 @@ public:
                 }
                 if (saveFailed) {
                     // Not confirmed: the transaction stays open and waits to be forwarded again.
+                    lines.push_back("[IapHandler] IapConfirmProduct " + PRODUCTS[product] +
+                                    " is not confirmed: the page's save did not reach the disk, so its "
+                                    "transaction stays open.");
                     if (isPending) {
                         remains.push_back(*pending);
                         pending.reset();
@@ -249,9 +358,34 @@ public:
             }
             case Act::Save:
             case Act::Delete:
-                saveFailed = step.fault == Fault::Write || step.fault == Fault::Flush;
+                // A failed read counts too: the record is not written over unless it could be kept.
+                saveFailed = step.fault != Fault::None;
+                flushFailed = flushFailed || step.fault == Fault::Flush;
+                if (step.fault == Fault::Read || step.fault == Fault::Write) {
+                    break;
+                }
+                if (saveUnread && saveKnown && save && !save->empty()) {
+                    mustBeKept.push_back(*save);
+                }
+                saveUnread = false;
+                save = step.act == Act::Save ? std::optional(SaveText(step.option)) : std::nullopt;
+                break;
+            case Act::Load:
+                if (step.fault == Fault::Read) {
+                    saveUnread = true;
+                    out.push_back({"GetSaveData", "(null)", -1, std::nullopt});
+                } else {
+                    out.push_back({"GetSaveData", saveKnown ? save.value_or("(null)") : "", -1, std::nullopt,
+                                   !saveKnown});
+                }
                 break;
             case Act::Restart:
+                storeWaitsDeferral = false;
+                // Every save is flushed at once; one that failed may have been lost or written later.
+                saveKnown = saveKnown && !flushFailed;
+                flushFailed = false;
+                saveUnread = false;
+                mustBeKept.clear();
                 ++run;
                 initialized = false;
                 catalogue.clear();
@@ -262,18 +396,47 @@ public:
                 saveFailed = false;
                 break;
         }
+        if (step.refused) {
+            // The page failed the deposits of this step: none was delivered.
+            const auto deposits =
+                std::erase_if(out, [](const Message& m) { return m.key == "IapDepositItem"; });
+            if (deposits > 0) {
+                TakeBack();
+            }
+        }
         return out;
+    }
+
+private:
+    // The deposit that waits for its confirmation goes back to the held open transactions.
+    void TakeBack() {
+        if (pending) {
+            remains.push_back(*pending);
+            pending.reset();
+        }
+        forwarded = false;
+    }
+    // A deferred purchase approved while nobody waits for it: an open transaction, held at once when
+    // the store already answered this run's catalogue request.
+    void Approved(const Deferral& d) {
+        const int id = nextTransaction++;
+        open.push_back({id, d.product, d.option, d.run, d.optionAtRisk});
+        if (initialized) {
+            remains.push_back(id);
+        }
     }
 };
 
 inline std::string Describe(const Step& s) {
-    static const char* ACTS[] = {"Initialize",   "InitializeWithoutGacha",
-                                 "Purchase",     "ConfirmRight",
-                                 "ConfirmWrong", "Forward",
-                                 "Cancel",       "Save",
-                                 "Delete",       "Deliver",
-                                 "Decline",      "Defer",
-                                 "Restart"};
+    static const char* ACTS[] = {"Initialize",      "InitializeWithoutGacha",
+                                 "Purchase",        "ConfirmRight",
+                                 "ConfirmWrong",    "Forward",
+                                 "Cancel",          "Save",
+                                 "Delete",          "Deliver",
+                                 "Decline",         "Defer",
+                                 "Restart",         "NewDocument",
+                                 "Crash",           "Approve",
+                                 "InitializeTwice", "Load"};
     static const char* FAULTS[] = {"", " [read fails]", " [write fails]", " [flush fails]"};
     std::string text = ACTS[static_cast<int>(s.act)];
     if (s.act == Act::Purchase || s.act == Act::ConfirmRight || s.act == Act::ConfirmWrong) {
@@ -285,7 +448,7 @@ inline std::string Describe(const Step& s) {
     if (s.act == Act::Decline) {
         text += " reason " + std::to_string(s.reason) + (s.receipt ? " with receipt" : "");
     }
-    return text + FAULTS[static_cast<int>(s.fault)];
+    return text + FAULTS[static_cast<int>(s.fault)] + (s.refused ? " [page refuses]" : "");
 }
 
 }  // namespace PurchaseModel

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/json.hpp>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -15,9 +17,11 @@
 #include "PurchaseModel.h"
 #include "backends/sim/SimEngine.h"
 #include "client/GameClient.h"
+#include "engine/Json.h"
 #include "purchasing/IapConfig.h"
 #include "purchasing/IapHandler.h"
 #include "purchasing/IapManager.h"
+#include "storage/Game.h"
 #include "support/PageDeliveries.h"
 #include "webview/EnvelopeCodec.h"
 
@@ -46,7 +50,9 @@ public:
 
     // Runs one step and returns what the page received meanwhile.
     std::vector<TestSupport::Delivery> Run(const Step& step, int confirmedProduct) {
+        sim_->log.Clear();
         Arm(step.fault);
+        refusing_ = step.refused;
         switch (step.act) {
             case Act::Initialize:
                 Page("IapInitialize", R"({"productIds":[")" + PRODUCTS[0] + R"(",")" + PRODUCTS[1] +
@@ -71,7 +77,10 @@ public:
                 Page("IapCancelProduct", "");
                 break;
             case Act::Save:
-                Page("SetSaveData", R"({"coins":)" + std::to_string(step.option) + "}");
+                Page("SetSaveData", PurchaseModel::SaveText(step.option));
+                break;
+            case Act::Load:
+                Page("GetSaveData", "");
                 break;
             case Act::Delete:
                 Page("DeleteSaveData", "");
@@ -85,26 +94,73 @@ public:
                     step.receipt ? std::optional<std::string>("receipt") : std::nullopt));
                 break;
             case Act::Defer:
-                sim_->store.Answer(Engine::Sim::SimPurchaseOutcome::Deferred());
+                if (!sim_->store.WaitingIsDeferred()) {
+                    sim_->store.Answer(Engine::Sim::SimPurchaseOutcome::Deferred());
+                }
                 break;
             case Act::Restart:
                 Start();
                 break;
+            case Act::NewDocument:
+                sim_->webViews.Last()->DeliverDocumentStarted();
+                break;
+            case Act::Crash:
+                // The backend tells of the ended process, then of the reloaded page's document.
+                sim_->webViews.Last()->DeliverDocumentStarted();
+                sim_->Step();
+                sim_->webViews.Last()->DeliverDocumentStarted();
+                break;
+            case Act::Approve:
+                sim_->store.ApproveDeferred();
+                break;
+            case Act::InitializeTwice:
+                for (int i = 0; i < 2; ++i) {
+                    Page("IapInitialize", R"({"productIds":[")" + PRODUCTS[0] + R"(",")" + PRODUCTS[1] +
+                                              R"(",")" + PRODUCTS[2] + R"("]})");
+                }
+                break;
         }
         sim_->Step();
+        if (refusing_) {
+            // The page's answer that a deposit failed comes a frame after the deposit.
+            sim_->Step();
+        }
+        refusing_ = false;
         sim_->settings.ClearFailures();
         auto* view = sim_->webViews.Last();
         std::vector<TestSupport::Delivery> received;
         for (size_t i = seen_; view && i < view->Scripts().size(); ++i) {
+            if (refused_.count(view->Scripts()[i])) {
+                continue;
+            }
             if (auto d = TestSupport::DecodeDelivery(view->Scripts()[i])) {
                 received.push_back(*d);
             }
         }
+        refused_.clear();
+        logTexts_ = sim_->log.Texts();
         seen_ = view ? view->Scripts().size() : 0;
         return received;
     }
 
     Engine::Sim::SimStoreState& Store() { return *store_; }
+    // Whether a save text is kept under one of the keys for records that failed to read.
+    bool Keeps(const std::string& text) {
+        const std::string record = Engine::Json::Serialize(Sorvani::MiniGame::Coin::Game::SaveData{text});
+        for (int n = 1; n <= 100; ++n) {
+            const std::string key = n == 1 ? "Config.unreadable" : "Config.unreadable." + std::to_string(n);
+            const auto held = sim_->settings.GetString(key);
+            if (!held) {
+                return false;
+            }
+            if (*held == record) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // The log lines of the latest step.
+    const std::vector<std::string>& LogTexts() const { return logTexts_; }
 
 private:
     void Start() {
@@ -126,6 +182,13 @@ private:
         sim_->Step();
         auto* view = sim_->webViews.Last();
         seen_ = view ? view->Scripts().size() : 0;
+        // While a step is refused, every script the page is given fails there.
+        sim_->webViews.scriptRuns = [this](const std::string& script) {
+            if (refusing_) {
+                refused_.insert(script);
+            }
+            return !refusing_;
+        };
     }
     void Arm(Fault fault) {
         switch (fault) {
@@ -150,6 +213,9 @@ private:
     std::shared_ptr<Engine::Sim::SimStoreState> store_ = std::make_shared<Engine::Sim::SimStoreState>();
     std::unique_ptr<Engine::Sim::SimEngine> sim_;
     size_t seen_ = 0;
+    bool refusing_ = false;
+    std::set<std::string> refused_;
+    std::vector<std::string> logTexts_;
 };
 
 // Runs the steps on a fresh shell and the model side by side; the first difference, or nothing.
@@ -182,10 +248,22 @@ std::optional<std::string> Diverges(const std::vector<Step>& steps) {
                        want.value;
             }
             if (want.key == "IapInitializeFinished") {
+                std::vector<std::string> listed;
+                const boost::json::value finished = boost::json::parse(got.value);
+                for (const auto& info : finished.at("productInfos").as_array()) {
+                    listed.emplace_back(info.at("productId").as_string());
+                }
+                std::vector<std::string> catalogue;
+                for (int product : want.catalogue) {
+                    catalogue.push_back(PRODUCTS[product]);
+                }
+                if (listed != catalogue) {
+                    return at.str() + "the catalogue " + got.value + " is not the one asked for";
+                }
                 continue;
             }
             if (want.key != "IapDepositItem") {
-                if (got.value != want.value) {
+                if (got.value != want.value && !want.anyOption) {
                     return at.str() + got.key + " " + got.value + ", the model " + want.value;
                 }
                 continue;
@@ -211,12 +289,29 @@ std::optional<std::string> Diverges(const std::vector<Step>& steps) {
             } else if (bound->second != transaction) {
                 return at.str() + "deposit of transaction " + transaction + ", the model " + bound->second;
             }
+            // The receipt is the store's, passed through unchanged.
+            const auto paid = std::find_if(
+                world.Store().open.begin(), world.Store().open.end(),
+                [&](const Engine::Sim::SimTransaction& t) { return t.transactionID == transaction; });
+            if (paid == world.Store().open.end() || deposit.at("receipt").as_string() != paid->receipt) {
+                return at.str() + "deposit of " + transaction + " with a receipt that is not the store's";
+            }
             const auto& option = deposit.at("option");
             const std::optional<std::string> gotOption =
                 option.is_null() ? std::nullopt : std::optional(std::string(option.as_string()));
             if (gotOption != want.option && !want.anyOption) {
                 return at.str() + "deposit of " + transaction + " with option " + gotOption.value_or("null") +
                        ", the model " + want.option.value_or("null");
+            }
+        }
+        for (const auto& kept : model.mustBeKept) {
+            if (!world.Keeps(kept)) {
+                return at.str() + "the save " + kept + " that failed to read was written over unkept";
+            }
+        }
+        for (const auto& line : model.lines) {
+            if (std::find(world.LogTexts().begin(), world.LogTexts().end(), line) == world.LogTexts().end()) {
+                return at.str() + "the log lacks the line " + line;
             }
         }
         // The store's side: exactly the model's open transactions, and only confirmed ones closed.
@@ -249,24 +344,83 @@ std::optional<std::string> Diverges(const std::vector<Step>& steps) {
     return std::nullopt;
 }
 
-// A random conversation: mostly the steps a page and a store take, with faults and restarts among them.
+// A random conversation: the steps a page and a store take, with faults, restarts and new documents
+// among them. Single steps are mixed with short runs that leave transactions open beside each other
+// (a deferral the page stops waiting for, then another purchase; a restart whose catalogue leaves a
+// held product out; a deposit left unconfirmed), so that open transactions pile up and are forwarded
+// while several are held.
 std::vector<Step> RandomSteps(std::mt19937& random, size_t length) {
     std::vector<Step> steps;
-    std::discrete_distribution<int> acts({3, 3, 9, 3, 1, 3, 1, 2, 1, 7, 2, 1, 4});
+    // Initialize, InitializeWithoutGacha, Purchase, ConfirmRight, ConfirmWrong, Forward, Cancel, Save,
+    // Delete, Deliver, Decline, Defer, Restart, NewDocument, Crash, Approve, InitializeTwice, Load.
+    std::discrete_distribution<int> acts({3, 1, 9, 3, 1, 4, 2, 2, 1, 7, 1, 2, 3, 3, 1, 2, 1, 2});
+    std::discrete_distribution<int> runs({8, 4, 4, 4, 1});
     std::uniform_int_distribution<int> product(0, 2);
     std::uniform_int_distribution<int> option(1, 99);
     std::uniform_int_distribution<int> reason(0, PurchaseModel::REASONS - 1);
     std::discrete_distribution<int> fault({12, 1, 1, 1});
-    for (size_t i = 0; i < length; ++i) {
+    std::discrete_distribution<int> refused({11, 1});
+    auto add = [&](Act act, std::optional<int> of = std::nullopt) {
         Step step;
-        step.act = static_cast<Act>(acts(random));
-        step.product = product(random);
+        step.act = act;
+        step.product = of.value_or(product(random));
         step.option = option(random);
         step.reason = reason(random);
         step.receipt = random() % 2 == 0;
         step.fault = static_cast<Fault>(fault(random));
+        step.refused = refused(random) == 1;
         steps.push_back(step);
+    };
+    // Most conversations begin as a page does, with its catalogue.
+    if (random() % 10 != 0) {
+        add(Act::Initialize);
     }
+    while (steps.size() < length) {
+        switch (runs(random)) {
+            case 0:
+                add(static_cast<Act>(acts(random)));
+                break;
+            case 1: {
+                // Half of them buy the deferred product again and see its approval come first.
+                const int deferred = product(random);
+                const bool again = random() % 2 == 0;
+                add(Act::Purchase, deferred);
+                add(Act::Defer);
+                add(random() % 2 == 0 ? Act::Cancel : Act::NewDocument);
+                add(Act::Purchase, again ? std::optional(deferred) : std::nullopt);
+                add(again ? Act::Approve : Act::Deliver);
+                // The store may then fail the purchase, handing back the open transaction just approved.
+                add(again ? (random() % 2 == 0 ? Act::Deliver : Act::Decline) : Act::Approve);
+                // What a page does next, now and then: takes what is held, in turn.
+                if (random() % 2 == 0) {
+                    add(Act::Forward);
+                    add(Act::ConfirmRight);
+                    add(Act::Purchase);
+                }
+                break;
+            }
+            case 2:
+                add(Act::Restart);
+                add(random() % 2 == 0 ? Act::InitializeWithoutGacha : Act::InitializeTwice);
+                add(Act::Purchase, 1 + static_cast<int>(random() % 2));
+                add(Act::Deliver);
+                break;
+            case 4:
+                // A save that fails to read, answered as none, and the page's fresh start written.
+                add(Act::Save);
+                add(Act::Load);
+                steps.back().fault = Fault::Read;
+                add(Act::Save);
+                add(Act::Load);
+                break;
+            case 3:
+                add(Act::Purchase);
+                add(Act::Deliver);
+                add(random() % 3 == 0 ? Act::Crash : random() % 2 == 0 ? Act::NewDocument : Act::Restart);
+                break;
+        }
+    }
+    steps.resize(length);
     return steps;
 }
 
@@ -309,11 +463,31 @@ TEST(PurchaseModel, RandomConversationsMatchTheModel) {
     const unsigned firstSeed = seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : 1;
     std::uniform_int_distribution<size_t> length(1, 40);
     size_t steps = 0;
+    // How far the sequences reach: the most open transactions at once, and forwards made while
+    // several were held.
+    size_t reachedTwo = 0;
+    size_t reachedThree = 0;
+    size_t forwardedAmongSeveral = 0;
     for (size_t n = 0; n < sequences; ++n) {
         const unsigned seed = firstSeed + static_cast<unsigned>(n);
         std::mt19937 random(seed);
         const auto sequence = RandomSteps(random, length(random));
         steps += sequence.size();
+        {
+            Model reach;
+            size_t most = 0;
+            bool forwardAmongSeveral = false;
+            for (const auto& step : sequence) {
+                if (step.act == Act::Forward && reach.remains.size() >= 2) {
+                    forwardAmongSeveral = true;
+                }
+                reach.Apply(step);
+                most = std::max(most, reach.open.size());
+            }
+            reachedTwo += most >= 2;
+            reachedThree += most >= 3;
+            forwardedAmongSeveral += forwardAmongSeveral;
+        }
         if (auto failure = Diverges(sequence)) {
             const auto shortest = Shrink(sequence);
             std::ostringstream account;
@@ -329,6 +503,17 @@ TEST(PurchaseModel, RandomConversationsMatchTheModel) {
     }
     RecordProperty("sequences", static_cast<int>(sequences));
     RecordProperty("steps", static_cast<int>(steps));
+    RecordProperty("reached_two_open", static_cast<int>(reachedTwo));
+    RecordProperty("reached_three_open", static_cast<int>(reachedThree));
+    RecordProperty("forwarded_among_several", static_cast<int>(forwardedAmongSeveral));
+    std::printf(
+        "%zu sequences: %zu reach two open transactions, %zu three; %zu forward while several "
+        "are held\n",
+        sequences, reachedTwo, reachedThree, forwardedAmongSeveral);
+    // The generator must keep building queues, or the model stops judging them.
+    EXPECT_GE(reachedTwo * 5, sequences);
+    EXPECT_GT(reachedThree, 0u);
+    EXPECT_GT(forwardedAmongSeveral, 0u);
 }
 
 // The conversations, shrunk, in which the model found the shell's faults, and one that the random
@@ -383,6 +568,108 @@ TEST(PurchaseModel, TheConversationsOfTheFaultsFound) {
           {A::Forward},
           confirm,
           {A::Purchase, 2, 9}}},
+        {"a reload between deposit and confirm",
+         {{A::Initialize},
+          {A::Purchase, 0, 3},
+          {A::Deliver},
+          {A::NewDocument},
+          {A::Purchase, 0, 4},
+          {A::Forward},
+          confirm,
+          {A::Purchase, 0, 5},
+          {A::Deliver},
+          confirm}},
+        {"a crash of the page between deposit and confirm",
+         {{A::Initialize},
+          {A::Purchase, 1, 3},
+          {A::Deliver},
+          {A::Crash},
+          {A::Purchase, 0, 4},
+          {A::Forward},
+          confirm}},
+        {"a deposit the page refused",
+         {{A::Initialize},
+          {A::Purchase, 2, 1},
+          {A::Deliver, 0, 0, 0, false, Fault::None, true},
+          {A::Purchase, 1, 2},
+          {A::Forward},
+          confirm}},
+        {"a reload while the store still answers",
+         {{A::Initialize},
+          {A::Purchase, 0, 6},
+          {A::NewDocument},
+          {A::Purchase, 1, 7},
+          {A::Deliver},
+          {A::Purchase, 1, 7},
+          {A::Forward},
+          confirm}},
+        {"a deferred purchase cancelled, another bought, then the deferred one approved",
+         {{A::Initialize},
+          {A::Purchase, 0, 1},
+          {A::Defer},
+          {A::Cancel},
+          {A::Purchase, 1, 2},
+          {A::Deliver},
+          confirm,
+          {A::Approve},
+          {A::Purchase, 2, 3},
+          {A::Forward},
+          confirm}},
+        {"a deferred purchase approved after a restart",
+         {{A::Initialize},
+          {A::Purchase, 0, 11},
+          {A::Defer},
+          {A::Restart},
+          {A::Initialize},
+          {A::Approve},
+          {A::Purchase, 0, 12},
+          {A::Forward},
+          confirm}},
+        {"the approval of a deferral while its product is bought again",
+         {{A::Initialize},
+          {A::Purchase, 0, 1},
+          {A::Defer},
+          {A::NewDocument},
+          {A::Purchase, 0, 9},
+          {A::Approve},
+          {A::Deliver},
+          confirm,
+          {A::Purchase, 0, 3},
+          {A::Forward},
+          confirm}},
+        {"two catalogue requests in one frame after a restart",
+         {{A::Initialize},
+          {A::Purchase, 1, 32},
+          {A::Deliver},
+          {A::Restart},
+          {A::InitializeTwice},
+          {A::Forward},
+          confirm,
+          {A::Purchase, 1, 7},
+          {A::Deliver}}},
+        {"a failure that hands back a transaction held already",
+         {{A::Initialize},
+          {A::Purchase, 0, 1},
+          {A::Defer},
+          {A::Cancel},
+          {A::Purchase, 0, 2},
+          {A::Approve},
+          {A::Decline, 0, 0, 5, true},
+          {A::Forward},
+          confirm,
+          {A::Purchase, 0, 3}}},
+        {"a confirm while another deposit's option is held in memory alone",
+         {{A::Initialize},
+          {A::Purchase, 1, 33},
+          {A::Defer, 0, 0, 0, false, Fault::Write},
+          {A::NewDocument},
+          {A::Purchase, 0, 18},
+          {A::Deliver},
+          {A::Approve},
+          confirm,
+          {A::Forward}}},
+        {"a save written over after its read failed",
+         {{A::Save, 0, 5}, {A::Load, 0, 0, 0, false, Fault::Read}, {A::Save, 0, 6}, {A::Load}}},
     };
     for (const auto& [name, steps] : rows) {
         EXPECT_EQ(Diverges(steps), std::nullopt) << name;

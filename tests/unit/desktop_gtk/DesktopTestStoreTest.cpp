@@ -66,7 +66,7 @@ struct DesktopTestStoreTest : ::testing::Test {
     Sim::SimEngine engine;
 };
 
-TEST_F(DesktopTestStoreTest, SellsTheCatalogueAndIdentifiersItDoesNotList) {
+TEST_F(DesktopTestStoreTest, SellsOnlyWhatTheCatalogueLists) {
     auto store = Open();
     Listener listener;
     Initialize(*store, listener, {"a.gacha", "a.closed", "page.own"});
@@ -75,10 +75,67 @@ TEST_F(DesktopTestStoreTest, SellsTheCatalogueAndIdentifiersItDoesNotList) {
     EXPECT_EQ(products[0].metadata.localizedTitle, "Gacha");
     EXPECT_EQ(products[0].metadata.localizedPriceString, "$1.99");
     EXPECT_DOUBLE_EQ(products[0].metadata.localizedPrice, 1.99);
+    EXPECT_TRUE(products[0].availableToPurchase);
+    // Listed unavailable and refused: an entry marked so, and an identifier the catalogue lacks.
+    for (const auto* id : {"a.closed", "page.own"}) {
+        listener.failures.clear();
+        listener.controller->InitiatePurchase(id);
+        engine.Step();
+        EXPECT_EQ(listener.failures, std::vector<std::string>{"ProductUnavailable"}) << id;
+    }
     EXPECT_FALSE(products[1].availableToPurchase);
-    EXPECT_TRUE(products[2].availableToPurchase);
-    EXPECT_EQ(products[2].metadata.localizedTitle, "Test page.own");
-    EXPECT_EQ(products[2].metadata.isoCurrencyCode, "USD");
+    EXPECT_FALSE(products[2].availableToPurchase);
+    EXPECT_EQ(products[2].metadata.localizedTitle, "");
+    EXPECT_TRUE(listener.deliveries.empty());
+}
+
+TEST_F(DesktopTestStoreTest, ACatalogueRequestWithNothingForSaleFailsAsAStoreFailsIt) {
+    for (const std::vector<std::string>& ids :
+         {std::vector<std::string>{"a.closed"}, std::vector<std::string>{"page.own", "a.closed"}}) {
+        auto store = Open();
+        Listener listener;
+        ConfigurationBuilder builder(store->StandardModule());
+        for (const auto& id : ids) {
+            builder.AddProduct(id, ProductType::Consumable);
+        }
+        store->Initialize(listener, builder);
+        engine.Step();
+        EXPECT_EQ(listener.controller, nullptr);
+        EXPECT_EQ(listener.failures, std::vector<std::string>{"init: NoProductsAvailable"});
+    }
+}
+
+TEST_F(DesktopTestStoreTest, ADeferredPurchaseIsKeptWithItsTimeAndApprovedAfterARestart) {
+    std::string deferredTransaction;
+    {
+        auto store = Open({*StoreAnswer::Parse("defer:300ms")});
+        Listener listener;
+        Initialize(*store, listener, {"a.gacha"});
+        store->SetDeferredListener([&](const StoreProduct& p) { deferredTransaction = p.transactionID; });
+        listener.controller->InitiatePurchase("a.gacha");
+        engine.Step();
+        ASSERT_FALSE(deferredTransaction.empty());
+        EXPECT_TRUE(listener.deliveries.empty());
+        // Stopped before the approval.
+    }
+    {
+        // Started again before it is due: nothing is open yet, and the deferral is still kept.
+        auto store = Open();
+        Listener listener;
+        Initialize(*store, listener, {"a.gacha"});
+        EXPECT_TRUE(listener.deliveries.empty());
+        TestStoreRecords records(folder);
+        ASSERT_EQ(records.Deferred().size(), 1u);
+        EXPECT_EQ(records.Deferred()[0].transaction.transactionId, deferredTransaction);
+    }
+    usleep(350 * 1000);
+    auto store = Open();
+    Listener listener;
+    Initialize(*store, listener, {"a.gacha"});
+    ASSERT_EQ(listener.deliveries.size(), 1u);
+    EXPECT_EQ(listener.deliveries[0].transactionID, deferredTransaction);
+    EXPECT_TRUE(listener.deliveries[0].hasReceipt());
+    EXPECT_TRUE(TestStoreRecords(folder).Deferred().empty());
 }
 
 TEST_F(DesktopTestStoreTest, AnOpenTransactionIsDeliveredAgainAfterARestartUntilConfirmed) {
@@ -176,7 +233,12 @@ TEST(StoreAnswerTest, ParsesTheAnswersAndEveryFailureReason) {
         EXPECT_EQ(parsed->kind, StoreAnswer::Kind::Fail);
         EXPECT_EQ(parsed->reason, reason);
     }
-    for (const char* bad : {"", "Approve", "yes", "paymentdeclined"}) {
+    EXPECT_EQ(StoreAnswer::Parse("defer")->approveAfterMs, StoreAnswer::DEFAULT_APPROVAL_MS);
+    EXPECT_EQ(StoreAnswer::Parse("defer:5s")->approveAfterMs, 5000);
+    EXPECT_EQ(StoreAnswer::Parse("defer:250ms")->approveAfterMs, 250);
+    EXPECT_EQ(StoreAnswer::Parse("defer:0s")->approveAfterMs, 0);
+    for (const char* bad : {"", "Approve", "yes", "paymentdeclined", "defer:", "defer:5", "defer:-1s",
+                            "defer:s", "defer:1.5s", "defer:86401s", "defer:5m"}) {
         EXPECT_FALSE(StoreAnswer::Parse(bad).has_value()) << bad;
     }
 }

@@ -90,6 +90,64 @@ TEST_F(SaveDataTest, StoreFailuresBecomeErrorLines) {
     EXPECT_EQ(sim.log.Texts(), std::vector<std::string>{"SaveData.Get failed. Key: AdjustSaveData"});
 }
 
+// A record that failed to read is answered as none, and a page then writes a fresh start over it: its
+// text is kept first, under a key named in an error line, whichever way the read failed.
+TEST(SaveDataKeepTest, ARecordThatFailedToReadIsKeptBeforeItIsOverwritten) {
+    const std::string progress = R"({"json":"{\"coins\":900}"})";
+    struct Case {
+        const char* name;
+        std::string stored;
+        bool failRead;
+        bool deleted;  // DeleteSaveData in place of a new save
+    };
+    const Case cases[] = {
+        {"text that is no record", "{\"json\":", false, false},
+        {"a read that failed", progress, true, false},
+        {"a read that failed, then deleted", progress, true, true},
+    };
+    for (const auto& c : cases) {
+        SimEngine run;
+        run.settings.SetString("Config", c.stored);
+        if (c.failRead) {
+            run.settings.FailNextRead();
+        }
+        EXPECT_FALSE(SaveData::Get<std::optional<Game::SaveData>>(Key::Config, std::nullopt).has_value())
+            << c.name;
+        if (c.deleted) {
+            SaveData::Delete(Key::Config);
+        } else {
+            EXPECT_TRUE(SaveData::Set(Key::Config, Game::SaveData{"fresh"})) << c.name;
+        }
+        EXPECT_EQ(run.settings.GetString("Config.unreadable"), c.stored) << c.name;
+        EXPECT_EQ(SaveData::KeptUnreadableKey(Key::Config), "Config.unreadable") << c.name;
+        EXPECT_EQ(run.log.Texts().back(),
+                  "SaveData: the record under Config could not be read; its text is kept under "
+                  "Config.unreadable before it is overwritten")
+            << c.name;
+        // Kept once: the next write goes over the fresh record alone.
+        SaveData::Set(Key::Config, Game::SaveData{"later"});
+        EXPECT_FALSE(run.settings.GetString("Config.unreadable.2").has_value()) << c.name;
+    }
+}
+
+TEST_F(SaveDataTest, AnotherUnreadableRecordIsKeptBesideTheFirstAndAFailedKeepWritesNothing) {
+    sim.settings.SetString("Config", "one");
+    SaveData::Set(Key::Config, Game::SaveData{"a"});
+    sim.settings.SetString("Config", "two");
+    SaveData::Set(Key::Config, Game::SaveData{"b"});
+    EXPECT_EQ(Stored("Config.unreadable"), "one");
+    EXPECT_EQ(Stored("Config.unreadable.2"), "two");
+    // The text cannot be read to be kept: the record is not overwritten, and the caller hears so.
+    sim.settings.SetString("Config", "three");
+    sim.settings.FailNextRead();
+    EXPECT_FALSE(SaveData::Get<std::optional<Game::SaveData>>(Key::Config, std::nullopt).has_value());
+    sim.settings.FailNextRead();
+    EXPECT_FALSE(SaveData::Set(Key::Config, Game::SaveData{"c"}));
+    EXPECT_EQ(Stored("Config"), "three");
+    EXPECT_EQ(sim.log.Texts().back(),
+              "SaveData: the record under Config cannot be read, so it is not overwritten");
+}
+
 TEST_F(SaveDataTest, DeleteWriteAndDeleteAllLetFailuresThrough) {
     sim.settings.FailNextWrite();
     EXPECT_THROW(SaveData::Delete(Key::Config), Engine::SettingsError);

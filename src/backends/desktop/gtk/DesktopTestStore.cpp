@@ -18,7 +18,34 @@ constexpr PurchaseFailureReason ALL_REASONS[] = {
     PurchaseFailureReason::UserCancelled,         PurchaseFailureReason::PaymentDeclined,
     PurchaseFailureReason::DuplicateTransaction,  PurchaseFailureReason::Unknown,
 };
-constexpr guint DEFERRED_APPROVAL_MS = 2000;
+// The longest scripted wait for an approval: a day.
+constexpr std::int64_t MAX_APPROVAL_MS = 24LL * 60 * 60 * 1000;
+
+// "5s" or "500ms" as milliseconds; none for any other text or a wait beyond a day.
+std::optional<std::int64_t> ParseWait(std::string_view text) {
+    std::int64_t scale = 0;
+    if (text.ends_with("ms")) {
+        scale = 1;
+        text.remove_suffix(2);
+    } else if (text.ends_with("s")) {
+        scale = 1000;
+        text.remove_suffix(1);
+    } else {
+        return std::nullopt;
+    }
+    if (text.empty() || text.size() > 9) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    value *= scale;
+    return value <= MAX_APPROVAL_MS ? std::optional(value) : std::nullopt;
+}
 
 // A fault-injection seam of the test store, for the crash tests: COIN_TEST_STORE_CRASH_AT=delivered
 // kills the process once a new transaction is recorded and before anyone hears of it, and
@@ -41,6 +68,13 @@ std::optional<StoreAnswer> StoreAnswer::Parse(const std::string& text) {
     }
     if (text == "defer") {
         return StoreAnswer{Kind::Defer, PurchaseFailureReason::Unknown};
+    }
+    if (text.starts_with("defer:")) {
+        auto wait = ParseWait(std::string_view(text).substr(6));
+        if (!wait) {
+            return std::nullopt;
+        }
+        return StoreAnswer{Kind::Defer, PurchaseFailureReason::Unknown, *wait};
     }
     for (auto reason : ALL_REASONS) {
         if (text == ToString(reason)) {
@@ -116,9 +150,8 @@ StoreProduct DesktopTestStore::EntryFor(const ProductDefinition& definition) con
             return product;
         }
     }
-    product.availableToPurchase = true;
-    product.metadata = {"Test " + definition.id, "A test product of the desktop store.", "$0.99", "USD",
-                        0.99};
+    // Not in the catalogue: listed, as stores list what they do not sell, and refused.
+    product.availableToPurchase = false;
     return product;
 }
 
@@ -134,9 +167,26 @@ void DesktopTestStore::InitializeImpl(const InitializeRequest& request) {
         std::vector<StoreProduct> catalogue;
         for (const auto& definition : products) {
             catalogue.push_back(EntryFor(definition));
+            if (!catalogue.back().availableToPurchase) {
+                Log::Info("test store: " + definition.id +
+                          (std::any_of(items_.begin(), items_.end(),
+                                       [&](const TestStoreItem& item) { return item.id == definition.id; })
+                               ? " is listed as not available; it is refused"
+                               : " is not in the catalogue; it is listed as not available and refused"));
+            }
         }
         std::vector<StoreProduct> open;
+        std::vector<TestStoreDeferral> waiting;
         try {
+            // Deferrals whose time came while the shell was not running are approved before the
+            // open transactions are read, so they are delivered with them.
+            for (const auto& deferral : records->Deferred()) {
+                if (deferral.approveAtMillis <= TestStoreRecords::NowMillis()) {
+                    records->Approve(deferral.transaction.transactionId);
+                } else {
+                    waiting.push_back(deferral);
+                }
+            }
             for (const auto& transaction : records->Open()) {
                 StoreProduct delivery =
                     EntryFor({transaction.productId, transaction.productId, ProductType::Consumable});
@@ -156,6 +206,9 @@ void DesktopTestStore::InitializeImpl(const InitializeRequest& request) {
             return;
         }
         ReportInitialized(std::move(catalogue), open);
+        for (const auto& deferral : waiting) {
+            ScheduleApproval(deferral);
+        }
     });
 }
 
@@ -183,27 +236,77 @@ void DesktopTestStore::Answer(const StoreProduct& product, const StoreAnswer& an
                                      ? StoreSpecificPurchaseErrorCode::PaymentCancelled
                                      : StoreSpecificPurchaseErrorCode::Unknown);
             return;
-        case StoreAnswer::Kind::Defer: {
-            // As with a purchase waiting for approval: reported deferred, approved a little later.
-            ReportDeferred(product);
-            struct Pending {
-                std::weak_ptr<bool> alive;
-                DesktopTestStore* store;
-                StoreProduct product;
-            };
-            g_timeout_add_full(
-                G_PRIORITY_DEFAULT, DEFERRED_APPROVAL_MS,
-                [](gpointer data) -> gboolean {
-                    auto* pending = static_cast<Pending*>(data);
-                    if (!pending->alive.expired() && Runtime::Current()) {
-                        pending->store->Deliver(pending->product);
-                    }
-                    return G_SOURCE_REMOVE;
-                },
-                new Pending{alive_, this, product},
-                [](gpointer data) { delete static_cast<Pending*>(data); });
+        case StoreAnswer::Kind::Defer:
+            Defer(product, answer.approveAfterMs);
+            return;
+    }
+}
+
+void DesktopTestStore::Defer(const StoreProduct& product, std::int64_t approveAfterMs) {
+    // As with a purchase waiting for someone's approval: reported deferred now, approved later, also
+    // after a restart, as the deferral is kept with its time.
+    TestStoreRecords* records = Records();
+    try {
+        if (!records) {
+            throw TestStoreError(*recordsError_);
+        }
+        const TestStoreDeferral deferral{
+            records->AddDeferred(product.definition.id, TestStoreRecords::NowMillis() + approveAfterMs),
+            TestStoreRecords::NowMillis() + approveAfterMs};
+        StoreProduct deferred = product;
+        deferred.transactionID = deferral.transaction.transactionId;
+        ReportDeferred(deferred);
+        ScheduleApproval(deferral);
+    } catch (const TestStoreError& error) {
+        Log::Error(error.what());
+        ReportPurchaseFailed(product, PurchaseFailureReason::Unknown, error.what(),
+                             StoreSpecificPurchaseErrorCode::Unknown);
+    }
+}
+
+void DesktopTestStore::ScheduleApproval(const TestStoreDeferral& deferral) {
+    if (!scheduledApprovals_.insert(deferral.transaction.transactionId).second) {
+        return;
+    }
+    struct Pending {
+        std::weak_ptr<bool> alive;
+        DesktopTestStore* store;
+        std::string transactionId;
+    };
+    const std::int64_t wait =
+        std::max<std::int64_t>(0, deferral.approveAtMillis - TestStoreRecords::NowMillis());
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(wait),
+        [](gpointer data) -> gboolean {
+            auto* pending = static_cast<Pending*>(data);
+            if (!pending->alive.expired() && Runtime::Current()) {
+                pending->store->Approve(pending->transactionId);
+            }
+            return G_SOURCE_REMOVE;
+        },
+        new Pending{alive_, this, deferral.transaction.transactionId},
+        [](gpointer data) { delete static_cast<Pending*>(data); });
+}
+
+void DesktopTestStore::Approve(const std::string& transactionId) {
+    TestStoreRecords* records = Records();
+    try {
+        std::optional<TestStoreTransaction> approved;
+        for (const auto& deferral : records ? records->Deferred() : std::vector<TestStoreDeferral>{}) {
+            if (deferral.transaction.transactionId == transactionId) {
+                approved = deferral.transaction;
+            }
+        }
+        if (!approved || !records->Approve(transactionId)) {
             return;
         }
+        Log::Info("test store: the deferred purchase " + transactionId + " is approved");
+        StoreProduct delivery = EntryFor({approved->productId, approved->productId, ProductType::Consumable});
+        delivery.transactionID = approved->transactionId;
+        delivery.receipt = approved->receipt;
+        ReportApproved(delivery);
+    } catch (const TestStoreError& error) {
+        Log::Error(error.what());
     }
 }
 

@@ -2,9 +2,11 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,10 +19,16 @@ namespace Engine::Desktop {
 // A scripted answer to a purchase, for runs without anyone at the screen.
 struct StoreAnswer {
     enum class Kind { Approve, Fail, Defer };
+    // How long a deferred purchase waits for its approval unless the answer says.
+    static constexpr std::int64_t DEFAULT_APPROVAL_MS = 2000;
     Kind kind = Kind::Approve;
     PurchaseFailureReason reason = PurchaseFailureReason::UserCancelled;
+    // For a deferral: the wait until the purchase is approved.
+    std::int64_t approveAfterMs = DEFAULT_APPROVAL_MS;
 
-    // "approve", "cancel", "defer" or the name of a failure reason; none for any other text.
+    // "approve", "cancel", "defer" (approved two seconds later), "defer:<N>s" or "defer:<N>ms"
+    // (approved after that wait, up to a day), or the name of a failure reason; none for any other
+    // text.
     static std::optional<StoreAnswer> Parse(const std::string& text);
     // Answers separated by commas ("approve,PaymentDeclined,approve"); none when the text is empty
     // or any of its answers is not one.
@@ -29,8 +37,10 @@ struct StoreAnswer {
 
 // The store of the desktop: no payments, the catalogue from the configuration, and transactions
 // kept in SQLite in the data folder, open until confirmed and delivered again at every
-// initialisation. Identifiers that the app asks for and the configuration does not list are sold
-// too, with generated texts, so that any page can be tried. How a purchase is answered follows the
+// initialisation. It sells only what the catalogue lists: an identifier the app asks for and the
+// catalogue does not list is answered as a product that is not available for purchase, as a real store
+// answers one it does not sell. A deferred purchase is kept in the same file with the time it is to
+// be approved, so that its approval comes also after a restart. How a purchase is answered follows the
 // test-store mode (at once, a Buy/Cancel dialog, or a dialog offering every failure reason) unless
 // scripted answers are given: then the n-th purchase the store starts takes the n-th answer, and the
 // last answer stays for every purchase after it.
@@ -60,12 +70,17 @@ private:
     void Answer(const StoreProduct& product, const StoreAnswer& answer);
     void Deliver(const StoreProduct& product);
     void AskUser(const StoreProduct& product, bool offerFailures);
+    void Defer(const StoreProduct& product, std::int64_t approveAfterMs);
+    // Approves the deferred purchase when its time comes (at once when it is due); once per run.
+    void ScheduleApproval(const TestStoreDeferral& deferral);
+    void Approve(const std::string& transactionId);
     TestStoreRecords* Records();
 
     std::filesystem::path dataFolder_;
     std::vector<TestStoreItem> items_;
     std::vector<StoreAnswer> answers_;
     std::size_t answered_ = 0;
+    std::set<std::string> scheduledApprovals_;
     TestStoreMode mode_ = TestStoreMode::Default;
     std::unique_ptr<TestStoreRecords> records_;
     std::optional<std::string> recordsError_;

@@ -422,6 +422,12 @@ void WebKitWebViewBackend::OnEvaluated(GObject* source, GAsyncResult* result, gp
     }
 }
 
+void WebKitWebViewBackend::NoticeNewDocument() {
+    if (const auto& started = owner_.Callbacks().onDocumentStarted) {
+        started();
+    }
+}
+
 void WebKitWebViewBackend::OnScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer self) {
     auto* backend = static_cast<WebKitWebViewBackend*>(self);
     // Only the bridge world's script reaches the handler, and only in a trusted top-frame document;
@@ -486,6 +492,7 @@ void WebKitWebViewBackend::ReadHandOver(std::string_view url, std::string_view r
 
 void WebKitWebViewBackend::OnDocumentCommitted() {
     scriptRefusalLogged_ = false;
+    NoticeNewDocument();
 }
 
 void WebKitWebViewBackend::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
@@ -567,6 +574,7 @@ void WebKitWebViewBackend::OnWebProcessTerminated(WebKitWebView* view,
                       : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
                                                                            : "was terminated";
     Log::Error(std::string("WebView: the web content process ") + why + "; reloading the page");
+    backend->NoticeNewDocument();
     if (!backend->lastUrl_.empty()) {
         webkit_web_view_load_uri(view, backend->lastUrl_.c_str());
     }

@@ -70,6 +70,8 @@ private:
                                        gpointer self);
     static void OnCookies(GObject* source, GAsyncResult* result, gpointer life);
     static void OnEvaluated(GObject* source, GAsyncResult* result, gpointer evaluation);
+    // Tells the owner that the top frame's document was replaced.
+    void NoticeNewDocument();
 
     std::string CurrentUri() const;
     // Replaces the bridge's scripts with ones injected only into documents the owner trusts, and the
