@@ -79,6 +79,7 @@ private:
     static gboolean OnFrameCheck(GSource* source);
     static gboolean OnFrameDispatch(GSource* source, GSourceFunc, gpointer);
     static gboolean OnExitTimer(gpointer self);
+    static gboolean OnFlushRetry(gpointer self);
     static void OnPainted(GObject* view, GAsyncResult* result, gpointer kept);
     static gboolean OnCloseRequest(GtkWindow* window, gpointer self);
     static void OnSurfaceState(GObject* surface, GParamSpec*, gpointer self);
@@ -108,6 +109,8 @@ private:
     guint64 frameIteration_ = 0;
     bool woken_ = false;
     guint exitTimer_ = 0;
+    // Tries a failed flush of the stored settings again once a second until one succeeds.
+    guint flushRetry_ = 0;
     gint64 exitDue_ = 0;
     enum class Capture { Waiting, Painting, Ready };
     Capture capture_ = Capture::Waiting;
