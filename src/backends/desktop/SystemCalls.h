@@ -22,6 +22,7 @@ public:
     virtual int Rename(const char* from, const char* to);
     virtual int Unlink(const char* path);
     virtual int Stat(const char* path, struct stat* info);
+    virtual int Fstat(int fd, struct stat* info);
     virtual int Statvfs(const char* path, struct statvfs* info);
 
     // The calls of the system itself.
