@@ -48,9 +48,10 @@ std::string LocalGeneralDateTime(Engine::Platform& platform) {
     return platform.GetCulture().FormatGeneralDateTime(platform.GetDevice().LocalTime());
 }
 
-// Seconds between failed fetches of the packaged files: doubled after each, up to the last.
-constexpr float FIRST_RETRY_SECONDS = 1;
-constexpr float LAST_RETRY_SECONDS = 30;
+// Seconds between failed fetches of the packaged files, and between failed loads of a web address:
+// doubled after each, up to the last.
+constexpr float FIRST_RETRY_SECONDS = WebViewClient::FIRST_RETRY_SECONDS;
+constexpr float LAST_RETRY_SECONDS = WebViewClient::LAST_RETRY_SECONDS;
 
 std::vector<std::uint8_t> ReadFile(const Engine::Device& device, const std::string& path) {
     std::error_code error;
@@ -112,7 +113,8 @@ Engine::Routine WebViewClient::Run() {
     Engine::Log::Info("LoadURL: " + url);
 
     if (url.starts_with("http")) {
-        view.LoadURL(ReplaceAll(url, " ", "%20"));
+        webAddress_ = ReplaceAll(url, " ", "%20");
+        LoadWebAddress();
         co_return;
     }
 
@@ -196,6 +198,49 @@ Engine::Routine WebViewClient::Run() {
     }
 }
 
+void WebViewClient::LoadWebAddress() {
+    auto* view = webViewObject_.Get();
+    if (!view) {
+        return;
+    }
+    webLoading_ = true;
+    httpError_.clear();
+    view->LoadURL(webAddress_);
+    if (loadTimeoutSeconds > 0) {
+        StartCoroutine(WatchLoad(++webAttempt_));
+    }
+}
+
+Engine::Routine WebViewClient::WatchLoad(std::uint64_t attempt) {
+    co_await Engine::WaitForSecondsRealtime{loadTimeoutSeconds};
+    // A server that accepts and sends nothing would leave the load, and the player, waiting for ever.
+    if (attempt == webAttempt_ && webLoading_) {
+        webLoading_ = false;
+        ReportLoadFailure(
+            Engine::Format("no answer within {0} s", std::to_string(static_cast<int>(loadTimeoutSeconds))));
+    }
+}
+
+void WebViewClient::RetryWebAddress() {
+    if (webAddress_.empty() || retryPending_) {
+        return;
+    }
+    retryPending_ = true;
+    Engine::Log::Warning(
+        Engine::Format("Loading " + Url + " again in {0} s", std::to_string(static_cast<int>(retryDelay_))));
+    StartCoroutine(RetryAfter(retryDelay_));
+    retryDelay_ = std::min(retryDelay_ * 2, LAST_RETRY_SECONDS);
+}
+
+Engine::Routine WebViewClient::RetryAfter(float seconds) {
+    co_await Engine::WaitForSecondsRealtime{seconds};
+    while (Engine::Application::internetReachability() == Engine::NetworkReachability::NotReachable) {
+        co_await Engine::WaitForNextFrame{};
+    }
+    retryPending_ = false;
+    LoadWebAddress();
+}
+
 void WebViewClient::SetWaitingForPageFiles(bool waiting) {
     if (onWaitingForPageFiles) {
         onWaitingForPageFiles(waiting);
@@ -208,6 +253,8 @@ void WebViewClient::ReportLoadFailure(const std::string& reason) {
         label->SetText("The page could not be loaded.\n" + Url + "\n" + reason);
         label->GetSceneObject().SetActive(true);
     }
+    webLoading_ = false;
+    RetryWebAddress();
 }
 
 Engine::WebViewCallbacks WebViewClient::MakeCallbacks() {
@@ -273,6 +320,8 @@ void WebViewClient::CallOnLoaded(const std::string& url) {
         ReportLoadFailure("HTTP " + httpError_);
         return;
     }
+    webLoading_ = false;
+    retryDelay_ = FIRST_RETRY_SECONDS;
     if (auto* label = textLoadError.Get()) {
         label->GetSceneObject().SetActive(false);
     }
