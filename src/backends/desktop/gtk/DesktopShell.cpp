@@ -126,6 +126,7 @@ void DesktopShell::Begin(const std::string& launchUrl) {
     runtime_->SetWakeHook([] { g_main_context_wakeup(nullptr); });
     gate_.Open(runtime_.get());
     builder_(*runtime_);
+    networkWatch_ = std::make_unique<NetworkProcessWatch>();
     focus_ = std::make_unique<ApplicationFocus>([this](bool focused) {
         if (runtime_) {
             runtime_->SendApplicationFocus(focused);
@@ -351,6 +352,8 @@ void DesktopShell::OnSurfaceState(GObject* surface, GParamSpec*, gpointer self) 
 }
 
 void DesktopShell::End() {
+    // WebKit ends its processes with the shell: that end is no news.
+    networkWatch_.reset();
     focus_.reset();
     if (frames_) {
         g_source_destroy(frames_);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "backends/desktop/gtk/ApplicationFocus.h"
+#include "backends/desktop/gtk/NetworkProcessWatch.h"
 #include "engine/Runtime.h"
 
 namespace Engine::Desktop {
@@ -102,6 +103,7 @@ private:
     GtkWindow* window_ = nullptr;
     std::unique_ptr<Runtime> runtime_;
     std::unique_ptr<ApplicationFocus> focus_;
+    std::unique_ptr<NetworkProcessWatch> networkWatch_;
     GSource* frames_ = nullptr;
     // Main-loop iterations, counted as they begin, and the one in which the last frame ran: an
     // iteration without a frame was woken by something else, which may have changed the engine.
