@@ -48,11 +48,6 @@ std::string LocalGeneralDateTime(Engine::Platform& platform) {
     return platform.GetCulture().FormatGeneralDateTime(platform.GetDevice().LocalTime());
 }
 
-// Seconds between failed fetches of the packaged files, and between failed loads of a web address:
-// doubled after each, up to the last.
-constexpr float FIRST_RETRY_SECONDS = WebViewClient::FIRST_RETRY_SECONDS;
-constexpr float LAST_RETRY_SECONDS = WebViewClient::LAST_RETRY_SECONDS;
-
 std::vector<std::uint8_t> ReadFile(const Engine::Device& device, const std::string& path) {
     std::error_code error;
     std::vector<std::uint8_t> bytes = device.ReadFile(path, error);

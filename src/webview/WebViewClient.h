@@ -49,6 +49,7 @@ public:
     // failed; 0 waits for ever. A web address that failed is loaded again while the notice shows,
     // first after FIRST_RETRY_SECONDS and then twice as long each time, up to LAST_RETRY_SECONDS.
     float loadTimeoutSeconds = 30;
+    // Also the waits between failed fetches of the packaged files.
     static constexpr float FIRST_RETRY_SECONDS = 1;
     static constexpr float LAST_RETRY_SECONDS = 30;
 
