@@ -48,7 +48,7 @@ class DegradedMachineTest(ShellTestCase):
     def test_a_server_that_is_down_at_start_is_loaded_once_it_answers(self):
         port = free_port()
         self.server.close()
-        shell = self.start(url=f"http://127.0.0.1:{port}/driver.html", env_extra=None)
+        shell = self.start(url=f"http://127.0.0.1:{port}/driver.html")
         shell.wait_log("could not be loaded", timeout=30)
         time.sleep(3)
         self.server = TestServer(port=port)
@@ -69,7 +69,7 @@ class DegradedMachineTest(ShellTestCase):
             silent.listen(16)
             port = silent.getsockname()[1]
             shell = self.start("--config", str(config), url=f"http://127.0.0.1:{port}/driver.html")
-            shell.wait_log(f"could not be loaded: no answer within 2 s", timeout=30)
+            shell.wait_log("could not be loaded: no answer within 2 s", timeout=30)
             shell.wait_log("again in 1 s")
             self.assertIsNone(shell.proc.poll())
 
@@ -104,7 +104,7 @@ class DegradedMachineTest(ShellTestCase):
         status, stderr = self.run_briefly("--log-file", str(log))
         self.assertEqual(status, 0, stderr[-2000:])
         self.assertIn(" info: LoadURL: ", log.read_text())
-        self.assertNotIn(" info: ", stderr)
+        self.assertEqual(stderr.count(" info: "), 0, "information lines on standard error")
 
         status, stderr = self.run_briefly("--log-file", str(log), "--stderr-level", "info")
         self.assertIn(" info: LoadURL: ", stderr)
@@ -119,7 +119,7 @@ class DegradedMachineTest(ShellTestCase):
         stderr = run.stderr.decode(errors="replace")
         state_log = Path(os.environ["XDG_STATE_HOME"]) / "coin-shell" / "log"
         self.assertIn(" info: LoadURL: ", state_log.read_text())
-        self.assertNotIn(" info: ", stderr)
+        self.assertEqual(stderr.count(" info: "), 0, "information lines on standard error")
         self.assertIn("warning: XDG_DATA_HOME=relative/data is not an absolute path and is ignored", stderr)
         self.assertFalse((self.home / "relative").exists())
         self.assertTrue((self.home / ".local" / "share" / "coin-shell" / "settings.sqlite3").exists())

@@ -115,7 +115,7 @@ class SettingsDiskFaultTest(ShellTestCase):
         for n in range(60):
             self.server.send("SetSaveData", f"{n:03d} " + "s" * 20000)
         self.assertEqual(self.saved_text()[:4], "059 ")
-        self.assertNotIn("Settings flush failed", shell.log())
+        self.assertEqual(shell.log().count("Settings flush failed"), 0, "a save failed with room on the disk")
         self.assertLess((self.data / "settings.sqlite3-wal").stat().st_size, 1 << 20)
 
         fill()
