@@ -88,7 +88,7 @@ class DegradedMachineTest(ShellTestCase):
                         pass
             time.sleep(0.2)
         self.assertIsNotNone(network, "no network process among the shell's children")
-        time.sleep(3)  # the shell looks for it every two seconds
+        time.sleep(7)  # the shell looks for it 2 s after its start, then 4 s later
         os.kill(network, signal.SIGKILL)
         shell.wait_log(f"WebView: the network process (pid {network}) ended", timeout=10)
         self.assertIn(f"warning: WebView: the network process (pid {network}) ended", shell.log())

@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,7 +15,10 @@ namespace Engine::Desktop {
 
 namespace {
 
-constexpr guint LOOK_SECONDS = 2;
+// Every look wakes the main loop, and a frame follows: while there is no process the looks grow
+// rarer, from every 2 s to every minute.
+constexpr guint FIRST_LOOK_SECONDS = 2;
+constexpr guint LAST_LOOK_SECONDS = 60;
 
 std::string NameOf(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
@@ -58,7 +62,7 @@ NetworkProcessWatch::~NetworkProcessWatch() {
 
 void NetworkProcessWatch::LookLater() {
     if (look_ == 0) {
-        look_ = g_timeout_add_seconds(LOOK_SECONDS, OnLook, this);
+        look_ = g_timeout_add_seconds(lookSeconds_, OnLook, this);
     }
 }
 
@@ -80,11 +84,14 @@ bool NetworkProcessWatch::Look() {
 
 gboolean NetworkProcessWatch::OnLook(gpointer self) {
     auto* watch = static_cast<NetworkProcessWatch*>(self);
+    watch->look_ = 0;
     if (watch->Look()) {
-        watch->look_ = 0;
-        return G_SOURCE_REMOVE;
+        watch->lookSeconds_ = FIRST_LOOK_SECONDS;
+    } else {
+        watch->lookSeconds_ = std::min(watch->lookSeconds_ * 2, LAST_LOOK_SECONDS);
+        watch->LookLater();
     }
-    return G_SOURCE_CONTINUE;
+    return G_SOURCE_REMOVE;
 }
 
 gboolean NetworkProcessWatch::OnEnded(gint fd, GIOCondition, gpointer self) {

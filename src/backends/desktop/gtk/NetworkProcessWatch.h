@@ -7,8 +7,9 @@ namespace Engine::Desktop {
 
 // Logs the end of WebKit's network process, which WebKit replaces without a word (loads under way
 // fail, cookies in memory are gone): a warning, as for the web process. WebKit offers no signal for
-// it, so the shell finds the process among its children (looked for every few seconds while there is
-// none) and waits on a process descriptor, which costs nothing while the process runs.
+// it, so the shell finds the process among its children (looked for after 2 s, then ever more rarely,
+// up to once a minute, while there is none) and waits on a process descriptor, which costs nothing
+// while the process runs.
 class NetworkProcessWatch {
 public:
     NetworkProcessWatch();
@@ -29,6 +30,7 @@ private:
     pid_t pid_ = 0;
     int pidfd_ = -1;
     guint look_ = 0;
+    guint lookSeconds_ = 2;
     guint ended_ = 0;
 };
 
