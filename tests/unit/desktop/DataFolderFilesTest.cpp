@@ -1,17 +1,13 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
 
+#include "ChildProcess.h"
 #include "TempFolder.h"
 #include "backends/desktop/PosixFiles.h"
 #include "backends/desktop/SecretFile.h"
@@ -21,30 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using Engine::Desktop::LoadOrCreateSecretFile;
 using Engine::Desktop::PosixFiles;
-
-// Runs body in a child and gives its exit status, or -1 when it had not ended within two seconds
-// (it is killed then): a read that blocks must fail the test, not hang it.
-int WithinTwoSeconds(const std::function<int()>& body) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        int status = 5;
-        try {
-            status = body();
-        } catch (...) {
-        }
-        std::_Exit(status);
-    }
-    for (int waited = 0; waited < 200; ++waited) {
-        int status = 0;
-        if (::waitpid(child, &status, WNOHANG) == child) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    return -1;
-}
 
 // A FIFO, a folder and a socket where a file is expected.
 void MakeOddFile(const fs::path& path, int kind) {
@@ -69,23 +41,28 @@ TEST(DataFolderFiles, AFifoFolderOrSocketInPlaceOfAFileIsRefusedWithoutBlocking)
         TempFolder folder;
         const fs::path path = folder.Path() / "light-key-extension";
         MakeOddFile(path, kind);
-        const int read = WithinTwoSeconds([&] {
-            std::error_code error;
-            PosixFiles().Read(path.string(), error);
-            return error == PosixFiles::NotRegularFileError() ? 0 : 3;
-        });
+        const int read = RunInChild(
+            [&] {
+                std::error_code error;
+                PosixFiles().Read(path.string(), error);
+                return error == PosixFiles::NotRegularFileError() ? 0 : 3;
+            },
+            2000);
         EXPECT_EQ(read, 0) << "PosixFiles::Read blocked (-1) or gave another answer";
-        const int secret = WithinTwoSeconds([&] {
-            try {
-                LoadOrCreateSecretFile(
-                    folder.Path(), "light-key-extension", [](const std::string&) { return true; },
-                    [] { return std::string("made"); });
-            } catch (const std::runtime_error& error) {
-                return std::string(error.what()) == path.string() + " cannot open: not a regular file" ? 0
-                                                                                                       : 4;
-            }
-            return 3;
-        });
+        const int secret = RunInChild(
+            [&] {
+                try {
+                    LoadOrCreateSecretFile(
+                        folder.Path(), "light-key-extension", [](const std::string&) { return true; },
+                        [] { return std::string("made"); });
+                } catch (const std::runtime_error& error) {
+                    return std::string(error.what()) == path.string() + " cannot open: not a regular file"
+                               ? 0
+                               : 4;
+                }
+                return 3;
+            },
+            2000);
         EXPECT_EQ(secret, 0) << "the secret file blocked (-1), was replaced (3) or failed otherwise";
     }
 }

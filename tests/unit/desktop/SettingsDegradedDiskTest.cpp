@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 
+#include "ChildProcess.h"
 #include "FaultyDisk.h"
 #include "TempFolder.h"
 #include "backends/desktop/SqliteSettings.h"
@@ -36,23 +35,6 @@ struct SettingsDegradedDiskTest : ::testing::Test {
     }
 };
 
-// Runs body in a child process that ends without closing anything, as a killed shell does: what
-// the next start reads is what reached the files. The child's exit status is body's answer.
-int InKilledChild(const std::function<int()>& body) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        int status = 5;
-        try {
-            status = body();
-        } catch (...) {
-        }
-        std::_Exit(status);
-    }
-    int status = -1;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST_F(SettingsDegradedDiskTest, AFileDeletedOrReplacedWhileOpenIsWrittenAnewAndLogged) {
     enum class Fault { Delete, Replace };
     const struct {
@@ -63,7 +45,7 @@ TEST_F(SettingsDegradedDiskTest, AFileDeletedOrReplacedWhileOpenIsWrittenAnewAnd
         SCOPED_TRACE(std::string(c.suffix) + (c.fault == Fault::Delete ? " deleted" : " replaced"));
         fs::remove_all(folder.Path());
         fs::create_directories(folder.Path());
-        const int status = InKilledChild([&] {
+        const int status = RunInChild([&] {
             SqliteSettings store(folder.Path());
             store.SetString("Config", "before");
             store.SetString("Other", "kept");
