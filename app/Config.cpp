@@ -232,6 +232,10 @@ ShellConfig ParseConfig(std::string_view text, const std::string& fileName) {
     top.OptionalText("lightKeyExtension", config.lightKeyExtension);
     CheckKeyExtension(top, config.lightKeyExtension);
     top.Text("networkNotice", config.networkNotice);
+    top.Real("loadTimeoutSeconds", config.loadTimeoutSeconds);
+    if (config.loadTimeoutSeconds < 0) {
+        top.Fail("loadTimeoutSeconds", "expected a number of seconds not below 0");
+    }
     top.Flag("hidePageWhenUnfocused", config.hidePageWhenUnfocused);
     top.Object("store", [&](Members& m) {
         if (m.Has("catalogue")) {

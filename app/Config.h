@@ -41,6 +41,8 @@ struct ShellConfig {
     double attributionDelaySeconds = 2;
     // Absent: a key extension is created once per installation and kept in the data folder.
     std::optional<std::string> lightKeyExtension;
+    // Seconds a web address may take to load before the load counts as failed and is tried again.
+    double loadTimeoutSeconds = 30;
     std::string networkNotice = "No network connection.\nThe game starts as soon as the network is back.";
     // Whether the page hides while no window of the shell is active, as on a phone; by default it
     // hides only while the shell is minimised or its window is hidden.

@@ -92,6 +92,7 @@ void AssembleScene(Runtime& runtime, DesktopPlatform& platform, const SceneSetti
                             config.debugMargineBottom};
     webView.visibilityFollowsFocus = config.hidePageWhenUnfocused;
     webView.trustedOrigins = config.trustedOrigins;
+    webView.loadTimeoutSeconds = static_cast<float>(config.loadTimeoutSeconds);
 
     auto& loadError = runtime.CreateObject("TextLoadError").AddComponent<Text>();
     loadError.SetColor({0.6f, 0.1f, 0.1f, 1});

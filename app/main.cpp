@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "ManualPage.h"
 #include "Options.h"
 #include "SceneAssembly.h"
+#include "XdgFolders.h"
 #include "backends/desktop/gtk/DesktopPlatform.h"
 #include "backends/desktop/gtk/DesktopShell.h"
 #include "backends/desktop/gtk/HeadlessDisplay.h"
@@ -48,6 +50,9 @@ struct Arguments {
     bool headless = false;
     bool automation = false;
     std::optional<std::string> bridgeLog;
+    std::uint64_t bridgeLogMaxBytes = BridgeLog::DEFAULT_MAX_BYTES;
+    std::optional<std::string> stderrLevel;
+    bool stateLog = false;
 };
 
 // The bundled page: the one beside the sources when the program runs from its build folder, the
@@ -100,6 +105,8 @@ int main(int argc, char** argv) {
     cli.add_option("--device", a.device, "Imitate a phone's screen: " + presets);
     cli.add_flag("--inspector", a.inspector, "Turn on the web inspector (Inspect Element)");
     cli.add_option("--log-file", a.logFile, "Also write the log to this file");
+    cli.add_flag("--state-log", a.stateLog,
+                 "Write the log to $XDG_STATE_HOME/coin-shell/log (rotated), as the desktop entry does");
     cli.add_option("--log-file-max-bytes", a.logFileMaxBytes,
                    "Past this size the log file is renamed to FILE.1 and a new one started (0: never)")
         ->capture_default_str();
@@ -109,6 +116,9 @@ int main(int argc, char** argv) {
     cli.add_option("--log-level", a.logLevel, "The least level logged: info, warning, error or exception")
         ->check(CLI::IsMember({"info", "warning", "error", "exception"}))
         ->capture_default_str();
+    cli.add_option("--stderr-level", a.stderrLevel,
+                   "The least level written to standard error (default: warning with a log file, else info)")
+        ->check(CLI::IsMember({"info", "warning", "error", "exception"}));
     cli.add_option("--log-max-line-bytes", a.logMaxLineBytes,
                    "Longer log lines keep their start and the count of bytes left out (0: whole lines)")
         ->capture_default_str();
@@ -125,6 +135,9 @@ int main(int argc, char** argv) {
                  "Let a WebDriver server (WebKitWebDriver) drive the page; the shell ends with the session");
     cli.add_option("--bridge-log", a.bridgeLog,
                    "Write one JSON line per page message, in either direction, to this file");
+    cli.add_option("--bridge-log-max-bytes", a.bridgeLogMaxBytes,
+                   "Past this size the bridge log is renamed to FILE.1 and a new one started (0: never)")
+        ->capture_default_str();
     // The manual page is made from the options above by the build, so that it says what --help says.
     bool manualPage = false;
     cli.add_flag("--manual-page", manualPage, "Print the manual page (roff) and exit")->group("");
@@ -146,9 +159,15 @@ int main(int argc, char** argv) {
                                                                {"warning", Engine::LogLevel::Warning},
                                                                {"error", Engine::LogLevel::Error},
                                                                {"exception", Engine::LogLevel::Exception}};
+    // With a log file, standard error (often the system journal) takes warnings and above only.
+    Engine::LogLevel stderrLevel =
+        a.logFile || a.stateLog ? Engine::LogLevel::Warning : Engine::LogLevel::Info;
     for (const auto& [name, level] : levels) {
         if (a.logLevel == name) {
             Engine::Log::SetLevel(level);
+        }
+        if (a.stderrLevel == name) {
+            stderrLevel = level;
         }
     }
     Engine::Log::SetMaxLineBytes(a.logMaxLineBytes == 0 ? std::nullopt
@@ -182,10 +201,19 @@ int main(int argc, char** argv) {
         insets = *parsed;
     }
 
-    const fs::path dataFolder =
-        a.dataDir ? fs::path(*a.dataDir) : fs::path(g_get_user_data_dir()) / "coin-shell";
-    const fs::path cacheFolder =
-        a.dataDir ? dataFolder / "cache" : fs::path(g_get_user_cache_dir()) / "coin-shell";
+    const fs::path home = g_get_home_dir();
+    const XdgFolder xdgData =
+        XdgBaseFolder("XDG_DATA_HOME", std::getenv("XDG_DATA_HOME"), home, ".local/share");
+    const XdgFolder xdgCache = XdgBaseFolder("XDG_CACHE_HOME", std::getenv("XDG_CACHE_HOME"), home, ".cache");
+    const XdgFolder xdgState =
+        XdgBaseFolder("XDG_STATE_HOME", std::getenv("XDG_STATE_HOME"), home, ".local/state");
+    const fs::path dataFolder = a.dataDir ? fs::path(*a.dataDir) : xdgData.path / "coin-shell";
+    const fs::path cacheFolder = a.dataDir ? dataFolder / "cache" : xdgCache.path / "coin-shell";
+    if (a.stateLog && !a.logFile) {
+        std::error_code madeState;
+        fs::create_directories(xdgState.path / "coin-shell", madeState);
+        a.logFile = (xdgState.path / "coin-shell" / "log").string();
+    }
     for (const auto& [name, folder] : {std::pair{"data", dataFolder}, std::pair{"cache", cacheFolder}}) {
         std::error_code made;
         fs::create_directories(folder, made);
@@ -213,7 +241,7 @@ int main(int argc, char** argv) {
     std::shared_ptr<BridgeLog> bridgeLog;
     if (a.bridgeLog) {
         try {
-            bridgeLog = std::make_shared<BridgeLog>(*a.bridgeLog);
+            bridgeLog = std::make_shared<BridgeLog>(*a.bridgeLog, a.bridgeLogMaxBytes);
         } catch (const std::exception& error) {
             return Fail(error.what(), 2);
         }
@@ -237,6 +265,7 @@ int main(int argc, char** argv) {
     DesktopPlatformSettings settings;
     settings.logFile = a.logFile;
     settings.logFileLimits = {a.logFileMaxBytes, a.logFileCount};
+    settings.stderrLevel = stderrLevel;
     settings.assetFolder = a.assetsDir ? fs::absolute(*a.assetsDir).string() : DefaultAssetFolder();
     settings.cacheFolder = fs::absolute(cacheFolder).string();
     // The page's web data belongs to the data folder, so a fresh data folder is a fresh page.
@@ -264,6 +293,12 @@ int main(int argc, char** argv) {
         struct IdleSinkReset {
             ~IdleSinkReset() { Engine::Log::SetIdleSink(nullptr); }
         } idleSinkReset;
+        for (const XdgFolder* folder : {&xdgData, &xdgCache, &xdgState}) {
+            const bool used = folder == &xdgState ? a.stateLog : !a.dataDir;
+            if (folder->warning && used) {
+                Engine::Log::Warning(*folder->warning);
+            }
+        }
         try {
             platform.SetSettings(OpenSettings(scene.dataFolder));
         } catch (const Engine::SettingsError& error) {

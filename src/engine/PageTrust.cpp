@@ -123,22 +123,15 @@ std::optional<std::string> Decoded(std::string_view path) {
     return decoded;
 }
 
-// A folder written as the path of an address pattern, escaped as a web view writes paths.
-std::string EncodedPath(const std::string& path) {
-    static constexpr char HEX[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte >= 0x7f || c == '"' || c == '#' || c == '<' || c == '>' || c == '?' ||
-            c == '`' || c == '{' || c == '}' || c == '%') {
-            encoded.push_back('%');
-            encoded.push_back(HEX[byte >> 4]);
-            encoded.push_back(HEX[byte & 15]);
-        } else {
-            encoded.push_back(c);
-        }
+// The start of a file address's escaped path that decodes to the given number of bytes.
+std::string EscapedPrefix(std::string_view url, size_t decodedBytes) {
+    std::string_view path = url.substr(url.find("//") + 2);
+    path = path.substr(path.find('/'));
+    size_t at = 0;
+    for (size_t decoded = 0; decoded < decodedBytes && at < path.size(); ++decoded) {
+        at += path[at] == '%' ? 3 : 1;
     }
-    return encoded;
+    return std::string(path.substr(0, at));
 }
 
 }  // namespace
@@ -231,6 +224,7 @@ std::vector<std::string> PageTrust::SetConfigured(const std::vector<std::string>
 bool PageTrust::SetLoaded(const std::string& url, const std::string& cacheFolder) {
     loaded_.reset();
     fileFolder_.reset();
+    fileFolderEscaped_.reset();
     ForgetAdmitted();
     if (auto web = WebOrigin(url)) {
         loaded_ = *web;
@@ -248,6 +242,7 @@ bool PageTrust::SetLoaded(const std::string& url, const std::string& cacheFolder
         return false;
     }
     fileFolder_ = folder;
+    fileFolderEscaped_ = EscapedPrefix(url, folder.size());
     return true;
 }
 
@@ -288,7 +283,25 @@ std::vector<std::string> PageTrust::WebOrigins() const {
 }
 
 std::optional<std::string> PageTrust::FileFolderPath() const {
-    return fileFolder_ ? std::optional(EncodedPath(*fileFolder_)) : std::nullopt;
+    return fileFolderEscaped_;
+}
+
+std::string PageTrust::FileAddress(std::string_view path) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    static constexpr std::string_view KEPT = "/!$&'()*+,-.:=@_~";
+    std::string address = "file://";
+    for (char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            KEPT.find(c) != std::string_view::npos) {
+            address.push_back(c);
+        } else {
+            address.push_back('%');
+            address.push_back(HEX[byte >> 4]);
+            address.push_back(HEX[byte & 15]);
+        }
+    }
+    return address;
 }
 
 std::vector<std::string> PageTrust::Patterns() const {

@@ -41,17 +41,23 @@ public:
     std::vector<std::string> Patterns() const;
     // Every trusted web origin, in the form WebOrigin gives.
     std::vector<std::string> WebOrigins() const;
-    // The trusted cache folder as the path of a file address ("/a%20b/", escaped as a web view writes
-    // it), or none when no files are trusted.
+    // The trusted cache folder as the path of a file address, escaped exactly as in the address that
+    // was loaded ("/a%20b/"), which the web view keeps as it is given; none when no files are trusted.
     std::optional<std::string> FileFolderPath() const;
+
+    // The file address of an absolute path, escaped as GLib's g_filename_to_uri does: every byte but
+    // letters, digits, "/" and "!$&'()*+,-.:=@_~" is written as %XX, so "%41", "#", "?", "^" and bytes
+    // that are not UTF-8 stay what they are in the file system.
+    static std::string FileAddress(std::string_view path);
 
 private:
     static std::optional<std::string> FilePath(std::string_view url);
     void ForgetAdmitted();
 
     std::set<std::string> configured_;
-    std::optional<std::string> loaded_;      // the web origin of the loaded address
-    std::optional<std::string> fileFolder_;  // the cache folder followed by "/"
+    std::optional<std::string> loaded_;             // the web origin of the loaded address
+    std::optional<std::string> fileFolder_;         // the cache folder followed by "/"
+    std::optional<std::string> fileFolderEscaped_;  // the same as the loaded address wrote it
     // The two addresses last admitted, the latest first, kept until what is trusted changes: every
     // message of a document comes with the same address and every answer goes to the address the view
     // shows, two texts that a round trip judges in turn and that need not be parsed again for each.

@@ -48,6 +48,13 @@ void WebViewObject::LoadURL(const std::string& url) {
     backend.LoadURL(url);
 }
 
+std::string WebViewObject::FileAddress(const std::string& path) {
+    if (auto address = Backend().FileAddress(path)) {
+        return *address;
+    }
+    return PageTrust::FileAddress(path);
+}
+
 bool WebViewObject::EvaluateJS(const std::string& script, ScriptDone done) {
     auto& backend = Backend();
     const std::string_view shown = backend.TopFrameURL();

@@ -32,6 +32,9 @@ public:
     void SetVisibility(bool visible);
     bool GetVisibility() const { return visible_; }
     void LoadURL(const std::string& url);
+    // The address to load the file at an absolute path with; the page's trust is computed from the
+    // same form, so both agree for any folder name.
+    std::string FileAddress(const std::string& path);
     // Evaluates the script in the page; false when it was not, as the top frame shows no trusted page.
     // done, when given, hears how it ended (ScriptOutcome), once: Refused at once when this returns
     // false, else when the backend knows.

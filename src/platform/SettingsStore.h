@@ -40,7 +40,18 @@ public:
         DeleteImpl(key);
     }
     // Makes every change since the last flush persistent, all or nothing.
-    void Flush() { FlushImpl(); }
+    void Flush() {
+        try {
+            FlushImpl();
+        } catch (...) {
+            flushFailed_ = true;
+            throw;
+        }
+        flushFailed_ = false;
+    }
+    // Whether the last flush failed, so that changes wait in memory for one that succeeds (a full disk
+    // may have room again later).
+    bool FlushFailed() const { return flushFailed_; }
 
     // Changes with every set or delete of any key, whether it changed a value, failed part way or
     // wrote the text that was there, and is never the same in two stores of this process: two reads
@@ -68,6 +79,7 @@ private:
     void Advance() { revision_ = NextRevision(); }
 
     std::uint64_t revision_ = NextRevision();
+    bool flushFailed_ = false;
     std::optional<std::string> viewed_;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,9 @@ public:
     // The address of the document that the top frame shows now; empty before the first one. It stays
     // valid until the view shows another document or is destroyed: a caller reads it at once.
     virtual std::string_view TopFrameURL() const = 0;
+    // The file address of an absolute path in the form the web view reads back unchanged, or none to
+    // take the engine's standard escape.
+    virtual std::optional<std::string> FileAddress(const std::string& /*path*/) const { return std::nullopt; }
 };
 
 }  // namespace Engine

@@ -48,10 +48,6 @@ std::string LocalGeneralDateTime(Engine::Platform& platform) {
     return platform.GetCulture().FormatGeneralDateTime(platform.GetDevice().LocalTime());
 }
 
-// Seconds between failed fetches of the packaged files: doubled after each, up to the last.
-constexpr float FIRST_RETRY_SECONDS = 1;
-constexpr float LAST_RETRY_SECONDS = 30;
-
 std::vector<std::uint8_t> ReadFile(const Engine::Device& device, const std::string& path) {
     std::error_code error;
     std::vector<std::uint8_t> bytes = device.ReadFile(path, error);
@@ -112,7 +108,8 @@ Engine::Routine WebViewClient::Run() {
     Engine::Log::Info("LoadURL: " + url);
 
     if (url.starts_with("http")) {
-        view.LoadURL(ReplaceAll(url, " ", "%20"));
+        webAddress_ = ReplaceAll(url, " ", "%20");
+        LoadWebAddress();
         co_return;
     }
 
@@ -123,9 +120,18 @@ Engine::Routine WebViewClient::Run() {
     Engine::Device& device = GetRuntime().GetPlatform().GetDevice();
     const PackagedPageCache cache(device, Engine::Application::temporaryCachePath(), page);
     const std::string query = url.substr(url.find('?'));
+    // An address is text: a folder whose name holds bytes that are not UTF-8 has an escaped address,
+    // but the web view decodes it as UTF-8 and opens no file there.
+    if (!Engine::Utf8::IsValid(Engine::Application::temporaryCachePath())) {
+        ReportLoadFailure(
+            "the cache folder " + Engine::Utf8::Sanitize(Engine::Application::temporaryCachePath()) +
+            " is not UTF-8 text, and the web view opens no file under it; use a data folder whose "
+            "path is UTF-8");
+        co_return;
+    }
     auto load = [viewRef, query, &cache] {
         if (auto* live = viewRef.Get()) {
-            live->LoadURL(ReplaceAll("file://" + cache.PathOf(cache.PageName()) + query, " ", "%20"));
+            live->LoadURL(live->FileAddress(cache.PathOf(cache.PageName())) + ReplaceAll(query, " ", "%20"));
         }
     };
     if (PackagedPageCache::Join(assets, cache.PageName()).find("://") == std::string::npos) {
@@ -196,6 +202,49 @@ Engine::Routine WebViewClient::Run() {
     }
 }
 
+void WebViewClient::LoadWebAddress() {
+    auto* view = webViewObject_.Get();
+    if (!view) {
+        return;
+    }
+    webLoading_ = true;
+    httpError_.clear();
+    view->LoadURL(webAddress_);
+    if (loadTimeoutSeconds > 0) {
+        StartCoroutine(WatchLoad(++webAttempt_));
+    }
+}
+
+Engine::Routine WebViewClient::WatchLoad(std::uint64_t attempt) {
+    co_await Engine::WaitForSecondsRealtime{loadTimeoutSeconds};
+    // A server that accepts and sends nothing would leave the load, and the player, waiting for ever.
+    if (attempt == webAttempt_ && webLoading_) {
+        webLoading_ = false;
+        ReportLoadFailure(
+            Engine::Format("no answer within {0} s", std::to_string(static_cast<int>(loadTimeoutSeconds))));
+    }
+}
+
+void WebViewClient::RetryWebAddress() {
+    if (webAddress_.empty() || retryPending_) {
+        return;
+    }
+    retryPending_ = true;
+    Engine::Log::Warning(
+        Engine::Format("Loading " + Url + " again in {0} s", std::to_string(static_cast<int>(retryDelay_))));
+    StartCoroutine(RetryAfter(retryDelay_));
+    retryDelay_ = std::min(retryDelay_ * 2, LAST_RETRY_SECONDS);
+}
+
+Engine::Routine WebViewClient::RetryAfter(float seconds) {
+    co_await Engine::WaitForSecondsRealtime{seconds};
+    while (Engine::Application::internetReachability() == Engine::NetworkReachability::NotReachable) {
+        co_await Engine::WaitForNextFrame{};
+    }
+    retryPending_ = false;
+    LoadWebAddress();
+}
+
 void WebViewClient::SetWaitingForPageFiles(bool waiting) {
     if (onWaitingForPageFiles) {
         onWaitingForPageFiles(waiting);
@@ -208,6 +257,8 @@ void WebViewClient::ReportLoadFailure(const std::string& reason) {
         label->SetText("The page could not be loaded.\n" + Url + "\n" + reason);
         label->GetSceneObject().SetActive(true);
     }
+    webLoading_ = false;
+    RetryWebAddress();
 }
 
 Engine::WebViewCallbacks WebViewClient::MakeCallbacks() {
@@ -278,6 +329,8 @@ void WebViewClient::CallOnLoaded(const std::string& url) {
         ReportLoadFailure("HTTP " + httpError_);
         return;
     }
+    webLoading_ = false;
+    retryDelay_ = FIRST_RETRY_SECONDS;
     if (auto* label = textLoadError.Get()) {
         label->GetSceneObject().SetActive(false);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,14 @@ public:
     // Set in the scene: shows why the page could not be loaded, instead of an empty window.
     Engine::WeakRef<Engine::Text> textLoadError;
 
+    // Seconds a web address may take to load (to its end or its failure) before the load counts as
+    // failed; 0 waits for ever. A web address that failed is loaded again while the notice shows,
+    // first after FIRST_RETRY_SECONDS and then twice as long each time, up to LAST_RETRY_SECONDS.
+    float loadTimeoutSeconds = 30;
+    // Also the waits between failed fetches of the packaged files.
+    static constexpr float FIRST_RETRY_SECONDS = 1;
+    static constexpr float LAST_RETRY_SECONDS = 30;
+
     // The web view, or none before the start routine has created it.
     Engine::WebViewObject* webViewObject() const { return webViewObject_.Get(); }
 
@@ -69,8 +78,21 @@ private:
     void ReportLoadFailure(const std::string& reason);
     void CallOnError(const std::string& text);
     void CallOnHttpError(const std::string& status);
+    // Loads the web address, and counts the load as failed when it takes longer than the timeout.
+    void LoadWebAddress();
+    Engine::Routine WatchLoad(std::uint64_t attempt);
+    // A failed load of the web address: loaded again after the current delay, which then doubles.
+    void RetryWebAddress();
+    Engine::Routine RetryAfter(float seconds);
 
     Engine::WeakRef<Engine::WebViewObject> webViewObject_;
     // The HTTP error status of the page being loaded, if the server answered with one.
     std::string httpError_;
+    // The web address as loaded (empty for a packaged page), the load under way and its number, and
+    // the wait before the next try.
+    std::string webAddress_;
+    bool webLoading_ = false;
+    std::uint64_t webAttempt_ = 0;
+    bool retryPending_ = false;
+    float retryDelay_ = FIRST_RETRY_SECONDS;
 };

@@ -53,6 +53,8 @@ class TestServer:
         self.commands = []
         self.lock = threading.Lock()
         self.requests = []
+        # Pages answered with HTTP 500 before the next is served, as a server that is starting up.
+        self.failing_pages = 0
         server = self
 
         class Handler(BaseHTTPRequestHandler):
@@ -87,7 +89,12 @@ class TestServer:
                     self._send(200, json.dumps(cmds).encode())
                     return
                 file = PAGES / path.lstrip("/")
-                if file.is_file():
+                with server.lock:
+                    failing = file.suffix == ".html" and server.failing_pages > 0
+                    server.failing_pages -= 1 if failing else 0
+                if failing:
+                    self._send(500, b"starting up", "text/plain")
+                elif file.is_file():
                     ctype = "text/html" if file.suffix == ".html" else "application/octet-stream"
                     self._send(200, file.read_bytes(), ctype)
                 else:

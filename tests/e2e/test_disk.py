@@ -71,8 +71,8 @@ class SettingsDiskFaultTest(ShellTestCase):
         self.assertEqual(self.saved_text(), EARLIER)
         shell.kill()
 
-    def mount_small_disk(self):
-        self.mount("-t", "tmpfs", "-o", "size=1m", "tmpfs", str(self.data))
+    def mount_small_disk(self, size="1m"):
+        self.mount("-t", "tmpfs", "-o", f"size={size}", "tmpfs", str(self.data))
         self.mount_cache()
         filler = self.data / "filler"
 
@@ -102,6 +102,28 @@ class SettingsDiskFaultTest(ShellTestCase):
         self.server.send("SetSaveData", EARLIER)
         self.assertEqual(self.saved_text(), EARLIER)
         self.assertEqual(shell.log().count("Settings flush failed"), 1)
+        shell.kill()
+
+        self.server.forget()
+        self.start_and_load()
+        self.assertEqual(self.saved_text(), EARLIER)
+
+    def test_many_saves_on_a_small_disk_and_a_freed_disk_takes_the_latest_save_by_itself(self):
+        fill, free = self.mount_small_disk("2m")
+        shell = self.start_and_load()
+        # The journal is kept small on a small disk: it does not take the room of the saves.
+        for n in range(60):
+            self.server.send("SetSaveData", f"{n:03d} " + "s" * 20000)
+        self.assertEqual(self.saved_text()[:4], "059 ")
+        self.assertEqual(shell.log().count("Settings flush failed"), 0, "a save failed with room on the disk")
+        self.assertLess((self.data / "settings.sqlite3-wal").stat().st_size, 1 << 20)
+
+        fill()
+        self.server.send("SetSaveData", EARLIER)
+        shell.wait_log(DISK_FULL)
+        free()
+        # No further save from the page: the shell tries the failed flush again by itself.
+        shell.wait_log("Stored settings flushed to", timeout=10)
         shell.kill()
 
         self.server.forget()

@@ -54,7 +54,7 @@ class PackageTest(ShellTestCase):
         entry.read(usr / "share" / "applications" / f"{APP_ID}.desktop")
         desktop = entry["Desktop Entry"]
         self.assertIn("x-scheme-handler/sorv", desktop["MimeType"].split(";"))
-        self.assertEqual(desktop["Exec"], "coin-shell %u")
+        self.assertEqual(desktop["Exec"], "coin-shell --state-log %u")
         self.assertTrue((usr / "share" / "icons" / "hicolor" / "scalable" / "apps" / f"{desktop['Icon']}.svg")
                         .is_file())
         # A handler cache belongs to the machine, not to one package.

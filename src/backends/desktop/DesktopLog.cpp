@@ -201,8 +201,7 @@ void DesktopLog::DrainLocked(const LogLevel* level, std::chrono::system_clock::t
     room_.notify_all();
     lines_.clear();
     for (const Entry& entry : spare_) {
-        AppendLine(lines_, entry.level, entry.time,
-                   std::string_view(spareText_).substr(entry.offset, entry.length), stamp_);
+        AddLine(entry.level, entry.time, std::string_view(spareText_).substr(entry.offset, entry.length));
         // Written in pieces, so that formatting a full queue does not need a second buffer as large.
         if (lines_.size() >= HAND_OVER_BYTES) {
             WriteOut(lines_);
@@ -210,7 +209,7 @@ void DesktopLog::DrainLocked(const LogLevel* level, std::chrono::system_clock::t
         }
     }
     if (level) {
-        AppendLine(lines_, *level, time, text, stamp_);
+        AddLine(*level, time, text);
     }
     WriteOut(lines_);
     spare_.clear();
@@ -227,12 +226,27 @@ void DesktopLog::DrainLocked(const LogLevel* level, std::chrono::system_clock::t
     }
 }
 
+void DesktopLog::SetStderrLevel(LogLevel level) {
+    std::lock_guard out(output_);
+    stderrLevel_ = level;
+}
+
+void DesktopLog::AddLine(LogLevel level, std::chrono::system_clock::time_point time, std::string_view text) {
+    const std::size_t from = lines_.size();
+    AppendLine(lines_, level, time, text, stamp_);
+    if (stderrLevel_ != LogLevel::Info && level >= stderrLevel_) {
+        errLines_.append(lines_, from, std::string::npos);
+    }
+}
+
 void DesktopLog::WriteOut(const std::string& lines) {
     if (lines.empty()) {
         return;
     }
     // One write for everything taken: standard error is unbuffered.
-    WriteAll(STDERR_FILENO, lines.data(), lines.size());
+    const std::string& toStderr = stderrLevel_ == LogLevel::Info ? lines : errLines_;
+    WriteAll(STDERR_FILENO, toStderr.data(), toStderr.size());
+    errLines_.clear();
     if (file_) {
         file_->Write(lines);
     }

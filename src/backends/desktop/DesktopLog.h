@@ -16,8 +16,11 @@
 
 namespace Engine::Desktop {
 
-// Writes every line to standard error with its level and UTC time, and to a log file when one is given
-// (rotated by size). Control characters in a line's text are written as escapes, so one line is one event.
+// Writes every line to a log file when one is given (rotated by size) and the lines at or above the
+// standard-error level to standard error, each with its level and UTC time. Standard error often
+// ends in the system journal, which a chatty page would fill: a shell with a log file keeps only
+// warnings and above there. Control characters in a line's text are written as escapes, so one line is one
+// event.
 //
 // Unbuffered, every line is written before Write returns. Buffered (while the shell runs its frames),
 // information lines only join a bounded queue in the calling thread: a writer thread formats and
@@ -43,6 +46,8 @@ public:
     // A buffered information line's pieces are joined in the queue itself.
     void WriteJoined(LogLevel level, std::span<const std::string_view> pieces) override;
     void SetBuffered(bool buffered);
+    // The least level written to standard error (all by default).
+    void SetStderrLevel(LogLevel level);
     // Writes everything queued before it returns.
     void Flush();
     // Hands what is queued to the writer thread without waiting for it.
@@ -75,6 +80,8 @@ private:
     void DrainLocked(const LogLevel* level, std::chrono::system_clock::time_point time,
                      std::string_view text);
     void WriteOut(const std::string& lines);
+    // Appends a line to lines_ and, when standard error takes only some levels, to errLines_.
+    void AddLine(LogLevel level, std::chrono::system_clock::time_point time, std::string_view text);
     static void AppendLine(std::string& out, LogLevel level, std::chrono::system_clock::time_point time,
                            std::string_view text, StampCache& cache);
 
@@ -85,6 +92,8 @@ private:
     std::mutex output_;
     StampCache stamp_;
     std::string lines_;
+    std::string errLines_;
+    LogLevel stderrLevel_ = LogLevel::Info;
     std::vector<Entry> spare_;
     std::string spareText_;
 

@@ -14,16 +14,34 @@ std::error_code LastError() {
 
 constexpr std::size_t READ_CHUNK = std::size_t{64} << 10;
 
+class FileKindCategory : public std::error_category {
+public:
+    const char* name() const noexcept override { return "file kind"; }
+    std::string message(int) const override { return "not a regular file"; }
+};
+
 }  // namespace
+
+std::error_code PosixFiles::NotRegularFileError() {
+    static const FileKindCategory category;
+    return {1, category};
+}
 
 std::vector<std::uint8_t> PosixFiles::Read(const std::string& path, std::error_code& error) const {
     error.clear();
     int fd = -1;
     do {
-        fd = calls_.Open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+        fd = calls_.Open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        error = LastError();
+        // A socket cannot be opened at all.
+        error = errno == ENXIO ? NotRegularFileError() : LastError();
+        return {};
+    }
+    struct stat info {};
+    if (calls_.Fstat(fd, &info) < 0 || !S_ISREG(info.st_mode)) {
+        error = NotRegularFileError();
+        calls_.Close(fd);
         return {};
     }
     std::vector<std::uint8_t> bytes;
@@ -79,9 +97,12 @@ std::error_code PosixFiles::WriteAll(int fd, std::span<const std::uint8_t> bytes
 std::error_code PosixFiles::WriteAtomically(const std::string& path,
                                             std::span<const std::uint8_t> bytes) const {
     const std::string part = path + ".part";
+    // A part left by an earlier run, or a link put in its place, goes first: the new one is created
+    // here, in the folder, and nowhere else.
+    calls_.Unlink(part.c_str());
     int fd = -1;
     do {
-        fd = calls_.Open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        fd = calls_.Open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         return LastError();

@@ -14,6 +14,10 @@ namespace Engine::Desktop {
 // The device's whole-file operations on POSIX system calls. An interrupted call is made again and
 // a short read or write goes on where it stopped, so only a real failure reaches the caller, as the
 // error code of the call that failed.
+//
+// Only regular files are read: a file is opened without blocking (a FIFO put in its place would
+// otherwise wait in open for ever) and anything else fails with NotRegularFileError(). A part file is
+// created anew, never through a link of that name.
 class PosixFiles {
 public:
     explicit PosixFiles(SystemCalls& calls = SystemCalls::Real()) : calls_(calls) {}
@@ -25,6 +29,9 @@ public:
                                                   std::span<const std::uint8_t> bytes) const;
     [[nodiscard]] std::error_code Remove(const std::string& path) const;
     std::optional<std::uint64_t> Size(const std::string& path) const;
+
+    // "not a regular file": the path names a FIFO, a device, a folder or a socket.
+    static std::error_code NotRegularFileError();
 
 private:
     std::error_code WriteAll(int fd, std::span<const std::uint8_t> bytes) const;

@@ -1,12 +1,14 @@
 #include "backends/desktop/SecretFile.h"
 
+#include "backends/desktop/PosixFiles.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <stdexcept>
+#include <vector>
 
 namespace Engine::Desktop {
 
@@ -16,7 +18,10 @@ namespace {
 bool WriteOwnerOnly(const std::filesystem::path& file, const std::string& text) {
     // The mode is given at creation, so the secret is never readable by others, not even for a moment;
     // fchmod covers a file that was already there.
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    // Created anew, so that a link of that name cannot send the secret elsewhere.
+    ::unlink(file.c_str());
+    const int fd =
+        ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) {
         return false;
     }
@@ -42,10 +47,15 @@ std::string LoadOrCreateSecretFile(const std::filesystem::path& folder, const st
                                    const std::function<bool(const std::string&)>& valid,
                                    const std::function<std::string()>& make) {
     const auto path = folder / name;
-    {
-        std::ifstream in(path);
-        std::string kept;
-        if (in && std::getline(in, kept) && valid(kept)) {
+    std::error_code error;
+    const std::vector<std::uint8_t> bytes = PosixFiles().Read(path.string(), error);
+    if (error == PosixFiles::NotRegularFileError()) {
+        throw std::runtime_error(path.string() + " cannot open: not a regular file");
+    }
+    if (!error) {
+        std::string kept(bytes.begin(), bytes.end());
+        kept = kept.substr(0, kept.find('\n'));
+        if (valid(kept)) {
             return kept;
         }
     }

@@ -11,7 +11,9 @@ namespace Engine::Desktop {
 // the final name and renamed over it, so a crash never leaves half a secret. The folder is created when
 // missing and the file is readable and writable by its owner only, also when a leftover of an earlier
 // attempt had other permissions. Throws std::runtime_error ("cannot write <temporary file>") or
-// std::filesystem::filesystem_error when the secret cannot be kept.
+// std::filesystem::filesystem_error when the secret cannot be kept, and std::runtime_error
+// ("<path> cannot open: not a regular file") when a FIFO, folder or device has the secret's name. The
+// file is opened without blocking, and the temporary file is created anew, never through a link.
 std::string LoadOrCreateSecretFile(const std::filesystem::path& folder, const std::string& name,
                                    const std::function<bool(const std::string&)>& valid,
                                    const std::function<std::string()>& make);

@@ -1,6 +1,7 @@
 #include "backends/desktop/SqliteSettings.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "backends/desktop/SystemCalls.h"
 #include "engine/Log.h"
 
 namespace Engine::Desktop {
@@ -20,6 +22,8 @@ namespace {
 constexpr const char* PAGE_SIZE_PRAGMA = "PRAGMA page_size=65536";
 // How large the write-ahead log grows before a commit checkpoints it into the database.
 constexpr long WAL_BYTES = 4L * 1024 * 1024;
+// Below this much room on its disk the journal is checkpointed and truncated after every flush.
+constexpr std::uint64_t LOW_SPACE_BYTES = std::uint64_t{2} * WAL_BYTES;
 
 // A failed SQLite call, carrying SQLite's own message.
 struct SqliteFailure {
@@ -83,10 +87,28 @@ std::string Timestamp() {
 
 }  // namespace
 
-SqliteSettings::SqliteSettings(const std::filesystem::path& folder, std::chrono::milliseconds busyTimeout)
-    : path_(folder / FILE_NAME), busyTimeout_(busyTimeout) {
+SqliteSettings::SqliteSettings(const std::filesystem::path& folder, std::chrono::milliseconds busyTimeout,
+                               std::uint64_t journalLimitBytes, SystemCalls& calls)
+    : path_(folder / FILE_NAME),
+      busyTimeout_(busyTimeout),
+      journalLimitBytes_(journalLimitBytes),
+      calls_(calls) {
+    OpenOrStartAfresh();
+}
+
+void SqliteSettings::OpenOrStartAfresh() {
+    const std::filesystem::path folder = path_.parent_path();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
+    // SQLite would create the database, or its journal, wherever a link points, outside the folder.
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::filesystem::path file = path_;
+        file += suffix;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec))) {
+            throw SettingsError("The settings database " + file.string() +
+                                " cannot open: it is a symbolic link");
+        }
+    }
     auto failure = TryOpen();
     if (!failure) {
         return;
@@ -116,9 +138,11 @@ SqliteSettings::~SqliteSettings() {
 
 std::optional<SqliteSettings::OpenFailure> SqliteSettings::TryOpen() {
     try {
-        int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        int rc = sqlite3_open_v2(path_.c_str(), &db_,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
         Check(db_, rc, "open");
         sqlite3_extended_result_codes(db_, 1);
+        walFrames_ = 0;
         // SQLite falls back to reading a file it may not write; every later flush would then fail.
         if (sqlite3_db_readonly(db_, "main") == 1) {
             throw SqliteFailure{"the file is read-only"};
@@ -159,11 +183,14 @@ std::optional<SqliteSettings::OpenFailure> SqliteSettings::TryOpen() {
         }
         Exec(db_, "PRAGMA synchronous=FULL");
         // A log that keeps growing makes every sync also commit the file system's own journal; one
-        // checkpointed at a few MiB is rewritten in place instead.
-        const long pageBytes =
-            std::max(512L, std::strtol(QueryText(db_, "PRAGMA page_size").c_str(), nullptr, 10));
-        const std::string checkpoint = "PRAGMA wal_autocheckpoint=" + std::to_string(WAL_BYTES / pageBytes);
-        Exec(db_, checkpoint.c_str());
+        // checkpointed at a few MiB is rewritten in place instead, and kept at that size, so a small
+        // disk is not taken by a log of frames already in the database. The checkpoints are made
+        // here, after each commit, rather than by SQLite, which would keep their failures to itself.
+        pageBytes_ = static_cast<std::uint64_t>(
+            std::max(512L, std::strtol(QueryText(db_, "PRAGMA page_size").c_str(), nullptr, 10)));
+        const std::string sizeLimit = "PRAGMA journal_size_limit=" + std::to_string(WAL_BYTES);
+        QueryText(db_, sizeLimit.c_str());
+        sqlite3_wal_hook(db_, &SqliteSettings::OnWalCommit, this);
         Exec(db_,
              "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) "
              "WITHOUT ROWID");
@@ -173,6 +200,7 @@ std::optional<SqliteSettings::OpenFailure> SqliteSettings::TryOpen() {
               "prepare");
         Check(db_, sqlite3_prepare_v2(db_, "DELETE FROM settings WHERE key = ?1", -1, &remove_, nullptr),
               "prepare");
+        RememberFiles();
         return std::nullopt;
     } catch (const SqliteFailure& failure) {
         Close();
@@ -257,15 +285,117 @@ void SqliteSettings::Step(sqlite3_stmt* stmt, const std::string& key, const std:
     Check(db_, rc, "store");
 }
 
+int SqliteSettings::OnWalCommit(void* self, sqlite3*, const char*, int frames) {
+    static_cast<SqliteSettings*>(self)->walFrames_ = static_cast<std::uint64_t>(std::max(frames, 0));
+    return SQLITE_OK;
+}
+
+void SqliteSettings::RememberFiles() {
+    int i = 0;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::string file = path_.string() + suffix;
+        struct stat info {};
+        files_[i++] = calls_.Stat(file.c_str(), &info) == 0
+                          ? std::optional(Identity{info.st_dev, info.st_ino})
+                          : std::nullopt;
+    }
+}
+
+std::optional<std::filesystem::path> SqliteSettings::ChangedFile() const {
+    int i = 0;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const auto& opened = files_[i++];
+        if (!opened) {
+            continue;
+        }
+        std::string file = path_.string() + suffix;
+        struct stat info {};
+        if (calls_.Stat(file.c_str(), &info) != 0 || Identity{info.st_dev, info.st_ino} != *opened) {
+            return file;
+        }
+    }
+    return std::nullopt;
+}
+
+void SqliteSettings::Reopen() {
+    auto kept = std::move(values_);
+    // Closing checkpoints what the journal holds into whichever database file the connection has,
+    // and removes the journal files by name; the settings in memory are written whole anyway.
+    Close();
+    values_.clear();
+    try {
+        OpenOrStartAfresh();
+    } catch (...) {
+        values_ = std::move(kept);
+        rewriteAll_ = true;
+        throw;
+    }
+    values_ = std::move(kept);
+    rewriteAll_ = true;
+}
+
+bool SqliteSettings::LowOnSpace() const {
+    struct statvfs info {};
+    if (calls_.Statvfs(path_.parent_path().c_str(), &info) != 0) {
+        return false;
+    }
+    return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize < LOW_SPACE_BYTES;
+}
+
+bool SqliteSettings::Checkpoint(int mode) {
+    int logged = -1;
+    int done = -1;
+    const int rc = sqlite3_wal_checkpoint_v2(db_, "main", mode, &logged, &done);
+    if (rc == SQLITE_OK && done >= logged) {
+        if (checkpointFailures_ > 0) {
+            Log::Info("The settings journal was checkpointed into " + path_.string() + " again after " +
+                      std::to_string(checkpointFailures_) + " failed checkpoints");
+            checkpointFailures_ = 0;
+        }
+        walFrames_ = 0;
+        return true;
+    }
+    // Busy is another connection reading: the next checkpoint gets it.
+    if ((rc & 0xFF) != SQLITE_BUSY && rc != SQLITE_OK && checkpointFailures_++ == 0) {
+        Log::Error("The settings journal " + path_.string() +
+                   "-wal could not be checkpointed into the database (" + sqlite3_errmsg(db_) +
+                   "); it grows until it can be, up to " + std::to_string(journalLimitBytes_ >> 20) +
+                   " MiB, after which flushes fail. Further failed checkpoints are counted.");
+    }
+    return false;
+}
+
 void SqliteSettings::FlushImpl() {
-    if (pending_.empty()) {
+    if (pending_.empty() && !rewriteAll_) {
         return;
     }
     try {
+        if (!db_) {
+            Reopen();
+        } else if (auto changed = ChangedFile()) {
+            Log::Error("The settings file " + changed->string() +
+                       " was deleted or replaced while the shell ran; the current settings are written to a "
+                       "new database at " +
+                       path_.string());
+            Reopen();
+        }
+    } catch (const SettingsError& error) {
+        ++flushFailures_;
+        throw SettingsError(std::string("Settings flush failed: ") + error.what());
+    }
+    try {
+        if (JournalBytes() > journalLimitBytes_ && !Checkpoint(SQLITE_CHECKPOINT_PASSIVE)) {
+            throw SqliteFailure{"the journal " + path_.string() + "-wal holds " +
+                                std::to_string(JournalBytes() >> 20) +
+                                " MiB that could not be checkpointed into the database, over its limit of " +
+                                std::to_string(journalLimitBytes_ >> 20) + " MiB"};
+        }
         Exec(db_, "BEGIN IMMEDIATE");
         try {
-            for (const auto& [key, stored] : pending_) {
-                const std::string* value = stored ? &values_.at(key) : nullptr;
+            if (rewriteAll_) {
+                Exec(db_, "DELETE FROM settings");
+            }
+            auto store = [this](const std::string& key, const std::string* value) {
                 if (key.size() > INT_MAX || (value && value->size() > INT_MAX)) {
                     throw SqliteFailure{"a key or value is larger than SQLite can store"};
                 }
@@ -275,6 +405,15 @@ void SqliteSettings::FlushImpl() {
                 Step(remove_, key, nullptr);
                 if (value) {
                     Step(insert_, key, value);
+                }
+            };
+            if (rewriteAll_) {
+                for (const auto& [key, value] : values_) {
+                    store(key, &value);
+                }
+            } else {
+                for (const auto& [key, stored] : pending_) {
+                    store(key, stored ? &values_.at(key) : nullptr);
                 }
             }
             Exec(db_, "COMMIT");
@@ -286,10 +425,30 @@ void SqliteSettings::FlushImpl() {
             throw;
         }
     } catch (const SqliteFailure& failure) {
-        // The changes stay pending, so a later flush tries them again.
+        ++flushFailures_;
+        // A full disk: the journal keeps the space its frames took, committed or not, so a disk that
+        // frees up again would lose the room to it before the next flush. Checkpointed and
+        // truncated, the next flush starts it afresh. The changes stay pending for that flush.
+        Checkpoint(SQLITE_CHECKPOINT_TRUNCATE);
         throw SettingsError("Settings flush failed: " + failure.what);
     }
     pending_.clear();
+    rewriteAll_ = false;
+    if (!files_[1] || !files_[2]) {
+        RememberFiles();
+    }
+    if (flushFailures_ > 0) {
+        Log::Info("Stored settings flushed to " + path_.string() + " after " +
+                  std::to_string(flushFailures_) + " failed flushes");
+        flushFailures_ = 0;
+    }
+    if (JournalBytes() >= static_cast<std::uint64_t>(WAL_BYTES)) {
+        Checkpoint(SQLITE_CHECKPOINT_PASSIVE);
+    } else if (LowOnSpace()) {
+        // A journal that is only reused, never shrunk, would hold the space of its largest flush, and
+        // a checkpoint needs room in the database: on a nearly full disk both are kept small.
+        Checkpoint(SQLITE_CHECKPOINT_TRUNCATE);
+    }
 }
 
 }  // namespace Engine::Desktop

@@ -39,6 +39,14 @@ int SystemCalls::Stat(const char* path, struct stat* info) {
     return ::stat(path, info);
 }
 
+int SystemCalls::Fstat(int fd, struct stat* info) {
+    return ::fstat(fd, info);
+}
+
+int SystemCalls::Statvfs(const char* path, struct statvfs* info) {
+    return ::statvfs(path, info);
+}
+
 SystemCalls& SystemCalls::Real() {
     static SystemCalls calls;
     return calls;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -21,6 +22,8 @@ public:
     virtual int Rename(const char* from, const char* to);
     virtual int Unlink(const char* path);
     virtual int Stat(const char* path, struct stat* info);
+    virtual int Fstat(int fd, struct stat* info);
+    virtual int Statvfs(const char* path, struct statvfs* info);
 
     // The calls of the system itself.
     static SystemCalls& Real();

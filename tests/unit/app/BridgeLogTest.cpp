@@ -93,4 +93,30 @@ TEST_F(BridgeLogFile, AFileThatCannotBeWrittenIsRefusedAtTheStart) {
     EXPECT_THROW(BridgeLog{folder}, std::runtime_error);
 }
 
+// A long soak with large saves fills no disk: the log is rotated by size and keeps three files.
+TEST_F(BridgeLogFile, ALogPastItsLimitIsRotatedAndKeepsThreeFiles) {
+    const fs::path file = folder / "bridge.jsonl";
+    const std::string line =
+        BridgeLog::Line(BridgeLog::Direction::FromPage, "SetSaveData", std::string(900, 'v'), TIME);
+    constexpr std::uint64_t LIMIT = 10000;
+    {
+        BridgeLog log(file, LIMIT);
+        for (int n = 0; n < 100; ++n) {
+            log.Record(BridgeLog::Direction::FromPage, "SetSaveData", std::string(900, 'v'), TIME);
+        }
+    }
+    std::uint64_t kept = 0;
+    for (const char* suffix : {"", ".1", ".2"}) {
+        const fs::path part = file.string() + suffix;
+        ASSERT_TRUE(fs::exists(part)) << part;
+        EXPECT_LE(fs::file_size(part), LIMIT) << part;
+        kept += fs::file_size(part);
+        // Every file holds whole lines.
+        EXPECT_EQ(ReadAll(part).size() % (line.size() + 1), 0u) << part;
+    }
+    EXPECT_FALSE(fs::exists(file.string() + ".3"));
+    EXPECT_GE(kept, 2 * (LIMIT - line.size()));
+    EXPECT_EQ(BridgeLog::DEFAULT_MAX_BYTES, std::uint64_t{64} << 20);
+}
+
 }  // namespace

@@ -120,8 +120,8 @@ TEST_F(Scene, OnlineStartCreatesTheWebViewInTheFirstFrame) {
     EXPECT_FALSE(LabelShown());
     ASSERT_NE(View(), nullptr);
     EXPECT_EQ(webView->webViewObject(), View()->Owner());
-    // Only the delayed attribution read still waits.
-    EXPECT_EQ(sim.runtime().LiveRoutineCount(), 1u);
+    // Only the delayed attribution read and the page load's timeout still wait.
+    EXPECT_EQ(sim.runtime().LiveRoutineCount(), 2u);
 }
 
 TEST_F(Scene, FocusAndPauseAreToldToThePage) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +46,36 @@ TEST_F(DesktopLogTest, BufferedInformationWaitsForTheFlushAndWarningsDoNot) {
     log.Write(LogLevel::Info, "later");
     log.Flush();
     EXPECT_NE(Written().find("info: later\n"), std::string::npos);
+}
+
+TEST_F(DesktopLogTest, StandardErrorTakesOnlyItsLevelAndUpWhileTheFileTakesEveryLine) {
+    const std::filesystem::path errors = file.string() + ".stderr";
+    const int kept = ::dup(STDERR_FILENO);
+    {
+        std::ofstream(errors).flush();
+        const int fd = ::open(errors.c_str(), O_WRONLY | O_APPEND);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+        DesktopLog log(file.string());
+        log.SetStderrLevel(LogLevel::Warning);
+        log.Write(LogLevel::Info, "chatty");
+        log.SetBuffered(true);
+        log.Write(LogLevel::Info, "queued");
+        log.Write(LogLevel::Error, "broken");
+        log.Write(LogLevel::Info, "more");
+        log.Flush();
+    }
+    ::dup2(kept, STDERR_FILENO);
+    ::close(kept);
+    std::ifstream in(errors);
+    std::stringstream onStderr;
+    onStderr << in.rdbuf();
+    std::filesystem::remove(errors);
+    EXPECT_EQ(onStderr.str().find("info:"), std::string::npos) << onStderr.str();
+    EXPECT_NE(onStderr.str().find("error: broken\n"), std::string::npos) << onStderr.str();
+    for (const char* line : {"info: chatty\n", "info: queued\n", "error: broken\n", "info: more\n"}) {
+        EXPECT_NE(Written().find(line), std::string::npos) << line;
+    }
 }
 
 TEST_F(DesktopLogTest, WhatIsBufferedIsWrittenWhenTheLogCloses) {

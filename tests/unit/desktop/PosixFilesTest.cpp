@@ -165,7 +165,7 @@ TEST_F(PosixFilesTest, MissingFilesAndFoldersAnswerAsTheSystemDoes) {
     EXPECT_TRUE(files.Read(file, error).empty());
     EXPECT_EQ(error.message(), "No such file or directory");
     EXPECT_TRUE(files.Read(temp.Path().string(), error).empty());
-    EXPECT_EQ(error.message(), "Is a directory");
+    EXPECT_EQ(error.message(), "not a regular file");
     EXPECT_EQ(files.Size(file), std::nullopt);
     EXPECT_EQ(files.Size(temp.Path().string()), std::nullopt) << "a folder has no file size";
     EXPECT_EQ(files.WriteAtomically((temp.Path() / "missing" / "index.js").string(), Bytes("x")).message(),

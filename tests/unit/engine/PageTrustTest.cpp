@@ -100,6 +100,31 @@ TEST(PageTrustTest, ACachedPageTrustsItsFolderAsTheViewWritesIt) {
     EXPECT_EQ(trust.Patterns(), std::vector<std::string>{"file:///tmp/my%20cache/*"});
 }
 
+// The cache folder may have any name a file system allows: the address escapes it so that the view
+// opens that very folder, and the trusted prefix is the address's own form of it.
+TEST(PageTrustTest, ACacheFolderOfAnyNameIsLoadedAndTrustedInOneForm) {
+    const struct {
+        std::string folder;
+        std::string escaped;
+    } cases[] = {
+        {"/tmp/a b", "/tmp/a%20b/"},       {"/tmp/caf\xc3\xa9", "/tmp/caf%C3%A9/"},
+        {"/tmp/%41", "/tmp/%2541/"},       {"/tmp/a^b", "/tmp/a%5Eb/"},
+        {"/tmp/a#b", "/tmp/a%23b/"},       {"/tmp/a?b", "/tmp/a%3Fb/"},
+        {"/tmp/\xff\xfe", "/tmp/%FF%FE/"}, {"/tmp/keep!$&'()*+,-.:=@_~", "/tmp/keep!$&'()*+,-.:=@_~/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::string address = PageTrust::FileAddress(c.folder + "/index.html");
+        EXPECT_EQ(address, "file://" + c.escaped + "index.html");
+        PageTrust trust;
+        ASSERT_TRUE(trust.SetLoaded(address + "?date=1/4/2027%202:00:00", c.folder));
+        EXPECT_EQ(trust.FileFolderPath(), c.escaped);
+        EXPECT_EQ(trust.Patterns(), std::vector<std::string>{"file://" + c.escaped + "*"});
+        EXPECT_TRUE(trust.Admits(address));
+        EXPECT_FALSE(trust.Admits(PageTrust::FileAddress(c.folder + "x/index.html")));
+    }
+}
+
 // The messages of one document are judged many times over: a judgement may be kept only while what is
 // trusted stays the same.
 TEST(PageTrustTest, AnAddressAdmittedBeforeIsJudgedAgainOnceTheTrustChanges) {

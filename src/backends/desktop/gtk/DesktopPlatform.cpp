@@ -15,7 +15,9 @@ DesktopPlatform::DesktopPlatform(const DesktopPlatformSettings& settings,
       culture_(LocaleCulture::FromEnvironment()),
       webViewSettings_{settings.cacheFolder, settings.developerExtras, nullptr, settings.automated},
       webDataFolder_(settings.webDataFolder),
-      webCacheFolder_(settings.webCacheFolder) {}
+      webCacheFolder_(settings.webCacheFolder) {
+    log_.SetStderrLevel(settings.stderrLevel);
+}
 
 DesktopPlatform::~DesktopPlatform() {
     http_.Stop();

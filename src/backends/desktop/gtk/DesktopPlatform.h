@@ -20,6 +20,8 @@ namespace Engine::Desktop {
 struct DesktopPlatformSettings {
     std::optional<std::string> logFile;
     LogFileLimits logFileLimits;
+    // The least level written to standard error.
+    LogLevel stderrLevel = LogLevel::Info;
     std::string assetFolder;
     std::string cacheFolder;
     // The web view's website data (local storage, cookies, databases, HSTS) and its cache; without

@@ -126,6 +126,7 @@ void DesktopShell::Begin(const std::string& launchUrl) {
     runtime_->SetWakeHook([] { g_main_context_wakeup(nullptr); });
     gate_.Open(runtime_.get());
     builder_(*runtime_);
+    networkWatch_ = std::make_unique<NetworkProcessWatch>();
     focus_ = std::make_unique<ApplicationFocus>([this](bool focused) {
         if (runtime_) {
             runtime_->SendApplicationFocus(focused);
@@ -208,7 +209,27 @@ gboolean DesktopShell::OnFrameDispatch(GSource* source, GSourceFunc, gpointer) {
         shell->runtime_->StepFrame(delta);
     }
     shell->platform_.Log().FlushSoon();
+    // A flush that failed (a full disk) leaves the page's latest save in memory only; it is tried
+    // again without waiting for the page to save once more.
+    if (shell->flushRetry_ == 0 && shell->platform_.GetSettings().FlushFailed()) {
+        shell->flushRetry_ = g_timeout_add_seconds(1, OnFlushRetry, shell);
+    }
     return G_SOURCE_CONTINUE;
+}
+
+gboolean DesktopShell::OnFlushRetry(gpointer self) {
+    auto* shell = static_cast<DesktopShell*>(self);
+    SettingsStore& settings = shell->platform_.GetSettings();
+    if (settings.FlushFailed()) {
+        try {
+            settings.Flush();
+        } catch (const SettingsError&) {
+            // Counted by the store, which logs the flush that succeeds again.
+            return G_SOURCE_CONTINUE;
+        }
+    }
+    shell->flushRetry_ = 0;
+    return G_SOURCE_REMOVE;
 }
 
 gboolean DesktopShell::OnExitTimer(gpointer self) {
@@ -331,11 +352,17 @@ void DesktopShell::OnSurfaceState(GObject* surface, GParamSpec*, gpointer self) 
 }
 
 void DesktopShell::End() {
+    // WebKit ends its processes with the shell: that end is no news.
+    networkWatch_.reset();
     focus_.reset();
     if (frames_) {
         g_source_destroy(frames_);
         g_source_unref(frames_);
         frames_ = nullptr;
+    }
+    if (flushRetry_ != 0) {
+        g_source_remove(flushRetry_);
+        flushRetry_ = 0;
     }
     if (exitTimer_ != 0) {
         g_source_remove(exitTimer_);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "backends/desktop/gtk/ApplicationFocus.h"
+#include "backends/desktop/gtk/NetworkProcessWatch.h"
 #include "engine/Runtime.h"
 
 namespace Engine::Desktop {
@@ -80,6 +81,7 @@ private:
     static gboolean OnFrameCheck(GSource* source);
     static gboolean OnFrameDispatch(GSource* source, GSourceFunc, gpointer);
     static gboolean OnExitTimer(gpointer self);
+    static gboolean OnFlushRetry(gpointer self);
     static void OnPainted(GObject* view, GAsyncResult* result, gpointer kept);
     static gboolean OnCloseRequest(GtkWindow* window, gpointer self);
     static void OnSurfaceState(GObject* surface, GParamSpec*, gpointer self);
@@ -102,6 +104,7 @@ private:
     GtkWindow* window_ = nullptr;
     std::unique_ptr<Runtime> runtime_;
     std::unique_ptr<ApplicationFocus> focus_;
+    std::unique_ptr<NetworkProcessWatch> networkWatch_;
     GSource* frames_ = nullptr;
     // Main-loop iterations, counted as they begin, and the one in which the last frame ran: an
     // iteration without a frame was woken by something else, which may have changed the engine.
@@ -109,6 +112,8 @@ private:
     guint64 frameIteration_ = 0;
     bool woken_ = false;
     guint exitTimer_ = 0;
+    // Tries a failed flush of the stored settings again once a second until one succeeds.
+    guint flushRetry_ = 0;
     gint64 exitDue_ = 0;
     enum class Capture { Waiting, Painting, Ready };
     Capture capture_ = Capture::Waiting;

@@ -350,6 +350,16 @@ void WebKitWebViewBackend::LoadURL(const std::string& url) {
     webkit_web_view_load_uri(view_, url.c_str());
 }
 
+std::optional<std::string> WebKitWebViewBackend::FileAddress(const std::string& path) const {
+    char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    if (!uri) {
+        return std::nullopt;
+    }
+    std::string address = uri;
+    g_free(uri);
+    return address;
+}
+
 std::string WebKitWebViewBackend::CurrentUri() const {
     const char* uri = webkit_web_view_get_uri(view_);
     return uri ? uri : "";

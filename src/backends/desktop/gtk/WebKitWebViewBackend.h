@@ -49,6 +49,7 @@ public:
     void SetTextZoom(int percent) override;
     void SetVisibility(bool visible) override;
     void LoadURL(const std::string& url) override;
+    std::optional<std::string> FileAddress(const std::string& path) const override;
     void EvaluateJS(const std::string& script, ScriptDone done) override;
     std::string_view ScriptPrologue() const override { return guard_; }
     std::string_view TopFrameURL() const override;

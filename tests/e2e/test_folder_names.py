@@ -1,0 +1,52 @@
+"""A packaged page whose data folder (and so its cache folder) has any name a file system allows is
+loaded from that folder, gets window.CoinShell and hears the shell's answers: a space, é, "%41", "^",
+"#" and "?" in the path. A path with bytes that are not UTF-8 has an escaped address too, but WebKit
+decodes file addresses as UTF-8 and opens nothing there: the shell says so instead of loading."""
+
+import os
+
+from harness import ShellTestCase, run_tests
+
+PAGE = ('<!doctype html><html><head><meta charset="utf-8"><script src="probe.js"></script></head>'
+        '<body><img src="probe.jpg"></body></html>')
+# Asks for the save text and reports that the answer arrived: an answer is delivered only to a
+# document whose address begins with the trusted prefix that the shell computed.
+SCRIPT = """
+const send = (key, text) => window.CoinShell.postMessage(JSON.stringify(
+    {key, value: Array.from(new TextEncoder().encode(text))}));
+window.myGameInstance = {SendMessage: (object, method, text) => {
+    if (JSON.parse(text).key === 'GetSaveData') { send('FolderAnswered', location.pathname); }
+}};
+send('GetSaveData', '');
+"""
+FOLDERS = ["with space", "café", "%41", "a^b", "a#b", "a?b"]
+NOT_UTF8 = os.fsdecode(b"bytes-\xff\xfe")
+
+
+class FolderNameTest(ShellTestCase):
+    def test_a_packaged_page_works_under_folders_of_any_name(self):
+        assets = self.home / "assets"
+        assets.mkdir()
+        (assets / "probe.html").write_text(PAGE)
+        (assets / "probe.js").write_text(SCRIPT)
+        (assets / "probe.jpg").write_bytes(b"\xff\xd8\xff\xd9")
+        for name in FOLDERS:
+            with self.subTest(folder=name):
+                data = os.path.join(name, "data")
+                (self.home / name).mkdir()
+                shell = self.start("--url", "probe.html", "--assets-dir", str(assets), data_dir=data)
+                shell.wait_log('CallFromJS[{"key":"FolderAnswered"', timeout=30)
+                cache = self.home / name / "data" / "cache"
+                self.assertTrue((cache / "probe.html").is_file())
+                self.assertNotIn("has no trusted origin", shell.log())
+                shell.kill()
+
+        (self.home / NOT_UTF8).mkdir()
+        shell = self.start("--url", "probe.html", "--assets-dir", str(assets),
+                           data_dir=os.path.join(NOT_UTF8, "data"))
+        shell.wait_log("is not UTF-8 text, and the web view opens no file under it; use a data folder whose "
+                       "path is UTF-8", timeout=30)
+
+
+if __name__ == "__main__":
+    run_tests()
