@@ -228,8 +228,14 @@ int main(int argc, char** argv) {
     try {
         if (a.config) {
             config = LoadConfig(*a.config);
-        } else if (fs::exists(dataFolder / "config.json")) {
-            config = LoadConfig(dataFolder / "config.json");
+        } else if (const fs::path found = dataFolder / "config.json"; fs::exists(found)) {
+            // Only a file given by name may be a pipe; one found in the data folder that is not a
+            // regular file (a FIFO would block the start for ever) is refused before it is opened.
+            if (!fs::is_regular_file(found)) {
+                throw ConfigError("configuration file " + found.string() +
+                                  ": cannot read: not a regular file");
+            }
+            config = LoadConfig(found);
         }
     } catch (const ConfigError& error) {
         return Fail(error.what(), 2);

@@ -33,6 +33,16 @@ class StartupErrorTest(ShellTestCase):
         self.assertIn("Stored settings could not be read", log.read_text(errors="replace"))
 
 
+    def test_a_configuration_in_the_data_folder_that_is_no_regular_file_is_refused(self):
+        # A FIFO would block the open for ever, before any window or log line.
+        data = self.home / "d"
+        data.mkdir()
+        os.mkfifo(data / "config.json")
+        run = self.run_shell("--exit-after", "1", timeout=30)
+        stderr = run.stderr.decode(errors="replace")
+        self.assertEqual(run.returncode, 2, stderr[-2000:])
+        self.assertIn(f"configuration file {data / 'config.json'}: cannot read: not a regular file", stderr)
+
     def test_a_folder_that_cannot_be_made_is_named_with_what_to_do(self):
         # A file where a folder must go: in place of the data home (the cache folder can still be
         # made), or in place of the cache inside a data folder that can.
