@@ -30,10 +30,10 @@ RemoteConnection.set_timeout(int(WAIT))
 def screenshot(shell, out, env):
     shot = out / "pixel-7.png"
     shot.unlink(missing_ok=True)
-    # --screenshot waits up to 20 s past --exit-after for the page to be drawn: 40 s in all, where the
-    # emulated shell has the page drawn in about 10.
+    # --screenshot waits up to 20 s past --exit-after for the page to be drawn: 50 s in all, where the
+    # emulated shell has the page drawn in 10 to 40 (the more, the busier the machine).
     run = subprocess.run([shell, "--data-dir", str(out / "shot-data"), "--device", "pixel-7", "--screenshot",
-                          str(shot), "--exit-after", "20", "--log-file", str(out / "shot.log")],
+                          str(shot), "--exit-after", "30", "--log-file", str(out / "shot.log")],
                          env=env, capture_output=True, timeout=WAIT)
     if run.returncode != 0 or not shot.exists():
         sys.exit(f"phone-run: no screenshot (exit status {run.returncode}):\n"
