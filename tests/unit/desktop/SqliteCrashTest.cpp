@@ -69,7 +69,10 @@ TEST(SqliteCrashTest, AKilledWriterLeavesTheLastOrTheFlushingValue) {
     std::uint64_t stored = 0;
     int midFlushKills = 0;
 
-    for (int round = 0; round < ROUNDS; ++round) {
+    // Where the processor is emulated, fewer kills land inside a flush (16 of 200 in one run), since
+    // the flush's system calls run natively: such a machine runs more rounds, up to four times as
+    // many, until enough of them have.
+    for (int round = 0; round < ROUNDS || (midFlushKills <= ROUNDS / 10 && round < 4 * ROUNDS); ++round) {
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
         pid_t child = ::fork();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +22,14 @@ using namespace Engine;
 using namespace Engine::Desktop;
 
 namespace {
+
+// The bound of one run, stretched by COIN_TEST_TIME_SCALE where every program runs slowly (an
+// emulated processor): a run that ends early is not made longer by it.
+double GuardSeconds(double seconds) {
+    const char* scale = std::getenv("COIN_TEST_TIME_SCALE");
+    const double factor = scale ? std::strtod(scale, nullptr) : 1.0;
+    return factor > 1.0 ? seconds * factor : seconds;
+}
 
 class MemorySettings : public SettingsStore {
 protected:
@@ -118,7 +127,7 @@ struct WebKitBackendTest : ::testing::Test {
                                                   [&gate](auto work) { gate.Post(work); });
         ShellOptions options;
         options.applicationId = "dev.coinshell.Test.P" + std::to_string(getpid());
-        options.exitAfterSeconds = 20;
+        options.exitAfterSeconds = GuardSeconds(20);
         DesktopShell* shellPointer = nullptr;
         DesktopShell shell(*platform, gate, options, [&](Runtime& runtime) {
             auto& object = runtime.CreateObject("WebView");
