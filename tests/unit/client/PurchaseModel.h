@@ -96,8 +96,8 @@ public:
         int product;
         std::string option;
         int run;  // the run in which the page bought it
-        // The stored settings failed while it was bought or delivered, so its option may exist
-        // only in that run's memory.
+        // The stored settings failed both when it was bought and when it was delivered, and no
+        // write of the page's save worked since: its option may exist only in that run's memory.
         bool optionAtRisk = false;
     };
 
@@ -211,9 +211,10 @@ public:
             case Act::Deliver:
                 if (inFlight) {
                     const int id = nextTransaction++;
-                    const bool atRisk = inFlight->writeFailed || step.fault == Fault::Write ||
-                                        step.fault == Fault::Flush ||
-                                        (inFlight->deferred && deferrals.back().optionAtRisk);
+                    // The option is written again at the delivery: only a second failure risks it.
+                    const bool deliveryFailed = step.fault == Fault::Write || step.fault == Fault::Flush;
+                    const bool atRisk = deliveryFailed && (inFlight->deferred ? deferrals.back().optionAtRisk
+                                                                              : inFlight->writeFailed);
                     open.push_back({id, inFlight->product, inFlight->option, run, atRisk});
                     if (inFlight->deferred) {
                         deferrals.pop_back();
@@ -251,9 +252,9 @@ public:
             case Act::Defer:
                 if (inFlight && !inFlight->deferred && !storeWaitsDeferral) {
                     inFlight->deferred = true;
-                    deferrals.push_back(
-                        {inFlight->product, inFlight->option, run,
-                         inFlight->writeFailed || step.fault == Fault::Write || step.fault == Fault::Flush});
+                    deferrals.push_back({inFlight->product, inFlight->option, run,
+                                         inFlight->writeFailed &&
+                                             (step.fault == Fault::Write || step.fault == Fault::Flush)});
                 }
                 break;
             case Act::Approve:
@@ -368,6 +369,13 @@ public:
                     mustBeKept.push_back(*save);
                 }
                 saveUnread = false;
+                // A write that works takes every option this run could not store along with it.
+                for (auto& t : open) {
+                    t.optionAtRisk = t.optionAtRisk && (t.run != run || step.fault != Fault::None);
+                }
+                for (auto& d : deferrals) {
+                    d.optionAtRisk = d.optionAtRisk && (d.run != run || step.fault != Fault::None);
+                }
                 save = step.act == Act::Save ? std::optional(SaveText(step.option)) : std::nullopt;
                 break;
             case Act::Load:
