@@ -122,8 +122,11 @@ void IapHandler::PurchaseProduct(const std::string& productId, const std::string
     isAnswerForGoneDocument = false;
     // Before this purchase's option becomes the stored fallback, the earlier ones get their own keys.
     StoreUnwrittenOptions();
+    const bool unwrittenOfProduct =
+        std::any_of(unwrittenOptions.begin(), unwrittenOptions.end(),
+                    [&](const auto& unwritten) { return unwritten.second == productId; });
     try {
-        IapConfig::SetGachaPurchaseOption(productId, option);
+        IapConfig::SetGachaPurchaseOption(productId, option, unwrittenOfProduct);
     } catch (const std::exception& error) {
         Engine::Log::Error("[IapHandler] The option of " + productId +
                            " could not be stored: " + error.what());
