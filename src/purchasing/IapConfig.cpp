@@ -87,7 +87,6 @@ void IapConfig::FinishPurchase(const std::optional<std::string>& productId,
     if (!transactionId.empty()) {
         Engine::StoredSettings::DeleteKey(TransactionOptionKey(transactionId));
     }
-    Engine::StoredSettings::DeleteKey(ProductOptionKey(*productId));
     Engine::StoredSettings::SetString(GACHA_OPTION_KEY, NO_OPTION);
 }
 

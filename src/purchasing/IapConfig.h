@@ -9,9 +9,9 @@ namespace Sorvani::MiniGame::Coin {
 // "IapGachaOption" holds the option of the latest purchase started, as in earlier versions; each
 // delivered transaction also keeps its own under "IapGachaOption:<transaction identifier>", so that
 // several open purchases each keep theirs. The option of the latest purchase started of each product
-// is also kept under "IapGachaOption@<product identifier>" until that product's next confirmation: a
-// transaction whose own key could not be written reads it, which a purchase of another product
-// cannot replace.
+// is also kept under "IapGachaOption@<product identifier>" until the next purchase of that product: a
+// transaction whose own key could not be written reads it, which neither a purchase of another
+// product nor the confirmation of another transaction without a key (paid elsewhere) replaces.
 class IapConfig {
     struct ProductIds {
         std::string gacha;

@@ -147,6 +147,9 @@ public:
     int nextTransaction = 0;
     // The store of this run fails its next initialisation.
     bool storeInitFails = false;
+    // The page asked for the catalogue in this run, so the store has someone to tell of approvals,
+    // even when it could not initialise.
+    bool asked = false;
 
     const Transaction* Find(int id) const {
         auto it = std::find_if(open.begin(), open.end(), [&](const Transaction& t) { return t.id == id; });
@@ -192,6 +195,7 @@ public:
         switch (step.act) {
             case Act::Initialize:
             case Act::InitializeWithoutGacha:
+                asked = true;
                 if (!initialized && storeInitFails) {
                     storeInitFails = false;
                     out.push_back({"IapInitializeFailed", INITIALIZE_FAILED, -1, std::nullopt});
@@ -206,7 +210,9 @@ public:
                     for (auto& t : open) {
                         if (std::count(catalogue.begin(), catalogue.end(), t.product)) {
                             t.delivered = true;
-                            remains.push_back(t.id);
+                            if (!std::count(remains.begin(), remains.end(), t.id)) {
+                                remains.push_back(t.id);
+                            }
                         }
                     }
                 }
@@ -362,7 +368,7 @@ public:
                     out.push_back({"IapForwardRemainPurchaseFailed", "401", -1, std::nullopt});
                 } else if (forwarded) {
                     out.push_back({"IapForwardRemainPurchaseFailed", "402", -1, std::nullopt});
-                } else if (inFlight || pending) {
+                } else if (inFlight || pending || !initialized) {
                     out.push_back({"IapForwardRemainPurchaseFailed", "201", -1, std::nullopt});
                 } else {
                     const Transaction& t = *Find(remains.front());
@@ -461,6 +467,7 @@ public:
                 forwarded = false;
                 saveFailed = false;
                 storeInitFails = step.fault == Fault::StoreInit;
+                asked = false;
                 break;
         }
         if (step.refused) {
@@ -484,11 +491,11 @@ private:
         forwarded = false;
     }
     // A deferred purchase approved while nobody waits for it: an open transaction, held at once when
-    // the store already answered this run's catalogue request.
+    // the page asked for the catalogue in this run (even when the store failed to answer it).
     void Approved(const Deferral& d) {
         const int id = nextTransaction++;
         open.push_back({id, d.product, d.option, d.run, d.optionAtRisk});
-        if (initialized) {
+        if (initialized || asked) {
             remains.push_back(id);
         }
     }
