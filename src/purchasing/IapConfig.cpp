@@ -24,6 +24,10 @@ std::string IapConfig::TransactionOptionKey(const std::string& transactionId) {
     return std::string(GACHA_OPTION_KEY) + ":" + transactionId;
 }
 
+std::string IapConfig::ProductOptionKey(const std::string& productId) {
+    return std::string(GACHA_OPTION_KEY) + "@" + productId;
+}
+
 std::optional<std::string> IapConfig::GetPurchaseOption(const std::optional<std::string>& productId) {
     if (!IsGachaProduct(productId)) {
         return std::nullopt;
@@ -41,13 +45,19 @@ std::optional<std::string> IapConfig::GetPurchaseOption(const std::optional<std:
             return own;
         }
     }
+    if (auto started = Engine::StoredSettings::GetString(ProductOptionKey(*productId))) {
+        return started;
+    }
     return Engine::StoredSettings::GetString(GACHA_OPTION_KEY, NO_OPTION);
 }
 
 void IapConfig::SetGachaPurchaseOption(const std::optional<std::string>& productId,
-                                       const std::string& gachaId) {
+                                       const std::string& gachaId, bool keepProductOption) {
     if (!IsGachaProduct(productId)) {
         return;
+    }
+    if (!keepProductOption) {
+        Engine::StoredSettings::SetString(ProductOptionKey(*productId), gachaId);
     }
     Engine::StoredSettings::SetString(GACHA_OPTION_KEY, gachaId);
     Engine::StoredSettings::Save();

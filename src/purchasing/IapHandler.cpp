@@ -120,8 +120,13 @@ void IapHandler::PurchaseProduct(const std::string& productId, const std::string
     paymentOption = option;
     isRestoreProccessing = false;
     isAnswerForGoneDocument = false;
+    // Before this purchase's option becomes the stored fallback, the earlier ones get their own keys.
+    StoreUnwrittenOptions();
+    const bool unwrittenOfProduct =
+        std::any_of(unwrittenOptions.begin(), unwrittenOptions.end(),
+                    [&](const auto& unwritten) { return unwritten.second == productId; });
     try {
-        IapConfig::SetGachaPurchaseOption(productId, option);
+        IapConfig::SetGachaPurchaseOption(productId, option, unwrittenOfProduct);
     } catch (const std::exception& error) {
         Engine::Log::Error("[IapHandler] The option of " + productId +
                            " could not be stored: " + error.what());
@@ -204,6 +209,8 @@ void IapHandler::ConfirmPendingPurchase(const std::string& productId) {
         isRestoreProccessing = false;
     }
     transactionOptions.erase(confirmed.transactionID);
+    unwrittenOptions.erase(confirmed.transactionID);
+    StoreUnwrittenOptions();
     try {
         IapConfig::FinishPurchase(productId, confirmed.transactionID);
     } catch (const std::exception& error) {
@@ -342,11 +349,40 @@ void IapHandler::KeepOption(const Engine::StoreProduct& product) {
         return;
     }
     transactionOptions[product.transactionID] = *paymentOption;
+    StoreUnwrittenOptions();
     try {
         IapConfig::SetTransactionOption(product.definition.id, product.transactionID, *paymentOption);
+        unwrittenOptions.erase(product.transactionID);
     } catch (const std::exception& error) {
+        unwrittenOptions[product.transactionID] = product.definition.id;
         Engine::Log::Error("[IapHandler] The option of transaction " + product.transactionID +
                            " could not be stored: " + error.what());
+    }
+}
+
+void IapHandler::StoreUnwrittenOptions() {
+    for (auto it = unwrittenOptions.begin(); it != unwrittenOptions.end();) {
+        const auto option = transactionOptions.find(it->first);
+        if (option == transactionOptions.end()) {
+            it = unwrittenOptions.erase(it);
+            continue;
+        }
+        try {
+            IapConfig::SetTransactionOption(it->second, it->first, option->second);
+        } catch (const std::exception&) {
+            // Logged when it first failed; the next write tries again.
+            return;
+        }
+        Engine::Log::Info("[IapHandler] The option of transaction " + it->first + " is stored now.");
+        it = unwrittenOptions.erase(it);
+    }
+}
+
+void IapHandler::SetSaveStored(bool stored) {
+    isSaveFailed = !stored;
+    if (stored) {
+        // The settings take writes again: the options that failed before go with them.
+        StoreUnwrittenOptions();
     }
 }
 

@@ -35,6 +35,9 @@ class IapHandler : public Singleton<IapHandler> {
     // The options of the transactions delivered in this run, so that a failed write of the stored
     // settings cannot give a delivery another purchase's option.
     std::map<std::string, std::string> transactionOptions;
+    // The transactions (and their products) whose option could not be stored: written again with the
+    // next write of the settings, so that a later purchase's option cannot stand in for theirs.
+    std::map<std::string, std::string> unwrittenOptions;
     // The first remain product was forwarded and waits for its confirmation.
     bool isRestoreProccessing = false;
     // The latest save of the page's data did not reach the disk, so a credit may be lost.
@@ -60,7 +63,7 @@ public:
     void ConfirmPendingPurchase(const std::string& productId);
     // Whether the page's latest save (its save text stored or deleted) reached the disk. While it did
     // not, confirmations keep their transactions open.
-    void SetSaveStored(bool stored) { isSaveFailed = !stored; }
+    void SetSaveStored(bool stored);
     // A new document of the page started (a reload, a reload after a crash, a navigation): a deposit
     // the old one received and did not confirm is offered again as a remain purchase, a deferred wait
     // ends, and a purchase the store is still answering stays with the store.
@@ -94,6 +97,8 @@ private:
     void OnPurchaseDeferred(const Engine::StoreProduct& product);
     // Keeps the purchase's option with the transaction, in memory and in the stored settings.
     void KeepOption(const Engine::StoreProduct& product);
+    // Writes the options that could not be stored before; those that fail again wait for the next try.
+    void StoreUnwrittenOptions();
     void OnPurchaseFailed(const Engine::StoreProduct& product, Engine::PurchaseFailureReason reason);
     void FinishPurchase();
     // The deposited transaction that waits for its confirmation goes back to the remain purchases.

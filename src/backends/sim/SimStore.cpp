@@ -126,6 +126,12 @@ void SimStore::Approve(const std::string& transactionID) {
     ReportApproved(delivery);
 }
 
+std::string SimStore::OpenUndelivered(const std::string& productId) {
+    SimTransaction transaction = NewTransaction(CatalogueEntry(productId));
+    state_->open.push_back(transaction);
+    return transaction.transactionID;
+}
+
 SimTransaction SimStore::NewTransaction(const StoreProduct& product) {
     SimTransaction transaction{product.definition.id, "sim-" + std::to_string(state_->nextTransaction++), {}};
     transaction.receipt = R"({"Store":"SimStore","TransactionID":")" + transaction.transactionID +

@@ -92,6 +92,10 @@ public:
     // Approves the oldest deferred purchase the state holds (also one of an earlier run), on the
     // next frame. False when none is deferred.
     bool ApproveDeferred();
+    // Opens a transaction of the product that the store does not deliver in this run (paid on
+    // another device, or pending with the store): it reaches the app only handed back with a failed
+    // purchase of that product, or at the next initialisation. Returns its identifier.
+    std::string OpenUndelivered(const std::string& productId);
     const std::optional<StoreProduct>& Waiting() const { return waiting_; }
     // Whether the purchase that waits is one the store deferred.
     bool WaitingIsDeferred() const { return waitingDeferral_.has_value(); }

@@ -38,10 +38,17 @@ enum class Act {
     Approve,          // the store approves its oldest deferred purchase (of any run)
     InitializeTwice,  // two catalogue requests in one frame
     Load,             // the page asks for its save
+    PurchaseTwice,    // two purchase requests in one frame: this product, then the next with the next option
+    OpenElsewhere,    // the store opens a transaction of the product that it does not deliver in this run
 };
 
-// A failure of the stored settings armed for one step only.
-enum class Fault { None, Read, Write, Flush };
+// A failure of the stored settings armed for one step only (for a restart, for the new run's first
+// frames), or the store's next initialisation failing (armed with a restart, for the new run).
+enum class Fault { None, Read, Write, Flush, StoreInit };
+
+// What the page is told when the store cannot initialise.
+inline const std::string INITIALIZE_FAILED =
+    "[IapManager] Billing failed to initialize. Reason: PurchasingUnavailable.";
 
 enum class Reason {
     PurchasingUnavailable,
@@ -96,9 +103,13 @@ public:
         int product;
         std::string option;
         int run;  // the run in which the page bought it
-        // The stored settings failed while it was bought or delivered, so its option may exist
-        // only in that run's memory.
+        // The stored settings failed both when it was bought and when it was delivered, and no
+        // write of the page's save worked since: its option may exist only in that run's memory.
         bool optionAtRisk = false;
+        // Paid outside this shell: no option was given for it here, and the shell learns of it only
+        // when the store delivers it (at an initialisation).
+        bool elsewhere = false;
+        bool delivered = true;
     };
 
     // The store's side.
@@ -122,6 +133,8 @@ public:
         std::string option;
         int run;
         bool optionAtRisk;
+        // Its own key could not be written and no write of the page's save worked since in its run.
+        bool keyUnwritten = false;
     };
     std::deque<Deferral> deferrals;
     // The store's own wait for the answer of a deferral the page stopped waiting for (it ends with
@@ -132,6 +145,11 @@ public:
     bool forwarded = false;      // the first remain purchase was forwarded and waits
     bool saveFailed = false;
     int nextTransaction = 0;
+    // The store of this run fails its next initialisation.
+    bool storeInitFails = false;
+    // The page asked for the catalogue in this run, so the store has someone to tell of approvals,
+    // even when it could not initialise.
+    bool asked = false;
 
     const Transaction* Find(int id) const {
         auto it = std::find_if(open.begin(), open.end(), [&](const Transaction& t) { return t.id == id; });
@@ -173,21 +191,28 @@ public:
 
     std::vector<Message> Apply(const Step& step) {
         std::vector<Message> out;
-        if (step.act != Act::Approve) {
-            lines.clear();
-        }
+        lines.clear();
         switch (step.act) {
             case Act::Initialize:
             case Act::InitializeWithoutGacha:
+                asked = true;
+                if (!initialized && storeInitFails) {
+                    storeInitFails = false;
+                    out.push_back({"IapInitializeFailed", INITIALIZE_FAILED, -1, std::nullopt});
+                    break;
+                }
                 if (!initialized) {
                     initialized = true;
                     catalogue =
                         step.act == Act::Initialize ? std::vector<int>{0, 1, 2} : std::vector<int>{1, 2};
                     // The store delivers every open transaction of the catalogue again; the shell
                     // holds each, oldest first.
-                    for (const auto& t : open) {
+                    for (auto& t : open) {
                         if (std::count(catalogue.begin(), catalogue.end(), t.product)) {
-                            remains.push_back(t.id);
+                            t.delivered = true;
+                            if (!std::count(remains.begin(), remains.end(), t.id)) {
+                                remains.push_back(t.id);
+                            }
                         }
                     }
                 }
@@ -206,14 +231,21 @@ public:
                                         step.fault == Fault::Write || step.fault == Fault::Flush};
                     // The store now waits for this purchase's answer.
                     storeWaitsDeferral = false;
+                    // A deferral of the product whose key a stopped run could not write reads the
+                    // product's latest option, which this purchase replaces.
+                    for (auto& d : deferrals) {
+                        d.optionAtRisk =
+                            d.optionAtRisk || (d.keyUnwritten && d.run != run && d.product == step.product);
+                    }
                 }
                 break;
             case Act::Deliver:
                 if (inFlight) {
                     const int id = nextTransaction++;
-                    const bool atRisk = inFlight->writeFailed || step.fault == Fault::Write ||
-                                        step.fault == Fault::Flush ||
-                                        (inFlight->deferred && deferrals.back().optionAtRisk);
+                    // The option is written again at the delivery: only a second failure risks it.
+                    const bool deliveryFailed = step.fault == Fault::Write || step.fault == Fault::Flush;
+                    const bool atRisk = deliveryFailed && (inFlight->deferred ? deferrals.back().optionAtRisk
+                                                                              : inFlight->writeFailed);
                     open.push_back({id, inFlight->product, inFlight->option, run, atRisk});
                     if (inFlight->deferred) {
                         deferrals.pop_back();
@@ -236,6 +268,17 @@ public:
                 break;
             case Act::Decline:
                 if (inFlight) {
+                    // The product's open transaction that the failure hands back is held, unless
+                    // the user cancelled; a receipt of one the store never delivered here is not
+                    // taken (it comes with the next initialisation).
+                    const auto handed = std::find_if(open.begin(), open.end(), [&](const Transaction& t) {
+                        return t.product == inFlight->product;
+                    });
+                    if (step.receipt && handed != open.end() && handed->delivered &&
+                        step.reason != static_cast<int>(Reason::UserCancelled) && pending != handed->id &&
+                        !std::count(remains.begin(), remains.end(), handed->id)) {
+                        remains.push_back(handed->id);
+                    }
                     if (!inFlight->forGoneDocument) {
                         out.push_back({"IapPurchseFailed", CodeOf(step.reason), -1, std::nullopt});
                     }
@@ -251,9 +294,9 @@ public:
             case Act::Defer:
                 if (inFlight && !inFlight->deferred && !storeWaitsDeferral) {
                     inFlight->deferred = true;
-                    deferrals.push_back(
-                        {inFlight->product, inFlight->option, run,
-                         inFlight->writeFailed || step.fault == Fault::Write || step.fault == Fault::Flush});
+                    const bool deferFailed = step.fault == Fault::Write || step.fault == Fault::Flush;
+                    deferrals.push_back({inFlight->product, inFlight->option, run,
+                                         inFlight->writeFailed && deferFailed, deferFailed});
                 }
                 break;
             case Act::Approve:
@@ -280,8 +323,29 @@ public:
                     inFlight->forGoneDocument = true;
                 }
                 break;
+            case Act::OpenElsewhere:
+                open.push_back({nextTransaction++, step.product, "", run, false, true, false});
+                break;
+            case Act::PurchaseTwice: {
+                Step second = step;
+                second.act = Act::Purchase;
+                out = Apply(second);
+                second.product = (step.product + 1) % 3;
+                second.option = step.option + 1;
+                const auto more = Apply(second);
+                out.insert(out.end(), more.begin(), more.end());
+                break;
+            }
             case Act::InitializeTwice: {
                 const Step once{Act::Initialize, 0, 0, 0, false, step.fault};
+                if (storeInitFails && !initialized) {
+                    // The first request fails, then the second, asked already, is answered with the
+                    // catalogue.
+                    out = Apply(once);
+                    const auto next = Apply(once);
+                    out.insert(out.end(), next.begin(), next.end());
+                    break;
+                }
                 out = Apply(once);
                 out.push_back(out.back());
                 break;
@@ -304,19 +368,19 @@ public:
                     out.push_back({"IapForwardRemainPurchaseFailed", "401", -1, std::nullopt});
                 } else if (forwarded) {
                     out.push_back({"IapForwardRemainPurchaseFailed", "402", -1, std::nullopt});
-                } else if (inFlight || pending) {
+                } else if (inFlight || pending || !initialized) {
                     out.push_back({"IapForwardRemainPurchaseFailed", "201", -1, std::nullopt});
                 } else {
                     const Transaction& t = *Find(remains.front());
-                    // An option of an earlier run is read from the stored settings; a failed read
-                    // answers nothing and leaves the remain purchase to be forwarded again.
-                    if (step.fault == Fault::Read && IsGacha(t.product) && t.run != run) {
+                    // An option of an earlier run (or of none) is read from the stored settings; a failed
+                    // read answers nothing and leaves the remain purchase to be forwarded again.
+                    if (step.fault == Fault::Read && IsGacha(t.product) && (t.run != run || t.elsewhere)) {
                         break;
                     }
                     forwarded = true;
                     out.push_back({"IapDepositItem", "", t.id,
                                    IsGacha(t.product) ? std::optional(t.option) : std::nullopt,
-                                   IsGacha(t.product) && t.optionAtRisk && t.run != run});
+                                   IsGacha(t.product) && (t.elsewhere || (t.optionAtRisk && t.run != run))});
                 }
                 break;
             case Act::ConfirmRight:
@@ -368,6 +432,14 @@ public:
                     mustBeKept.push_back(*save);
                 }
                 saveUnread = false;
+                // A write that works takes every option this run could not store along with it.
+                for (auto& t : open) {
+                    t.optionAtRisk = t.optionAtRisk && (t.run != run || step.fault != Fault::None);
+                }
+                for (auto& d : deferrals) {
+                    d.optionAtRisk = d.optionAtRisk && (d.run != run || step.fault != Fault::None);
+                    d.keyUnwritten = d.keyUnwritten && (d.run != run || step.fault != Fault::None);
+                }
                 save = step.act == Act::Save ? std::optional(SaveText(step.option)) : std::nullopt;
                 break;
             case Act::Load:
@@ -394,6 +466,8 @@ public:
                 remains.clear();
                 forwarded = false;
                 saveFailed = false;
+                storeInitFails = step.fault == Fault::StoreInit;
+                asked = false;
                 break;
         }
         if (step.refused) {
@@ -417,11 +491,11 @@ private:
         forwarded = false;
     }
     // A deferred purchase approved while nobody waits for it: an open transaction, held at once when
-    // the store already answered this run's catalogue request.
+    // the page asked for the catalogue in this run (even when the store failed to answer it).
     void Approved(const Deferral& d) {
         const int id = nextTransaction++;
         open.push_back({id, d.product, d.option, d.run, d.optionAtRisk});
-        if (initialized) {
+        if (initialized || asked) {
             remains.push_back(id);
         }
     }
@@ -436,13 +510,16 @@ inline std::string Describe(const Step& s) {
                                  "Decline",         "Defer",
                                  "Restart",         "NewDocument",
                                  "Crash",           "Approve",
-                                 "InitializeTwice", "Load"};
-    static const char* FAULTS[] = {"", " [read fails]", " [write fails]", " [flush fails]"};
+                                 "InitializeTwice", "Load",
+                                 "PurchaseTwice",   "OpenElsewhere"};
+    static const char* FAULTS[] = {"", " [read fails]", " [write fails]", " [flush fails]",
+                                   " [the store's initialisation fails]"};
     std::string text = ACTS[static_cast<int>(s.act)];
-    if (s.act == Act::Purchase || s.act == Act::ConfirmRight || s.act == Act::ConfirmWrong) {
+    if (s.act == Act::Purchase || s.act == Act::PurchaseTwice || s.act == Act::OpenElsewhere ||
+        s.act == Act::ConfirmRight || s.act == Act::ConfirmWrong) {
         text += " " + PRODUCTS[s.product];
     }
-    if (s.act == Act::Purchase) {
+    if (s.act == Act::Purchase || s.act == Act::PurchaseTwice) {
         text += " gachaId " + std::to_string(s.option);
     }
     if (s.act == Act::Decline) {

@@ -51,7 +51,9 @@ public:
     // Runs one step and returns what the page received meanwhile.
     std::vector<TestSupport::Delivery> Run(const Step& step, int confirmedProduct) {
         sim_->log.Clear();
-        Arm(step.fault);
+        if (step.act != Act::Restart) {
+            Arm(step.fault);
+        }
         refusing_ = step.refused;
         switch (step.act) {
             case Act::Initialize:
@@ -88,18 +90,19 @@ public:
             case Act::Deliver:
                 sim_->store.Answer(Engine::Sim::SimPurchaseOutcome::Delivered());
                 break;
-            case Act::Decline:
+            case Act::Decline: {
                 sim_->store.Answer(Engine::Sim::SimPurchaseOutcome::Failed(
                     static_cast<Engine::PurchaseFailureReason>(step.reason), "declined",
                     step.receipt ? std::optional<std::string>("receipt") : std::nullopt));
                 break;
+            }
             case Act::Defer:
                 if (!sim_->store.WaitingIsDeferred()) {
                     sim_->store.Answer(Engine::Sim::SimPurchaseOutcome::Deferred());
                 }
                 break;
             case Act::Restart:
-                Start();
+                Start(step.fault);
                 break;
             case Act::NewDocument:
                 sim_->webViews.Last()->DeliverDocumentStarted();
@@ -112,6 +115,15 @@ public:
                 break;
             case Act::Approve:
                 sim_->store.ApproveDeferred();
+                break;
+            case Act::OpenElsewhere:
+                sim_->store.OpenUndelivered(PRODUCTS[step.product]);
+                break;
+            case Act::PurchaseTwice:
+                for (int i = 0; i < 2; ++i) {
+                    Page("IapPurchaseProduct", R"({"productId":")" + PRODUCTS[(step.product + i) % 3] +
+                                                   R"(","gachaId":)" + std::to_string(step.option + i) + "}");
+                }
                 break;
             case Act::InitializeTwice:
                 for (int i = 0; i < 2; ++i) {
@@ -163,10 +175,12 @@ public:
     const std::vector<std::string>& LogTexts() const { return logTexts_; }
 
 private:
-    void Start() {
+    // A fault given is armed for the new run's first frames.
+    void Start(Fault fault = Fault::None) {
         sim_.reset();
         sim_ = std::make_unique<Engine::Sim::SimEngine>(disk_, store_);
         seen_ = 0;
+        Arm(fault);
         auto& root = sim_->runtime().CreateObject("Scene");
         auto& webView = root.AddComponent<WebViewClient>();
         webView.Url = "https://game.example/index.html";
@@ -202,6 +216,9 @@ private:
                 break;
             case Fault::Flush:
                 sim_->settings.FailNextFlush();
+                break;
+            case Fault::StoreInit:
+                sim_->store.FailNextInitialize(Engine::InitializationFailureReason::PurchasingUnavailable);
                 break;
         }
     }
@@ -352,9 +369,10 @@ std::optional<std::string> Diverges(const std::vector<Step>& steps) {
 std::vector<Step> RandomSteps(std::mt19937& random, size_t length) {
     std::vector<Step> steps;
     // Initialize, InitializeWithoutGacha, Purchase, ConfirmRight, ConfirmWrong, Forward, Cancel, Save,
-    // Delete, Deliver, Decline, Defer, Restart, NewDocument, Crash, Approve, InitializeTwice, Load.
-    std::discrete_distribution<int> acts({3, 1, 9, 3, 1, 4, 2, 2, 1, 7, 1, 2, 3, 3, 1, 2, 1, 2});
-    std::discrete_distribution<int> runs({8, 4, 4, 4, 1});
+    // Delete, Deliver, Decline, Defer, Restart, NewDocument, Crash, Approve, InitializeTwice, Load,
+    // PurchaseTwice, OpenElsewhere.
+    std::discrete_distribution<int> acts({3, 1, 9, 3, 1, 4, 2, 2, 1, 7, 1, 2, 3, 3, 1, 2, 1, 2, 2, 1});
+    std::discrete_distribution<int> runs({8, 4, 4, 4, 1, 2});
     std::uniform_int_distribution<int> product(0, 2);
     std::uniform_int_distribution<int> option(1, 99);
     std::uniform_int_distribution<int> reason(0, PurchaseModel::REASONS - 1);
@@ -369,6 +387,10 @@ std::vector<Step> RandomSteps(std::mt19937& random, size_t length) {
         step.receipt = random() % 2 == 0;
         step.fault = static_cast<Fault>(fault(random));
         step.refused = refused(random) == 1;
+        if (act == Act::PurchaseTwice) {
+            // Which of the two would meet a settings fault is not the point of this step.
+            step.fault = Fault::None;
+        }
         steps.push_back(step);
     };
     // Most conversations begin as a page does, with its catalogue.
@@ -401,6 +423,10 @@ std::vector<Step> RandomSteps(std::mt19937& random, size_t length) {
             }
             case 2:
                 add(Act::Restart);
+                // Now and then the new run's store cannot initialise at first.
+                if (random() % 4 == 0) {
+                    steps.back().fault = Fault::StoreInit;
+                }
                 add(random() % 2 == 0 ? Act::InitializeWithoutGacha : Act::InitializeTwice);
                 add(Act::Purchase, 1 + static_cast<int>(random() % 2));
                 add(Act::Deliver);
@@ -413,6 +439,19 @@ std::vector<Step> RandomSteps(std::mt19937& random, size_t length) {
                 add(Act::Save);
                 add(Act::Load);
                 break;
+            case 5: {
+                // A transaction the store did not deliver, handed back with a failed purchase of its
+                // product (or the first of two purchases in one frame), then the page takes it.
+                const int elsewhere = product(random);
+                add(Act::OpenElsewhere, elsewhere);
+                add(random() % 2 == 0 ? Act::Purchase : Act::PurchaseTwice, elsewhere);
+                add(Act::Decline);
+                steps.back().receipt = true;
+                add(Act::Purchase);
+                add(Act::Forward);
+                add(Act::ConfirmRight);
+                break;
+            }
             case 3:
                 add(Act::Purchase);
                 add(Act::Deliver);
@@ -668,6 +707,116 @@ TEST(PurchaseModel, TheConversationsOfTheFaultsFound) {
           {A::Approve},
           confirm,
           {A::Forward}}},
+        {"a delivery whose option failed to write, then another product bought in the next run",
+         {{A::Initialize},
+          {A::Purchase, 0, 83},
+          {A::Deliver, 0, 0, 0, false, Fault::Write},
+          {A::Restart},
+          {A::InitializeWithoutGacha},
+          {A::Purchase, 1, 64},
+          {A::Restart},
+          {A::Initialize},
+          {A::Forward}}},
+        {"a deferral whose option failed to write, then another product bought",
+         {{A::Initialize},
+          {A::Purchase, 0, 36},
+          {A::Defer, 0, 0, 0, false, Fault::Write},
+          {A::NewDocument},
+          {A::Purchase, 1, 22},
+          {A::Approve},
+          {A::Restart},
+          {A::Initialize},
+          {A::Forward}}},
+        {"a deferral whose option failed to write, then the same product bought as the retry fails",
+         {{A::Initialize},
+          {A::Purchase, 0, 77},
+          {A::Defer, 0, 0, 0, false, Fault::Write},
+          {A::NewDocument},
+          {A::Purchase, 0, 7, 0, false, Fault::Write},
+          {A::Approve},
+          {A::Restart},
+          {A::Initialize},
+          {A::Forward}}},
+        {"two purchase requests in one frame, with a remain purchase held and without",
+         {{A::Initialize},
+          {A::PurchaseTwice, 0, 4},
+          {A::Deliver},
+          {A::Cancel},
+          {A::PurchaseTwice, 1, 8},
+          {A::Forward},
+          confirm,
+          {A::PurchaseTwice, 2, 9},
+          {A::Deliver},
+          confirm}},
+        {"a failure that hands back a transaction the store never delivered in this run",
+         {{A::Initialize},
+          {A::OpenElsewhere, 2},
+          {A::Purchase, 2, 1},
+          {A::Decline, 0, 0, 1, true},
+          {A::Purchase, 2, 2},
+          {A::Restart},
+          {A::Initialize},
+          {A::Purchase, 1, 3},
+          {A::Forward},
+          confirm}},
+        {"the store's first initialisation after a restart fails",
+         {{A::Initialize},
+          {A::Purchase, 1, 5},
+          {A::Deliver},
+          {A::Restart, 0, 0, 0, false, Fault::StoreInit},
+          {A::Initialize},
+          {A::Purchase, 1, 6},
+          {A::Initialize},
+          {A::Purchase, 1, 6},
+          {A::Forward},
+          confirm}},
+        {"the settings fail in the first frames after a restart",
+         {{A::Initialize},
+          {A::Purchase, 0, 5},
+          {A::Deliver},
+          {A::Restart, 0, 0, 0, false, Fault::Write},
+          {A::Initialize},
+          {A::Forward},
+          confirm,
+          {A::Restart, 0, 0, 0, false, Fault::Read},
+          {A::Load},
+          {A::Restart, 0, 0, 0, false, Fault::Flush},
+          {A::Save, 0, 3},
+          {A::Initialize},
+          {A::Purchase, 1, 6},
+          {A::Deliver},
+          confirm}},
+        {"a transaction paid elsewhere confirmed before one whose option failed to write",
+         {{A::Initialize},
+          {A::OpenElsewhere, 1},
+          {A::Purchase, 1, 43},
+          {A::Deliver, 0, 0, 0, false, Fault::Write},
+          {A::Restart},
+          {A::Initialize},
+          {A::Forward},
+          confirm,
+          {A::Forward}}},
+        {"an approval after the store's initialisation failed",
+         {{A::Initialize},
+          {A::Purchase, 1, 21},
+          {A::Defer},
+          {A::Restart, 0, 0, 0, false, Fault::StoreInit},
+          {A::InitializeWithoutGacha},
+          {A::Approve},
+          {A::Forward},
+          {A::InitializeWithoutGacha},
+          {A::Forward},
+          confirm}},
+        {"a confirmation keeps the option held in memory for another transaction",
+         {{A::Initialize},
+          {A::Purchase, 0, 51},
+          {A::Defer},
+          {A::NewDocument},
+          {A::Purchase, 0, 75},
+          {A::Deliver},
+          {A::Approve},
+          confirm,
+          {A::Forward, 0, 0, 0, false, Fault::Read}}},
         {"a save written over after its read failed",
          {{A::Save, 0, 5}, {A::Load, 0, 0, 0, false, Fault::Read}, {A::Save, 0, 6}, {A::Load}}},
     };
