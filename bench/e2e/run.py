@@ -1100,7 +1100,73 @@ def engine_version(path):
         return "(unknown version)"
 
 
-FIGURE_SETS = {"main": main_set, "batch": batch_set, "curve": curve_set, "scene": scene_set}
+# The parts of the UI process's work on a burst, by the first pattern its sample's function (or, for
+# the last, its library) matches; the rest is the main loop, the allocator and the kernel.
+BURST_PARTS = [
+    ("log lines", re.compile(r"Log|Sink|printf|fwrite|fflush|strftime|localtime|gmtime|_IO_")),
+    ("decode", re.compile(r"EnvelopeCodec|Json|boost::json|Utf8")),
+    ("dispatch", re.compile(r"Sorvani::")),
+    ("crossing (WebKit and JavaScriptCore: the post's arrival and its text)",
+     re.compile(r"WebKit|JSC|jsc_|WTF|IPC|Inspector|libjavascriptcore|libwebkit")),
+]
+
+
+def burst_shares(data):
+    """The share of a perf recording's samples in each of BURST_PARTS and in the rest."""
+    output = subprocess.run(["perf", "report", "-i", str(data), "--no-children", "--sort", "dso,sym", "--stdio",
+                             "-g", "none", "--percent-limit", "0"], capture_output=True, text=True).stdout
+    shares = {name: 0.0 for name, _ in BURST_PARTS} | {"other": 0.0}
+    for line in output.splitlines():
+        match = re.match(r"\s*([0-9.]+)%\s+(\S+)\s+\[.\]\s+(.*)", line) or \
+            re.match(r"\s*([0-9.]+)%\s+(\S+)\s+\[k\]\s+(.*)", line)
+        if not match:
+            continue
+        share, dso, symbol = float(match.group(1)), match.group(2), match.group(3)
+        for name, pattern in BURST_PARTS:
+            if pattern.search(symbol) or (name.startswith("crossing") and pattern.search(dso)):
+                shares[name] += share
+                break
+        else:
+            shares["other"] += share
+    return shares
+
+
+def burst_set(args, port, rendezvous, turns, report):
+    """Where the shell's UI process spends a burst: perf samples of a burst of --oneway texts (50,000
+    by default) beside the batching raw variant, by part. The rate under perf is shown, not judged."""
+    burst = argparse.Namespace(**vars(args))
+    burst.pair, burst.page_mode, burst.runs = "AC", "burst", 1
+    burst.oneway = args.oneway or 50000
+    burst.perf = args.perf or tempfile.mkdtemp(prefix="coin-bench-burst-")
+    runs = run_set(burst, port, rendezvous, turns)
+    rows = []
+    for turn, (a, c) in enumerate(zip(runs[0]["A"], runs[0]["B"])):
+        data = Path(burst.perf) / f"A1.{turn + 1}-ui.data"
+        if not data.exists():
+            continue
+        shares = burst_shares(data)
+        seconds = a["page"]["oneWay"]["seconds"]
+        count = a["page"]["oneWay"]["count"]
+        rows.append((turn + 1, count / seconds, c["page"]["oneWay"]["count"] / c["page"]["oneWay"]["seconds"],
+                     shares, seconds * 1000.0 * 10000 / count))
+    report["e2e_sets"]["burst"] = [{"launch": r[0], "A per s": r[1], "C per s": r[2], "shares": r[3]} for r in rows]
+    names = [name for name, _ in BURST_PARTS] + ["other"]
+    lines = ["| launch | A texts/s (under perf) | C texts/s | " + " | ".join(names) + " |",
+             "|---" * (3 + len(names)) + "|"]
+    for launch, a_rate, c_rate, shares, per_10k in rows:
+        total = sum(shares.values()) or 1.0
+        cells = [f"{100 * shares[n] / total:.0f} % ({per_10k * shares[n] / total:.1f} ms)" for n in names]
+        lines.append(f"| {launch} | {fmt(a_rate)} | {fmt(c_rate)} | " + " | ".join(cells) + " |")
+    return (f"## Where a burst's time goes in the shell's UI process: {burst.oneway:,} texts in one task, "
+            f"A is {SIDES['A']}, B is {SIDES['C']}, {args.launches} launches\n\n"
+            "perf samples (cpu-clock, frame pointers) of A's UI process over the page's work, by the function "
+            "each falls in: *log lines* the shell's log, *decode* the envelope codec, *dispatch* the rest of "
+            "the shell's own code, *crossing* WebKit and JavaScriptCore in the UI process (the post's arrival "
+            "and the copy of its text), *other* the main loop, the allocator and the kernel. In brackets: that "
+            "share of the burst's wall time per 10,000 texts.\n\n" + "\n".join(lines))
+
+
+FIGURE_SETS = {"main": main_set, "batch": batch_set, "curve": curve_set, "scene": scene_set, "burst": burst_set}
 
 
 # ---------------------------------------------------------------- machine and main

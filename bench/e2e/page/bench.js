@@ -258,6 +258,9 @@
     if (plan.mode === 'curve') {
       results.curve = await curve(plan.curveSizes);
     }
+    if (plan.mode === 'burst') {
+      results.oneWay = await inTurn('burst', 0, function () { return oneWay(plan.oneWay); });
+    }
     if (plan.mode === 'oneway') {
       results.oneWay = await inTurn('oneway', 0, function () { return oneWay(plan.oneWay); });
     }
