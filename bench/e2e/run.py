@@ -739,12 +739,15 @@ def e2e_table(rows, baseline="B"):
 # ---------------------------------------------------------------- micro-benchmarks
 
 
-def run_micro(bench_dir, repetitions):
+MICRO_PROGRAMS = ("bench_envelope", "bench_crypto", "bench_settings_flush", "bench_engine_frame", "bench_log")
+
+
+def run_micro(bench_dir, repetitions, programs=MICRO_PROGRAMS):
     """Runs the Google Benchmark programs; their medians by benchmark name, and under "runs" the time of
     every repetition in order. Repetitions are interleaved at random, so that a benchmark and the one
     it is compared with alternate through the run instead of following each other."""
     medians = {"runs": {}}
-    for program in ("bench_envelope", "bench_crypto", "bench_settings_flush", "bench_engine_frame", "bench_log"):
+    for program in programs:
         path = Path(bench_dir) / program
         result = subprocess.run(
             [
@@ -768,6 +771,23 @@ def run_micro(bench_dir, repetitions):
     return medians
 
 
+def codec_row(op, label, repetitions, suffix):
+    """The 1 MiB codec against memcpy and Boost.JSON, repetition by repetition (the same bytes each, so
+    a time ratio is the inverse rate ratio), judged per repetition."""
+    ours = repetitions.get(f"BM_{op}Codec{suffix}")
+    memcpy = repetitions.get(f"BM_MemcpyOfJsonSize{suffix}")
+    boost = repetitions.get(f"BM_{op}BoostJson{suffix}")
+    if not (ours and memcpy and boost):
+        return None
+    floor = 10 if op == "Encode" else 20
+    fractions = [o / m for o, m in zip(ours, memcpy)]
+    speedups = [b / o for o, b in zip(ours, boost)]
+    met = sum(f <= floor * (1 + GOAL_SLACK) and x >= 3 for f, x in zip(fractions, speedups))
+    return (f"envelope {op.lower()} {label} 1 MiB per repetition: ours/memcpy",
+            ", ".join(f"1/{f:.1f}" for f in fractions),
+            f"met in {met} of {len(fractions)} repetitions (>= 1/{floor} of memcpy, >= 3x Boost.JSON)")
+
+
 def micro_rows(medians):
     def time_of(name):
         return medians[name]["real_time"] if name in medians else None
@@ -776,6 +796,7 @@ def micro_rows(medians):
         return medians[name].get("bytes_per_second") if name in medians else None
 
     rows = []
+    repetitions = medians.get("runs", {})
     for size in (100, 10240, 1048576):
         for text, label in ((0, "ASCII"), (1, "Japanese")):
             suffix = f"/{size}/{text}"
@@ -784,15 +805,13 @@ def micro_rows(medians):
                 ours = rate_of(f"BM_{op}Codec" + suffix)
                 boost = rate_of(f"BM_{op}BoostJson" + suffix)
                 if ours and memcpy and boost:
-                    goal = ""
-                    if size == 1048576:
-                        floor = 10 if op == "Encode" else 20
-                        goal = "met" if ours * floor >= memcpy and ours >= 3 * boost else "missed"
-                        goal += f" (>= 1/{floor} of memcpy, >= 3x Boost.JSON)"
                     rows.append(
                         (f"envelope {op.lower()} {label} {SIZES[size]}: ours/memcpy, ours/Boost.JSON",
-                         f"1/{memcpy / ours:.1f}, {ours / boost:.1f}x", goal)
+                         f"1/{memcpy / ours:.1f}, {ours / boost:.1f}x", "")
                     )
+                    if size == 1048576:
+                        rows.append(codec_row(op, label, repetitions, suffix))
+    rows = [row for row in rows if row]
     pairs = [
         ("EncryptLight vs raw AES-128-CBC", "BM_LightEncrypt", "BM_RawAes128CbcEncrypt"),
         ("DecryptLight vs raw AES-128-CBC", "BM_LightDecrypt", "BM_RawAes128CbcDecrypt"),
@@ -1271,6 +1290,8 @@ def main():
     parser.add_argument("--micro-only", action="store_true", help="run only the Google Benchmark programs")
     parser.add_argument("--bench-dir", default=str(ROOT / "build/release/bench"))
     parser.add_argument("--micro-repetitions", type=int, default=5)
+    parser.add_argument("--micro-programs", default=",".join(MICRO_PROGRAMS),
+                        help="the Google Benchmark programs to run, of " + ", ".join(MICRO_PROGRAMS))
     parser.add_argument("--markdown", default=str(ROOT / "docs/benchmarks-e2e.md"))
     parser.add_argument("--json", default=str(ROOT / "docs/benchmarks-e2e.json"))
     parser.add_argument("--doc-section", metavar="NAME",
@@ -1329,7 +1350,7 @@ def main():
             sections.append(FIGURE_SETS[figure](args, port, rendezvous, turns, report))
         server.shutdown()
     if args.micro or args.micro_only:
-        rows = micro_rows(run_micro(args.bench_dir, args.micro_repetitions))
+        rows = micro_rows(run_micro(args.bench_dir, args.micro_repetitions, args.micro_programs.split(",")))
         report["micro"] = [{"comparison": t, "ratio": r, "goal": g} for t, r, g in rows]
         sections.append("## Micro-benchmarks (medians of their repetitions; the flush per repetition)\n\n"
                         + micro_table(rows))

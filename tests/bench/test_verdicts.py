@@ -87,6 +87,24 @@ class Verdicts(unittest.TestCase):
         self.assertEqual(run.verdict(name, ratios, [0.0] * len(ratios)), "met in 5 of 6 runs (A/B <= 1.1)")
 
 
+class Codec(unittest.TestCase):
+    def test_the_codec_is_judged_repetition_by_repetition_against_memcpy_and_boost(self):
+        suffix = "/1048576/0"
+        # Times of three repetitions, in ns: memcpy 60,000; decode at 1/20, 1/20.1 and 1/19.
+        repetitions = {"BM_MemcpyOfJsonSize" + suffix: [60000.0] * 3,
+                       "BM_DecodeCodec" + suffix: [1200000.0, 1206000.0, 1140000.0],
+                       "BM_DecodeBoostJson" + suffix: [20e6] * 3}
+        title, ratios, goal = run.codec_row("Decode", "ASCII", repetitions, suffix)
+        self.assertEqual(ratios, "1/20.0, 1/20.1, 1/19.0")
+        self.assertEqual(goal, "met in 2 of 3 repetitions (>= 1/20 of memcpy, >= 3x Boost.JSON)")
+        # Encode is held to 1/10, and to three times Boost.JSON.
+        repetitions = {"BM_MemcpyOfJsonSize" + suffix: [60000.0] * 2,
+                       "BM_EncodeCodec" + suffix: [600000.0, 500000.0],
+                       "BM_EncodeBoostJson" + suffix: [1.8e6, 1.4e6]}
+        self.assertEqual(run.codec_row("Encode", "ASCII", repetitions, suffix)[2],
+                         "met in 1 of 2 repetitions (>= 1/10 of memcpy, >= 3x Boost.JSON)")
+
+
 class Sections(unittest.TestCase):
     def test_a_section_is_replaced_between_its_markers_and_nothing_else_moves(self):
         import tempfile
