@@ -60,7 +60,7 @@ public:
     void SetTextZoom(int) override {}
     void SetVisibility(bool) override {}
     void LoadURL(const std::string& url) override { url_ = url; }
-    void EvaluateJS(const std::string& script) override {
+    void EvaluateJS(const std::string& script, Engine::ScriptDone) override {
         ++evaluated;
         scriptBytes = script.size();
     }

@@ -2,8 +2,10 @@
 // trips, so that every form meets the same launch: a launch of WebKit keeps one level of speed for its
 // whole life, and forms measured in launches of their own differ by more between launches than
 // between forms. Three comparisons, one per run:
-//   handover: the page posts through the raw handler, or through the shell's bridge script (the
-//             token, the address and the text; the first text of a task goes over at once);
+//   handover: the page posts through the raw handler, or through the shell's bridge scripts (the
+//             page's script hands the text to the bridge's world in an event, whose script posts
+//             the address and the text to the handler registered there; the first text of a task
+//             goes over at once);
 //   guard:    the answer's script alone, or after the check of the document's origin that the shell
 //             put before it until the address was checked, or after the check of the address;
 //   parts:    the answer's script alone, after the shell's former check of the address, after a
@@ -35,7 +37,8 @@
 
 namespace {
 
-constexpr std::string_view TOKEN = "5f0c6a1e9b2d47c8a3e1f0b9d2c4a687";
+// What the bridge's world puts before the texts of this page.
+constexpr std::string_view ADDRESS_LINE = "http://127.0.0.1/\n";
 
 // The page: a round trip is a "GetSaveData" request and its answer through myGameInstance.SendMessage.
 // FORMS names the forms in turn; the native side learns a round's form from the "FORM n" line.
@@ -227,18 +230,16 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The text as the shell reads it; for the bridge's form, the token, the address and the one text's
-// length are taken off as the shell does (the page sends one text per task here).
+// The text as the shell reads it; for the bridge's form, the address and the one text's length are
+// taken off as the shell does (the page sends one text per task here).
 void OnScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
     auto* run = static_cast<Run*>(data);
     GBytes* bytes = jsc_value_to_string_as_bytes(value);
     gsize size = 0;
     const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     std::string_view text(chars ? chars : "", chars ? size : 0);
-    if (text.starts_with(TOKEN)) {
-        text.remove_prefix(TOKEN.size());
-        const size_t end = text.find('\n');
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (text.starts_with(ADDRESS_LINE)) {
+        text.remove_prefix(ADDRESS_LINE.size());
         const size_t colon = text.find(':');
         text.remove_prefix(colon == std::string_view::npos ? text.size() : colon + 1);
     }
@@ -302,14 +303,24 @@ int main(int argc, char** argv) {
     }
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
+    // The raw form's handler in the page's world, and the bridge's in its own, as the shell has it.
+    constexpr const char* WORLD = "coin-shell-bridge";
     webkit_user_content_manager_register_script_message_handler(content, "coinShell", nullptr);
+    webkit_user_content_manager_register_script_message_handler(content, "coinShell", WORLD);
     g_signal_connect(content, "script-message-received::coinShell", G_CALLBACK(OnScriptMessage), &run);
-    // The shell's bridge script as the backend injects it, with the token and the seal above.
-    const std::string bridge = Engine::Desktop::BridgeSource(
-        TOKEN, "['http://127.0.0.1/', 'http://127.0.0.1\\x30', '" + std::string(SEAL) + "']");
+    // The shell's bridge scripts as the backend injects them, with the seal above.
+    const std::string bounds = "['http://127.0.0.1/', 'http://127.0.0.1\\x30'";
+    const std::string page = Engine::Desktop::BridgeSource(Engine::Desktop::PAGE_SCRIPT, bounds + "]");
+    const std::string bridge = Engine::Desktop::BridgeSource(Engine::Desktop::BRIDGE_WORLD_SCRIPT,
+                                                             bounds + ", '" + std::string(SEAL) + "']");
     WebKitUserScript* script =
-        webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    script = webkit_user_script_new_for_world(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WORLD, nullptr,
+                                              nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
     run.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));

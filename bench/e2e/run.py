@@ -531,9 +531,9 @@ BURST = "one-way GameStatus, 10,000 in one task, messages/s"
 PER_TASK = "one-way GameStatus, one per task, messages/s"
 # The echo and the durable save from 100 B to 16 MiB: 100 B times each power of 4, and 16 MiB.
 CURVE_SIZES = [100 * 4**k for k in range(10) if 100 * 4**k < 16 << 20] + [16 << 20]
-# One post per task against raw WebKit: with the bridge's handler in the page's world no crossing
-# between script worlds is on the path (0.90); with an isolated world for the handler, 0.80.
-PER_TASK_GOAL = 0.90
+# One post per task against raw WebKit, with the bridge's handler in a script world of its own and so
+# the crossing into it on the path (0.90 where no crossing is).
+PER_TASK_GOAL = 0.80
 FRAME_P50 = "requestAnimationFrame interval, median ms"
 FRAME_P99 = "requestAnimationFrame interval, p99 ms"
 LONG_FRAMES = "frames over 25 ms"
@@ -604,14 +604,16 @@ def goal_for(name, baseline="B"):
         return ("ratio>=", 0.50) if name == BURST else None
     if name.startswith("echo") and ("100 B" in name or "1 MiB" in name):
         if name.endswith("median ms"):
-            return ("ratio<=", 1.10 if "100 B" in name else 1.05)
+            # The 100 B echo's bound allows the bridge's crossing between script worlds.
+            return ("ratio<=", 1.15 if "100 B" in name else 1.05)
         # The tail is judged on single trips: a mean of several would hide it.
         if name.endswith("p99 ms") and "consecutive" not in name:
             return ("ratio<=", 1.5)
     if name == PER_TASK:
         return ("ratio>=", PER_TASK_GOAL)
     if name == BURST:
-        return ("ratio>=", 0.85)
+        # Against the bare view's one post per text; against the batching variant, above.
+        return ("ratio>=", 2.0)
     if name.startswith("launch"):
         return ("ratio<=", 1.00)
     if name.startswith("peak RSS of the program"):

@@ -47,19 +47,21 @@ void WebViewObject::LoadURL(const std::string& url) {
     backend.LoadURL(url);
 }
 
-bool WebViewObject::EvaluateJS(const std::string& script) {
+bool WebViewObject::EvaluateJS(const std::string& script, ScriptDone done) {
     auto& backend = Backend();
     const std::string_view shown = backend.TopFrameURL();
     if (shown.empty()) {
         Log::Warning("WebView: not evaluating a script before a page is shown");
-        return false;
-    }
-    if (!trust_.Admits(shown)) {
+    } else if (!trust_.Admits(shown)) {
         ReportUntrusted(shown);
-        return false;
+    } else {
+        backend.EvaluateJS(script, std::move(done));
+        return true;
     }
-    backend.EvaluateJS(script);
-    return true;
+    if (done) {
+        done(ScriptOutcome::Refused);
+    }
+    return false;
 }
 
 void WebViewObject::ReceivePageMessage(PageFrame frame, std::string_view documentUrl, std::string_view text) {

@@ -33,7 +33,9 @@ public:
     bool GetVisibility() const { return visible_; }
     void LoadURL(const std::string& url);
     // Evaluates the script in the page; false when it was not, as the top frame shows no trusted page.
-    bool EvaluateJS(const std::string& script);
+    // done, when given, hears how it ended (ScriptOutcome), once: Refused at once when this returns
+    // false, else when the backend knows.
+    bool EvaluateJS(const std::string& script, ScriptDone done = {});
     // The backend's prologue of every evaluated script (WebViewBackend::ScriptPrologue); empty
     // before Init.
     std::string_view ScriptPrologue() const {

@@ -47,6 +47,13 @@ struct WebViewMargins {
     friend bool operator==(const WebViewMargins&, const WebViewMargins&) = default;
 };
 
+// How a script given to EvaluateJS ended: it ran in a trusted top-frame document; it was refused (the
+// top frame shows no trusted document, or too much is waiting for the page already); or it was
+// evaluated there and failed (a script error, the page gone before it ran).
+enum class ScriptOutcome { Ran, Refused, Failed };
+// Called once on the main thread with the outcome; may be empty.
+using ScriptDone = std::function<void(ScriptOutcome)>;
+
 class WebViewObject;
 
 // What a backend implements for one web view. The page-side message function of every backend is
@@ -60,7 +67,8 @@ public:
     virtual void SetTextZoom(int percent) = 0;
     virtual void SetVisibility(bool visible) = 0;
     virtual void LoadURL(const std::string& url) = 0;
-    virtual void EvaluateJS(const std::string& script) = 0;
+    // Evaluates the script in the top frame's document and calls done with how it ended.
+    virtual void EvaluateJS(const std::string& script, ScriptDone done) = 0;
     // What the backend puts before every script it evaluates. A script that already begins with it
     // is evaluated as it is, so a caller with a script of megabytes can spare the backend a copy.
     virtual std::string_view ScriptPrologue() const { return {}; }

@@ -16,16 +16,16 @@ class Verdicts(unittest.TestCase):
     def test_figures_at_and_beyond_their_goals(self):
         # (figure name, A, B, whether the run meets the goal), A and B as the page's clock gives them.
         cases = [
-            # 10-trip means on the page's 2 µs grid, as sums of float readings: exactly 1.1 apart.
-            ("echo (GetSaveData), 100 B, mean of 10 consecutive, median ms", 0.1320000000000291, 0.12, True),
-            ("echo (GetSaveData), 100 B, mean of 10 consecutive, median ms", 0.134, 0.12, False),
-            ("echo (GetSaveData), 100 B, median ms", 0.1187, 0.1079, False),
+            # 10-trip means on the page's 2 µs grid, as sums of float readings: exactly 1.15 apart.
+            ("echo (GetSaveData), 100 B, mean of 10 consecutive, median ms", 0.1380000000000291, 0.12, True),
+            ("echo (GetSaveData), 100 B, mean of 10 consecutive, median ms", 0.14, 0.12, False),
+            ("echo (GetSaveData), 100 B, median ms", 0.1241, 0.1079, False),
             ("echo (GetSaveData), 1 MiB, median ms", 12.6, 12.0, True),
             ("echo (GetSaveData), 1 MiB, median ms", 12.61, 12.0, False),
-            (run.BURST, 85000.0, 100000.0, True),
-            (run.BURST, 84999.0, 100000.0, False),
-            (run.PER_TASK, 90000.0, 100000.0, True),
-            (run.PER_TASK, 89999.0, 100000.0, False),
+            (run.BURST, 200000.0, 100000.0, True),
+            (run.BURST, 199999.0, 100000.0, False),
+            (run.PER_TASK, 80000.0, 100000.0, True),
+            (run.PER_TASK, 79999.0, 100000.0, False),
             ("launch to first page message, s", 0.62, 0.62, True),
             ("launch to first page message, s", 0.621, 0.62, False),
             ("curve echo 6553600 B, median ms", 120.0, 100.0, True),
@@ -83,8 +83,8 @@ class Verdicts(unittest.TestCase):
 
     def test_a_verdict_counts_the_runs(self):
         name = "echo (GetSaveData), 100 B, mean of 10 consecutive, median ms"
-        ratios = [1.082, 1.0727, 1.0536, 1.0943, 0.1320000000000291 / 0.12, 1.1001]
-        self.assertEqual(run.verdict(name, ratios, [0.0] * len(ratios)), "met in 5 of 6 runs (A/B <= 1.1)")
+        ratios = [1.082, 1.1227, 1.0536, 1.1443, 0.1380000000000291 / 0.12, 1.1501]
+        self.assertEqual(run.verdict(name, ratios, [0.0] * len(ratios)), "met in 5 of 6 runs (A/B <= 1.15)")
 
 
 class Codec(unittest.TestCase):

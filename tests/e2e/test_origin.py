@@ -1,7 +1,7 @@
-"""Only the top frame of the page's own origin may talk to the shell: a cross-origin iframe and a page
-the game navigates to can neither send page messages nor receive notices, by any route they can
-reach, the native handler itself among them; a frame of the page's own origin may use the bridge
-through the page that holds it."""
+"""Only the top frame of the page's own origin may talk to the shell: a cross-origin iframe, a page
+the game navigates to and a page of the game's host on another port can neither send page messages
+nor receive notices, by any route they can reach; none of them sees the native handler. A frame of
+the page's own origin may use the bridge through the page that holds it."""
 
 import time
 import unittest
@@ -63,12 +63,10 @@ class OriginTest(ShellTestCase):
         back = urllib.parse.quote(self.server.url())
         self.server.command(op="navigate", url=self.other.url(f"hostile.html?back={back}&trusted={back}"))
         top = self.routes(self.other, "back=")
-        for route in ("steal", "own-CoinShell"):
+        for route in ("steal", "own-CoinShell", "own-handler", "own-handler-object", "forged-handover"):
             self.assertNotEqual(top[route], "called", f"{route} was open to the foreign top frame")
-        # The native handler can be called from any document; what reaches it without the bridge
-        # script's token is dropped.
-        for route in ("own-handler", "own-handler-object", "forged-token"):
-            self.assertEqual(top[route], "called", f"{route} was not tried")
+        # The native handler lives in the shell's own script world: no document's scripts see it.
+        self.assertEqual(top["handler-seen"], "undefined")
         # ...and once the game's page is back, a frame of that origin replays whatever it took.
         self.server.wait_for(lambda r: r["kind"] == "loaded" and r["href"].startswith(self.server.url()),
                              30, "the game's page to come back")
@@ -77,19 +75,34 @@ class OriginTest(ShellTestCase):
         stolen = urllib.parse.quote(secrets[0].split(":")[0] if secrets else "none")
         self.server.command(op="iframe", url=self.other.url(f"hostile.html?secret={stolen}&trusted={back}"))
         framed = self.routes(self.other, "secret=")
-        for route in ("own-CoinShell", "parent-CoinShell", "top-CoinShell", "parent-handler", "parent-eval"):
+        for route in ("own-CoinShell", "parent-CoinShell", "top-CoinShell", "parent-handler", "parent-eval",
+                      "own-handler", "own-handler-object", "forged-handover", "top-event"):
             self.assertNotEqual(framed.get(route), "called", f"{route} was open to a cross-origin frame")
-        for route in ("own-handler", "own-handler-object", "forged-token"):
-            self.assertEqual(framed[route], "called", f"{route} was not tried")
+        self.assertEqual(framed["handler-seen"], "undefined")
         time.sleep(1.0)
         self.assertEqual(secrets, [], "the foreign page caught what the page-side function sent")
         self.assertEqual(self.stored_text(), "mine")
         self.assertNotIn("SetSaveData stolen", shell.log())
         self.assertEqual(shell.log().count(f"WebView: the top frame shows http://127.0.0.2:{self.other.port}, "
                                            "which is not a trusted origin"), 1)
-        # One line for the foreign top document's posts, one for the frame's in the game's page.
-        self.assertEqual(shell.log().count("WebView: dropped a message to the native handler that did not "
-                                           "come from the bridge's script"), 2)
+        self.assertNotIn("dropped a page message", shell.log())
+
+    def test_the_games_host_on_another_port_gets_no_bridge(self):
+        shell = self.start_and_load()
+        port = TestServer(host=self.server.host)
+        try:
+            self.server.command(op="navigate", url=port.url())
+            port.wait_for(lambda r: r["kind"] == "loaded", 30, "the other port's page to load")
+            port.send("SetSaveData", "other port")
+            reply = port.wait_for(lambda r: r["kind"] in ("sent", "nobridge") and r["key"] == "SetSaveData")
+            self.assertEqual(reply["kind"], "nobridge", "the other port's page has window.CoinShell")
+            self.server.forget()
+            port.command(op="navigate", url=self.server.url())
+            self.server.wait_for(lambda r: r["kind"] == "loaded", 30, "the game's page")
+            self.assertEqual(self.stored_text(), "(null)")
+            self.assertNotIn("SetSaveData other port", shell.log())
+        finally:
+            port.close()
 
     def test_a_frame_of_the_own_origin_is_heard_through_its_parent(self):
         self.start_and_load()

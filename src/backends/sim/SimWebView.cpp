@@ -38,11 +38,15 @@ void SimWebView::LoadURL(const std::string& url) {
     calls_.push_back("load " + url);
 }
 
-void SimWebView::EvaluateJS(const std::string& script) {
+void SimWebView::EvaluateJS(const std::string& script, ScriptDone done) {
     scripts_.push_back(script);
     calls_.push_back("eval " + script);
     if (host_.onEvaluate) {
         host_.onEvaluate(script);
+    }
+    // As on a real backend, the outcome comes later, through the hand-over queue.
+    if (done) {
+        Runtime::Require().Post([done = std::move(done), result = outcome] { done(result); });
     }
     static const std::regex probe(
         R"(^\s*window\.CoinShell\.postMessage\(\s*(['"])([^'"\\]*)\1\s*\+\s*navigator\.userAgent\s*\)\s*;?\s*$)");

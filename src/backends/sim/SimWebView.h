@@ -29,7 +29,9 @@ public:
     // page-side message function is answered as a page would answer it: the joined text reaches the
     // page-message callback on the next frame, through the hand-over queue, as page messages arrive
     // asynchronously on a real backend.
-    void EvaluateJS(const std::string& script) override;
+    // The outcome, `outcome` (Ran unless a test sets another), reaches done on the next frame.
+    void EvaluateJS(const std::string& script, ScriptDone done) override;
+    ScriptOutcome outcome = ScriptOutcome::Ran;
     // The last address loaded or navigated to.
     std::string_view TopFrameURL() const override { return topFrameUrl_; }
     // What a test says the view puts before every script; a script is recorded as it is given.

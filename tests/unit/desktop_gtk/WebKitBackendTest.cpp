@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -167,41 +168,35 @@ TEST_F(WebKitBackendTest, TopFrameTextsArriveUnchangedAndScriptsReachThePage) {
     EXPECT_EQ(record.messages[1], "echo complete");
 }
 
-constexpr const char* DROPPED = "WebView: dropped a message to the native handler that did not come";
-
-TEST_F(WebKitBackendTest, PostsToTheNativeHandlerWithoutTheTokenAreDroppedAndLoggedOncePerDocument) {
-    // The page's scripts see the handler, but what they post to it themselves, with no token, a wrong
-    // one of the right length before a well-formed address and text, or no text at all, goes
-    // nowhere; neither can they replace the page function. The page then reloads itself and does it
-    // all again: the bridge still serves the new document, and each document's drops give one line.
+TEST_F(WebKitBackendTest, ThePageSeesNoNativeHandlerAndCannotReplaceThePageFunction) {
+    // The handler lives in the bridge's world: the page's own scripts do not see it. Neither can they
+    // replace or remove the page function. The page then reloads itself and looks again: the bridge
+    // serves the new document as it did the first.
     const std::string url = Page(
         root / "cache", "index.html",
-        "const handler = window.webkit.messageHandlers.coinShell;"
-        "const framed = location.href + '\\n5:stole';"
-        "for (const value of ['5:stole', framed, '0'.repeat(32) + framed, 'f'.repeat(31) + framed,"
-        "    '', 7, { text: '5:stole' }, ['5:stole']]) {"
-        "  handler.postMessage(value); }"
+        "const seen = typeof (window.webkit && window.webkit.messageHandlers &&"
+        "    window.webkit.messageHandlers.coinShell);"
         "try { window.CoinShell = { postMessage: function () {} }; } catch (e) {}"
         "try { delete window.CoinShell; } catch (e) {}"
         "const round = sessionStorage.getItem('round') || 'first';"
-        "setTimeout(function () { window.CoinShell.postMessage(round);"
+        "setTimeout(function () { window.CoinShell.postMessage(round + ' ' + seen);"
         "  if (round === 'first') { sessionStorage.setItem('round', 'second'); location.reload(); } }, 50);");
     Run(url, [](Record& r) { return r.messages.size() >= 2; });
-    EXPECT_EQ(record.messages, (std::vector<std::string>{"first", "second"}));
-    EXPECT_EQ(platform->log.Count(DROPPED), 2u);
+    EXPECT_EQ(record.messages, (std::vector<std::string>{"first undefined", "second undefined"}));
 }
 
 TEST_F(WebKitBackendTest, APageThatReplacesWhatTheBridgeUsesNeitherStopsNorForgesItsTexts) {
-    // The page replaces every built-in the bridge's script calls, the handler's postMessage among
-    // them, to catch or stop what it hands over; texts of one task and of later ones still arrive
-    // whole and in order, whatever characters they hold, and the page function's source holds no
-    // token.
+    // The page replaces every built-in the page's script calls, the event's dispatch among them, to
+    // catch or stop what it hands over; texts of one task and of later ones still arrive whole and in
+    // order, whatever characters they hold, and the page function's source holds no seal.
     const std::string url =
         Page(root / "cache", "index.html",
              "const caught = [];"
-             "const proto = Object.getPrototypeOf(window.webkit.messageHandlers.coinShell);"
-             "const real = proto.postMessage;"
-             "proto.postMessage = function (text) { caught.push(text); return real.call(this, 'x'); };"
+             "const real = EventTarget.prototype.dispatchEvent;"
+             "EventTarget.prototype.dispatchEvent = function (event) { caught.push(event);"
+             "  return real.call(this, new Event('x')); };"
+             "window.CustomEvent = function () { caught.push('made'); };"
+             "EventTarget.prototype.addEventListener = function () { caught.push('listened'); };"
              "window.queueMicrotask = function () {};"
              "window.String = function () { return 'forged'; };"
              "Function.prototype.call = Function.prototype.apply = "
@@ -282,14 +277,12 @@ TEST_F(WebKitBackendTest, ATextPostedAgainArrivesAgainAndNothingElseInItsPlace) 
 
 TEST_F(WebKitBackendTest, APageOutsideTheTrustedOriginGetsNoBridgeAndNoScripts) {
     // The shell loads its own page, which then navigates the top frame to a page it does not own.
-    const std::string foreign = Page(root / "elsewhere", "foreign.html",
-                                     "setInterval(function () {"
-                                     "  try { window.CoinShell.postMessage('foreign'); } catch (e) {}"
-                                     "  const forged = location.href + '\\n7:foreign';"
-                                     "  window.webkit.messageHandlers.coinShell.postMessage(forged);"
-                                     "  window.webkit.messageHandlers.coinShell.postMessage("
-                                     "    '0'.repeat(32) + forged);"
-                                     "}, 20);");
+    const std::string foreign =
+        Page(root / "elsewhere", "foreign.html",
+             "setInterval(function () {"
+             "  try { window.CoinShell.postMessage('foreign'); } catch (e) {}"
+             "  window.dispatchEvent(new CustomEvent('coinshellmessage', { detail: '7:foreign' }));"
+             "}, 20);");
     const std::string url = Page(root / "cache", "index.html", "location.href = '" + foreign + "';");
     const std::string untrusted = "WebView: the top frame shows file://" + (root / "elsewhere").string() +
                                   "/, which is not a trusted origin";
@@ -307,8 +300,6 @@ TEST_F(WebKitBackendTest, APageOutsideTheTrustedOriginGetsNoBridgeAndNoScripts) 
     EXPECT_FALSE(evaluated);
     EXPECT_TRUE(record.messages.empty());
     EXPECT_TRUE(platform->log.Has(untrusted));
-    // Dozens of posts straight to the handler, one line.
-    EXPECT_EQ(platform->log.Count(DROPPED), 1u);
 }
 
 TEST_F(WebKitBackendTest, AScriptReachingAForeignDocumentLateDoesNotRunThere) {
@@ -331,7 +322,7 @@ TEST_F(WebKitBackendTest, AScriptReachingAForeignDocumentLateDoesNotRunThere) {
             return false;
         }
         if (++framesShown == 1) {
-            platform->backend->EvaluateJS("document.title = 'evaluated';");
+            platform->backend->EvaluateJS("document.title = 'evaluated';", {});
         }
         // The view has no title until the document sets one.
         const char* shown = webkit_web_view_get_title(platform->backend->View());
@@ -360,7 +351,8 @@ void KeepOutcome(GObject* source, GAsyncResult* result, gpointer outcome) {
 TEST_F(WebKitBackendTest, ScriptsRunOnlyInDocumentsAtTrustedAddresses) {
     // Each address gets a document of its own, shown in the top frame as a load would show it, with
     // the bridge's script injected wherever the view injects it. Every document tries to put a seal of
-    // its own on its window; a script that begins with the prologue then runs there or is stopped.
+    // its own on its window; a script that begins with the prologue then runs there or is stopped, and
+    // the document's own scripts find window.CoinShell only where it is trusted.
     // (A document shown so takes no user name and a file address no host: WebKit drops them.)
     viewOptions.trustedOrigins = {"http://127.0.0.1:8080", "https://example.com:443"};
     const std::string folder = "file://" + (root / "cache").string() + "/";
@@ -383,6 +375,9 @@ TEST_F(WebKitBackendTest, ScriptsRunOnlyInDocumentsAtTrustedAddresses) {
         "try { delete window.__coinShellSeal; } catch (e) {}"
         "</script></body></html>";
     std::vector<std::string> outcomes(addresses.size());
+    // What the document's own scripts find of the bridge.
+    std::vector<std::string> found(addresses.size());
+    constexpr const char* LOOK = "typeof window.CoinShell";
     size_t at = 0;
     size_t loadsBefore = 0;
     enum class Step { Load, Loading, Evaluating } step = Step::Load;
@@ -399,14 +394,18 @@ TEST_F(WebKitBackendTest, ScriptsRunOnlyInDocumentsAtTrustedAddresses) {
             const std::string script = std::string(platform->backend->ScriptPrologue()) + "'done';";
             webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
                                                 nullptr, nullptr, nullptr, KeepOutcome, &outcomes[at]);
+            webkit_web_view_evaluate_javascript(view, LOOK, -1, nullptr, nullptr, nullptr, KeepOutcome,
+                                                &found[at]);
             step = Step::Evaluating;
-        } else if (step == Step::Evaluating && !outcomes[at].empty()) {
+        } else if (step == Step::Evaluating && !outcomes[at].empty() && !found[at].empty()) {
             step = Step::Load;
             return ++at == addresses.size();
         }
         return false;
     });
     for (size_t i = 0; i < addresses.size(); ++i) {
+        // A trusted host on another port gets no window.CoinShell either.
+        EXPECT_EQ(found[i], i < admitted.size() ? "object" : "undefined") << addresses[i];
         if (i < admitted.size()) {
             EXPECT_EQ(outcomes[i], "done") << addresses[i];
         } else {
@@ -470,13 +469,13 @@ TEST_F(WebKitBackendTest, AScriptThatBeginsWithThePrologueRunsOnlyOnTheTrustedPa
         if (r.loaded.back() != foreign) {
             if (r.messages.size() == 1) {
                 r.messages.emplace_back("asked");
-                platform->backend->EvaluateJS(prologue +
-                                              "window.CoinShell.postMessage('evaluated'); window.goAway();");
+                platform->backend->EvaluateJS(
+                    prologue + "window.CoinShell.postMessage('evaluated'); window.goAway();", {});
             }
             return false;
         }
         if (++framesShown == 1) {
-            platform->backend->EvaluateJS(prologue + "document.title = 'evaluated';");
+            platform->backend->EvaluateJS(prologue + "document.title = 'evaluated';", {});
         }
         const char* shown = webkit_web_view_get_title(platform->backend->View());
         title = shown ? shown : "";
@@ -485,6 +484,75 @@ TEST_F(WebKitBackendTest, AScriptThatBeginsWithThePrologueRunsOnlyOnTheTrustedPa
     EXPECT_EQ(record.messages, (std::vector<std::string>{"ready", "asked", "evaluated"}));
     EXPECT_EQ(title, "foreign");
     EXPECT_TRUE(platform->log.Has("coin-shell: the page is not trusted"));
+}
+
+TEST_F(WebKitBackendTest, ATextOverTheEnvelopeLimitIsRefusedInThePageWithItsSize) {
+    // Kana take three bytes each in UTF-8: 22,369,621 of them are 67,108,863 bytes, within the limit,
+    // and one more is over it; a text of more code units than the limit is refused by their count.
+    // The texts around them arrive in order.
+    const std::string url =
+        Page(root / "cache", "index.html",
+             "const post = window.CoinShell.postMessage;"
+             "post('before'); post('\\u3042'.repeat(22369622)); post('x'.repeat(67108865));"
+             "post('\\u3042'.repeat(22369621)); post('after');");
+    Run(url, [](Record& r) { return r.messages.size() >= 3; });
+    ASSERT_EQ(record.messages.size(), 3u);
+    EXPECT_EQ(record.messages[0], "before");
+    EXPECT_EQ(record.messages[1].size(), 67108863u);
+    EXPECT_EQ(record.messages[2], "after");
+    EXPECT_TRUE(platform->log.Has("Envelope refused: 67108866 bytes exceed the limit of 67108864"));
+    EXPECT_TRUE(
+        platform->log.Has("Envelope refused: 67108865 UTF-16 code units exceed the limit of 67108864 bytes"));
+}
+
+TEST_F(WebKitBackendTest, TextsGoOnPastTheBoundOnWhatWaitsOnceTheShellHasReadThem) {
+    // 24 texts of 4 Mi characters, one a task: far more than may wait unread at once, but the shell
+    // reads each before the next comes, so every one arrives and none is refused.
+    const std::string url = Page(root / "cache", "index.html",
+                                 "const text = 'z'.repeat(4194304); let left = 24;"
+                                 "(function next() { window.CoinShell.postMessage(left + text);"
+                                 "  if (--left > 0) { setTimeout(next, 20); } })();");
+    Run(url, [](Record& r) { return r.messages.size() >= 24; });
+    ASSERT_EQ(record.messages.size(), 24u);
+    EXPECT_TRUE(record.messages.back().starts_with("1z"));
+    EXPECT_FALSE(platform->log.Has("faster than the shell reads them"));
+    EXPECT_FALSE(platform->log.Has("dropped a page message"));
+}
+
+TEST_F(WebKitBackendTest, EvaluatedScriptsTellHowTheyEndedAndWhatWaitsForThePageIsBounded) {
+    // A script that runs, one that fails, and, while the page is busy, answers of 50 MiB: two wait
+    // for the page, the third would make more than the bound wait and is refused at once, with one
+    // line; once the page has taken the first ones, answers go again.
+    const std::string url =
+        Page(root / "cache", "index.html",
+             "window.busy = function (ms) { const end = Date.now() + ms; while (Date.now() < end) {} };"
+             "window.CoinShell.postMessage('ready');");
+    const std::string large = "/*" + std::string(50u << 20, 'x') + "*/ 'large';";
+    std::vector<std::optional<ScriptOutcome>> outcomes(7);
+    auto keep = [&outcomes](size_t at) {
+        return [&outcomes, at](ScriptOutcome outcome) { outcomes[at] = outcome; };
+    };
+    int step = 0;
+    Run(url, [&](Record& r) {
+        if (step == 0 && !r.messages.empty()) {
+            r.view->EvaluateJS("'ran';", keep(0));
+            r.view->EvaluateJS("throw new Error('broken');", keep(1));
+            r.view->EvaluateJS("busy(1000);", keep(2));
+            for (size_t at = 3; at < 6; ++at) {
+                r.view->EvaluateJS(large, keep(at));
+            }
+            step = 1;
+        } else if (step == 1 && outcomes[4]) {
+            r.view->EvaluateJS(large, keep(6));
+            step = 2;
+        }
+        return step == 2 && outcomes[6].has_value();
+    });
+    const std::vector<std::optional<ScriptOutcome>> expected{
+        ScriptOutcome::Ran, ScriptOutcome::Failed,  ScriptOutcome::Ran, ScriptOutcome::Ran,
+        ScriptOutcome::Ran, ScriptOutcome::Refused, ScriptOutcome::Ran};
+    EXPECT_EQ(outcomes, expected);
+    EXPECT_EQ(platform->log.Count("WebView: the page has not yet run "), 1u);
 }
 
 TEST_F(WebKitBackendTest, AddressesOfOtherSchemesAreHookedAndNotOpened) {

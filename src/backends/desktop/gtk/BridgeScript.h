@@ -5,67 +5,73 @@
 
 namespace Engine::Desktop {
 
-// The bridge's script, in the page's own world, where the native handler is registered. Every frame
-// of every origin in the view sees that handler, so the script proves itself with a secret that only
-// it holds: the token goes in front of every hand-over, and the shell drops whatever does not begin
-// with it. The token is the argument of the outer call, outside every function body, so no page
-// script can read it through a function's source; it is kept in the closure alone. So are the seals:
-// a secret per trusted address prefix, of which the document gets the one its own address begins
-// with, as a property of its window that no script can change; every script the shell evaluates
-// first checks that its document holds the seal of an origin trusted at that moment, a read of one
-// property where reading the document's location costs several microseconds. Every function
-// the script calls is captured before any page script runs, so a page that replaces them later
-// (the handler's postMessage, String, Function.prototype.call) neither sees the texts nor changes
-// where they go. The document's address is read once, as the document starts; a document keeps its
-// origin for its whole life. Of a web document only the address's scheme, host and port go, which is
-// all that the shell's check reads of it, and they keep every hand-over short; of a local document,
-// whose path is what the check reads, the whole address. It goes after the token, ended by a line
-// feed that a serialized address never holds.
+// The bridge's two scripts. The native handler is registered in a script world of the shell's own,
+// which no page script and no frame can reach; only the bridge world's script posts to it. Both
+// scripts are injected into the top frame at the start of each document, before any page script,
+// and both first compare the document's own address with the trusted address prefixes (by >= and <,
+// a trusted web origin and a slash, or "file://" and the packaged pages' folder): a document at any
+// other address, a trusted host on another port among them, gets nothing from either, no
+// window.CoinShell, no seal and no state. The allow-list patterns the view injects by do not tell
+// ports apart, so this comparison is the rule.
 //
-// The first text after a quiet spell goes to the handler at once, as most tasks post one text and a
-// round trip should not wait for the end of its task. The texts posted after it, until the queued
-// hand-over runs at the end of the task's script, are queued and go over together then: one post
-// costs far more than queuing a text. While a hand-over is pending every text is queued, and the
-// queue is empty whenever none is, so the texts reach the handler in the order they were posted.
-// A queue that would grow past a bound is handed over first, so that one hand-over stays of a size a
-// string can hold.
-// The message of the last text that went over at once is kept while that text is short, so a page
-// that posts the same text again (a request without a value, a state it repeats) has it sent
-// without building it anew; it is the same message, and strict equality of strings compares their
-// characters, so no other text is ever sent in its place.
-// Each text is written after its length and a colon, so that any text, with colons, line feeds or
-// NULs, comes out as it went in, in the order it was posted; half a surrogate pair, which has no UTF-8
-// form and would lose the whole hand-over, becomes U+FFFD first.
-inline constexpr std::string_view BRIDGE_SCRIPT = R"JS((function (token, seals) {
+// The page's script gives the page window.CoinShell.postMessage. The first text after a quiet spell
+// goes over at once, as most tasks post one text and a round trip should not wait for the end of its
+// task; the texts posted after it, until the queued hand-over runs at the end of the task's script,
+// are queued and go over together then: one crossing costs far more than queuing a text. While a
+// hand-over is pending every text is queued, and the queue is empty whenever none is, so the texts
+// arrive in the order they were posted. A queue that would grow past a bound is handed over first, so
+// one hand-over holds either texts of at most the bound or one longer text alone. Each text is
+// written after its length and a colon, so any text, with colons, line feeds or NULs, comes out as it
+// went in; half a surrogate pair, which has no UTF-8 form and would lose the whole hand-over, becomes
+// U+FFFD first. The framed form of the last short text is kept, so a text posted again (a request
+// without a value) is not framed anew. A hand-over crosses to the bridge's world as the string detail
+// of an event dispatched on the top window, which a frame of another origin cannot reach; a string
+// crosses without a copy. Every function the script calls is captured before any page script runs.
+//
+// The seal: every script the shell evaluates in the page first checks that its document holds the
+// seal of a prefix trusted at that moment (a read of one property), so an answer that reaches a
+// foreign document late does not run there. The seals live in the bridge world's script alone; the
+// bridge's world hands the page's script its document's seal in an event while both run at the
+// document's start, whichever of the two runs first, and the page's script keeps it as a property
+// of the window that can be neither written nor removed.
+inline constexpr std::string_view PAGE_SCRIPT = R"JS((function (trusted) {
   'use strict';
-  // The seal of the document's trusted address, if it has one, chosen before any page script runs.
-  // A property that can be neither written nor removed: no later script of this document takes it
-  // away or puts another in its place, and a document of another origin never has it.
   const address = location.href;
-  for (let i = 0; i < seals.length; i++) {
-    if (address >= seals[i][0] && address < seals[i][1]) {
-      Object.defineProperty(window, '__coinShellSeal', { value: seals[i][2] });
-      break;
-    }
+  let admitted = false;
+  for (let i = 0; i < trusted.length; i++) {
+    if (address >= trusted[i][0] && address < trusted[i][1]) { admitted = true; break; }
   }
+  if (!admitted) { return; }
   const QUEUE_LIMIT = 1048576;
-  const handler = window.webkit.messageHandlers.coinShell;
-  const post = handler.postMessage.bind(handler);
+  const KEPT_LENGTH = 4096;
+  const dispatch = EventTarget.prototype.dispatchEvent.bind(window);
+  const listen = EventTarget.prototype.addEventListener.bind(window);
+  const unlisten = EventTarget.prototype.removeEventListener.bind(window);
+  const call = Function.prototype.call;
+  const detailOf = call.bind(Object.getOwnPropertyDescriptor(CustomEvent.prototype, 'detail').get);
+  const cancel = call.bind(Event.prototype.preventDefault);
+  const define = Object.defineProperty;
+  const TextEvent = CustomEvent;
   const later = window.queueMicrotask.bind(window);
   const toText = String;
-  const wellFormed = Function.prototype.call.bind(String.prototype.toWellFormed);
-  const local = location.protocol === 'file:';
-  const head = token + (local ? address : location.protocol + '//' + location.host + '/') + '\n';
-  const KEPT_LENGTH = 4096;
+  const wellFormed = call.bind(String.prototype.toWellFormed);
+  function take(event) {
+    unlisten('coinshellseal', take, true);
+    cancel(event);
+    define(window, '__coinShellSeal', { value: detailOf(event) });
+  }
+  listen('coinshellseal', take, true);
+  dispatch(new TextEvent('coinshellready'));
+  function hand(texts) { dispatch(new TextEvent('coinshellmessage', { detail: texts })); }
   let queued = '';
   let pending = false;
   let keptText = null;
-  let keptMessage = '';
+  let keptFramed = '';
   function flush() {
     if (queued === '') { return; }
     const texts = queued;
     queued = '';
-    post(head + texts);
+    hand(texts);
   }
   function handOver() {
     pending = false;
@@ -78,15 +84,15 @@ inline constexpr std::string_view BRIDGE_SCRIPT = R"JS((function (token, seals) 
         pending = true;
         later(handOver);
         if (value !== keptText) {
-          const message = head + value.length + ':' + value;
+          const framed = value.length + ':' + value;
           if (value.length > KEPT_LENGTH) {
-            post(message);
+            hand(framed);
             return;
           }
           keptText = value;
-          keptMessage = message;
+          keptFramed = framed;
         }
-        post(keptMessage);
+        hand(keptFramed);
         return;
       }
       const framed = value.length + ':' + value;
@@ -94,23 +100,119 @@ inline constexpr std::string_view BRIDGE_SCRIPT = R"JS((function (token, seals) 
       queued += framed;
     }
   });
-  Object.defineProperty(window, 'CoinShell', { value: shell, writable: false, configurable: false });
-})(')JS";
-// What comes between the token and the seals, and after the seals: the end of the outer call.
-inline constexpr std::string_view BRIDGE_SCRIPT_SEALS = "', [";
+  define(window, 'CoinShell', { value: shell, writable: false, configurable: false });
+})([)JS";
+
+// The bridge world's script: it hears the hand-overs dispatched on the top window and posts them to
+// the native handler after the document's address (of a web document its scheme, host and port, all
+// that the shell judges of it; of a local one the whole address), ended by a line feed that a
+// serialized address never holds. Nothing of the page's world reaches its built-ins.
+//
+// What crosses is bounded before it is posted. A text whose UTF-8 form exceeds the envelope limit
+// goes as a refusal record with its size in its place: "!<n>b:" with its bytes, or "!<n>u:" with
+// its UTF-16 code units when those alone exceed the limit (each takes a byte or more), so the shell
+// logs it without ever holding it. Only texts longer than a third of the limit are measured, as no
+// shorter one can exceed it. A hand-over whose framing does not read so ends with "?", which the
+// shell reads as the end of what it may take. The shell says how far it has read: every few MiB a
+// hand-over ends with "#<document>.<count>:", and once the shell has read it, it calls
+// __coinShellRead in this world (which no page script reaches) with the same two. A hand-over that
+// would make what is posted but not yet read exceed the bound is refused, and the first refusal of a
+// document is told to the shell by "~:".
+inline constexpr std::string_view BRIDGE_WORLD_SCRIPT = R"JS((function (trusted) {
+  'use strict';
+  const address = location.href;
+  let seal = null;
+  for (let i = 0; i < trusted.length; i++) {
+    if (address >= trusted[i][0] && address < trusted[i][1]) { seal = trusted[i][2]; break; }
+  }
+  if (seal === null) { return; }
+  const LIMIT = 67108864;
+  const MEASURED = Math.floor(LIMIT / 3);
+  const HELD_LIMIT = 67108864;
+  const READ_EVERY = 4194304;
+  const DIGITS = /^[0-9]{1,10}$/;
+  const handler = window.webkit.messageHandlers.coinShell;
+  const local = location.protocol === 'file:';
+  const head = (local ? address : location.protocol + '//' + location.host + '/') + '\n';
+  const documentId = String(Math.floor(Math.random() * 1e15));
+  let sent = 0;
+  let read = 0;
+  let askedAt = 0;
+  let refusalTold = false;
+  function give() {
+    return window.dispatchEvent(new CustomEvent('coinshellseal', { detail: seal, cancelable: true }));
+  }
+  if (give()) {
+    window.addEventListener('coinshellready', function ready() {
+      window.removeEventListener('coinshellready', ready, true);
+      give();
+    }, true);
+  }
+  function bytesOf(text, from, to) {
+    let bytes = 0;
+    for (let i = from; i < to; i++) {
+      const c = text.charCodeAt(i);
+      if (c < 0x80) { bytes += 1; } else if (c < 0x800) { bytes += 2; } else if (c >= 0xd800 && c < 0xdc00 &&
+          i + 1 < to && (text.charCodeAt(i + 1) & 0xfc00) === 0xdc00) { bytes += 4; i++; } else { bytes += 3; }
+    }
+    return bytes;
+  }
+  function bounded(texts) {
+    if (texts.length <= MEASURED) { return texts; }
+    let out = '';
+    let at = 0;
+    while (at < texts.length) {
+      const colon = texts.indexOf(':', at);
+      if (colon < 0 || !DIGITS.test(texts.slice(at, colon))) { return out + '?'; }
+      const units = Number(texts.slice(at, colon));
+      const end = colon + 1 + units;
+      if (end > texts.length) { return out + '?'; }
+      if (units > LIMIT) {
+        out += '!' + units + 'u:';
+      } else if (units > MEASURED) {
+        const bytes = bytesOf(texts, colon + 1, end);
+        out += bytes > LIMIT ? '!' + bytes + 'b:' : texts.slice(at, end);
+      } else {
+        out += texts.slice(at, end);
+      }
+      at = end;
+    }
+    return out;
+  }
+  window.__coinShellRead = function (id, count) {
+    if (id === documentId && count > read) { read = Math.min(count, sent); }
+  };
+  window.addEventListener('coinshellmessage', function (event) {
+    const texts = event.target === window ? event.detail : null;
+    if (typeof texts !== 'string') { return; }
+    const message = head + bounded(texts);
+    if (sent !== read && sent - read + message.length > HELD_LIMIT) {
+      if (!refusalTold) {
+        refusalTold = true;
+        handler.postMessage(head + '~:');
+      }
+      return;
+    }
+    sent += message.length;
+    if (sent - askedAt < READ_EVERY) {
+      handler.postMessage(message);
+      return;
+    }
+    askedAt = sent;
+    handler.postMessage(message + '#' + documentId + '.' + sent + ':');
+  }, true);
+})([)JS";
+
+// What ends either script's call, after its array of entries.
 inline constexpr std::string_view BRIDGE_SCRIPT_END = "]);\n";
 
-// The bridge's script with its token and its seals: array literals ['low', 'high', 'seal'], joined
-// by commas, of which a document whose address sorts at or after low and before high gets the seal.
-inline std::string BridgeSource(std::string_view token, std::string_view seals) {
+// A script with its entries: array literals, joined by commas, of ['low', 'high'] for the page's
+// script and ['low', 'high', 'seal'] for the bridge world's; a document whose address sorts at or
+// after low and before high is trusted.
+inline std::string BridgeSource(std::string_view script, std::string_view entries) {
     std::string source;
-    source.reserve(BRIDGE_SCRIPT.size() + token.size() + BRIDGE_SCRIPT_SEALS.size() + seals.size() +
-                   BRIDGE_SCRIPT_END.size());
-    source.append(BRIDGE_SCRIPT)
-        .append(token)
-        .append(BRIDGE_SCRIPT_SEALS)
-        .append(seals)
-        .append(BRIDGE_SCRIPT_END);
+    source.reserve(script.size() + entries.size() + BRIDGE_SCRIPT_END.size());
+    source.append(script).append(entries).append(BRIDGE_SCRIPT_END);
     return source;
 }
 

@@ -25,12 +25,12 @@ bool IsWebScheme(const std::string& uri) {
     return s == "http" || s == "https" || s == "file" || s == "about" || s == "data" || s == "blob";
 }
 
-// A token of 128 bits from the kernel's secure random source, in hexadecimal digits. It is read
-// with getrandom rather than through OpenSSL's generator, whose first use sets up the library's
+// A seal of 128 bits from the kernel's secure random source, in hexadecimal digits. It is read with
+// getrandom rather than through OpenSSL's generator, whose first use sets up the library's
 // providers: about 3 ms and 1.6 MiB of resident code before the first page, for 16 bytes that the
 // generator would itself take from the kernel.
-std::string MakeToken() {
-    unsigned char bytes[WebKitWebViewBackend::TOKEN_DIGITS / 2];
+std::string MakeSeal() {
+    unsigned char bytes[WebKitWebViewBackend::SEAL_DIGITS / 2];
     size_t filled = 0;
     while (filled < sizeof(bytes)) {
         const ssize_t got = getrandom(bytes + filled, sizeof(bytes) - filled, 0);
@@ -38,19 +38,19 @@ std::string MakeToken() {
             continue;
         }
         if (got <= 0) {
-            throw std::runtime_error("WebView: no random bytes for the bridge's token");
+            throw std::runtime_error("WebView: no random bytes for the bridge's seal");
         }
         filled += static_cast<size_t>(got);
     }
     static constexpr char DIGITS[] = "0123456789abcdef";
-    std::string token;
-    token.reserve(WebKitWebViewBackend::TOKEN_DIGITS);
+    std::string seal;
+    seal.reserve(WebKitWebViewBackend::SEAL_DIGITS);
     for (const unsigned char byte : bytes) {
-        token.push_back(DIGITS[byte >> 4]);
-        token.push_back(DIGITS[byte & 15]);
+        seal.push_back(DIGITS[byte >> 4]);
+        seal.push_back(DIGITS[byte & 15]);
     }
     WipeSecret(bytes, sizeof(bytes));
-    return token;
+    return seal;
 }
 
 // The UTF-8 bytes that hold the given number of UTF-16 code units from the start of a text, or none
@@ -74,30 +74,65 @@ std::optional<size_t> BytesOfUnits(std::string_view text, size_t units) {
     return at;
 }
 
-// The texts the page's script queued, each after its length in UTF-16 code units and a colon, in
-// their order; false when the rest does not read so (what came before it stands).
-template <typename Take>
-bool EachText(std::string_view texts, Take&& take) {
-    constexpr size_t MAX_DIGITS = 10;
-    while (!texts.empty()) {
-        const size_t colon = texts.find(':');
-        if (colon == 0 || colon == std::string_view::npos || colon > MAX_DIGITS) {
+// A number of at most the given count of decimal digits, or none.
+std::optional<size_t> DecimalNumber(std::string_view digits, size_t maxDigits = 10) {
+    if (digits.empty() || digits.size() > maxDigits) {
+        return std::nullopt;
+    }
+    size_t number = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        number = number * 10 + static_cast<size_t>(c - '0');
+    }
+    return number;
+}
+
+// The document's number and the count of characters in a request to say how far the shell has read
+// take up to 16 digits: a count past ten digits takes a long session, and 16 fit a double exactly.
+constexpr size_t READ_DIGITS = 16;
+
+// What a hand-over of the bridge's world holds after its address line, in order (BridgeScript.h):
+// texts, each after its length in UTF-16 code units and a colon; refusals of texts over the envelope
+// limit ("!<n>b:" by their bytes, "!<n>u:" by their code units); a request to say how far the shell
+// has read ("#<document>.<count>:"); and the notice that texts were refused as too much was waiting
+// ("~:"). Each goes to its callable; refused is given the size and whether it counts bytes. False
+// when the rest does not read so (what came before it stands).
+template <typename Text, typename Refused, typename ReadUpTo, typename TooMuchWaiting>
+bool ReadRecords(std::string_view records, Text&& text, Refused&& refused, ReadUpTo&& readUpTo,
+                 TooMuchWaiting&& tooMuchWaiting) {
+    while (!records.empty()) {
+        const size_t colon = records.find(':');
+        if (colon == std::string_view::npos) {
             return false;
         }
-        size_t units = 0;
-        for (const char c : texts.substr(0, colon)) {
-            if (c < '0' || c > '9') {
+        const std::string_view head = records.substr(0, colon);
+        records.remove_prefix(colon + 1);
+        if (head == "~") {
+            tooMuchWaiting();
+        } else if (head.starts_with('!') && (head.ends_with('b') || head.ends_with('u'))) {
+            const std::optional<size_t> size = DecimalNumber(head.substr(1, head.size() - 2));
+            if (!size) {
                 return false;
             }
-            units = units * 10 + static_cast<size_t>(c - '0');
+            refused(*size, head.ends_with('b'));
+        } else if (head.starts_with('#')) {
+            const size_t dot = head.find('.');
+            if (dot == std::string_view::npos || !DecimalNumber(head.substr(1, dot - 1), READ_DIGITS) ||
+                !DecimalNumber(head.substr(dot + 1), READ_DIGITS)) {
+                return false;
+            }
+            readUpTo(head.substr(1, dot - 1), head.substr(dot + 1));
+        } else {
+            const std::optional<size_t> units = DecimalNumber(head);
+            const std::optional<size_t> bytes = units ? BytesOfUnits(records, *units) : std::nullopt;
+            if (!bytes) {
+                return false;
+            }
+            text(records.substr(0, *bytes));
+            records.remove_prefix(*bytes);
         }
-        texts.remove_prefix(colon + 1);
-        const std::optional<size_t> bytes = BytesOfUnits(texts, units);
-        if (!bytes) {
-            return false;
-        }
-        take(texts.substr(0, *bytes));
-        texts.remove_prefix(*bytes);
     }
     return true;
 }
@@ -133,11 +168,35 @@ std::string SerializedOrigin(const std::string& origin) {
     return origin.ends_with(defaultPort) ? origin.substr(0, origin.size() - defaultPort.size()) : origin;
 }
 
-void OnEvaluated(GObject* source, GAsyncResult* result, gpointer) {
+// The address prefixes of the documents the bridge's scripts serve: each trusted web origin and a
+// slash, and for packaged pages "file://" and the cache folder's path, the one place where a file
+// address is judged by the scripts.
+std::vector<std::string> TrustedPrefixes(const PageTrust& trust) {
+    std::vector<std::string> prefixes;
+    for (const auto& origin : trust.WebOrigins()) {
+        prefixes.push_back(SerializedOrigin(origin) + "/");
+    }
+    if (auto folder = trust.FileFolderPath()) {
+        prefixes.push_back("file://" + *folder);
+    }
+    return prefixes;
+}
+
+// One evaluated script on its way: what its outcome is told to, and its size while it waits.
+struct Evaluation {
+    std::shared_ptr<void> life;
+    size_t bytes = 0;
+    ScriptDone done;
+};
+
+// The evaluated script's guard stops it with this text in a document that is not trusted.
+constexpr std::string_view UNTRUSTED_TEXT = "coin-shell: the page is not trusted";
+
+void OnWorldEvaluated(GObject* source, GAsyncResult* result, gpointer) {
     GError* error = nullptr;
     JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    // A document that has gone since, or one without the bridge, has nothing to be told.
     if (error) {
-        Log::Warning(std::string("EvaluateJS failed: ") + error->message);
         g_error_free(error);
     }
     if (value) {
@@ -151,12 +210,10 @@ WebKitWebViewBackend::WebKitWebViewBackend(WebViewObject& owner, GtkOverlay* ove
     : owner_(owner),
       overlay_(overlay),
       settings_(std::move(settings)),
-      token_(MakeToken()),
       life_(std::make_shared<Life>(Life{this})) {
     content_ = webkit_user_content_manager_new();
-    // Registered in the page's world, where scripts of any frame see it: only a hand-over that
-    // begins with the token is heard.
-    webkit_user_content_manager_register_script_message_handler(content_, HANDLER_NAME, nullptr);
+    // Registered in the bridge's world only: no page script of any frame sees the handler.
+    webkit_user_content_manager_register_script_message_handler(content_, HANDLER_NAME, BRIDGE_WORLD);
     g_signal_connect(content_, (std::string("script-message-received::") + HANDLER_NAME).c_str(),
                      G_CALLBACK(OnScriptMessage), this);
 
@@ -199,7 +256,7 @@ WebKitWebViewBackend::~WebKitWebViewBackend() {
     life_->backend = nullptr;
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(content_, this);
-    webkit_user_content_manager_unregister_script_message_handler(content_, HANDLER_NAME, nullptr);
+    webkit_user_content_manager_unregister_script_message_handler(content_, HANDLER_NAME, BRIDGE_WORLD);
     if (overlay_ && gtk_overlay_get_child(overlay_) == GTK_WIDGET(view_)) {
         gtk_overlay_set_child(overlay_, nullptr);
     }
@@ -208,21 +265,15 @@ WebKitWebViewBackend::~WebKitWebViewBackend() {
 }
 
 void WebKitWebViewBackend::InstallScripts() {
-    // The owner judges the document the view last reported, and the page may have moved on before a
-    // script arrives. The bridge's script gives a document whose own address begins with a trusted
-    // prefix that prefix's seal as it starts, and each evaluated script first checks that its
-    // document holds the seal of a prefix trusted now, so one reaching a foreign document late stops
-    // there. Of a web origin the prefix is the origin and a slash: the slash ends the host and port
-    // and leaves no room for a user name, so an address with one has no seal, which keeps the answer
+    // Both scripts judge the document by its own address as it starts, against the prefixes trusted
+    // now. Of a web origin the prefix is the origin and a slash: the slash ends the host and port and
+    // leaves no room for a user name, so an address with one is not trusted, which keeps the bridge
     // from the page rather than giving it to another. Of the cache folder it is "file://" and the
-    // folder's path: a local document's address with a host has none.
-    std::vector<std::string> prefixes;
-    for (const auto& origin : owner_.Trust().WebOrigins()) {
-        prefixes.push_back(SerializedOrigin(origin) + "/");
-    }
-    if (auto folder = owner_.Trust().FileFolderPath()) {
-        prefixes.push_back("file://" + *folder);
-    }
+    // folder's path: a local document's address with a host is not trusted. The owner judges the
+    // document the view last reported, and the page may have moved on before a script arrives: each
+    // evaluated script first checks that its document holds the seal of a prefix trusted now.
+    const std::vector<std::string> prefixes = TrustedPrefixes(owner_.Trust());
+    std::string bounds;
     std::string seals;
     std::string check;
     for (const auto& prefix : prefixes) {
@@ -230,17 +281,19 @@ void WebKitWebViewBackend::InstallScripts() {
         // of the same origin is still spoken to while that origin is trusted.
         std::string& seal = seals_[prefix];
         if (seal.empty()) {
-            seal = MakeToken();
+            seal = MakeSeal();
         }
         const auto [low, high] = PrefixBounds(prefix);
-        seals += (seals.empty() ? "['" : ", ['") + low + "', '" + high + "', '" + seal + "']";
+        const std::string separator = bounds.empty() ? "['" : ", ['";
+        bounds += separator + low + "', '" + high + "']";
+        seals += separator + low + "', '" + high + "', '" + seal + "']";
         check += (check.empty() ? "s !== '" : " && s !== '") + seal + "'";
     }
     // The read is caught, as a document without the bridge has no seal at all; in a block of its
     // own, so that the name is gone after it and the next script may use it.
     guard_ = check.empty() ? std::string(UNTRUSTED_GUARD)
                            : "{ let s; try { s = __coinShellSeal; } catch (e) {} if (" + check +
-                                 ") { throw 'coin-shell: the page is not trusted'; } }\n";
+                                 ") { throw '" + std::string(UNTRUSTED_TEXT) + "'; } }\n";
 
     webkit_user_content_manager_remove_all_scripts(content_);
     const std::vector<std::string> patterns = owner_.Trust().Patterns();
@@ -253,15 +306,19 @@ void WebKitWebViewBackend::InstallScripts() {
         allowList.push_back(pattern.c_str());
     }
     allowList.push_back(nullptr);
-    // The token stays the backend's for its whole life, so a document that got it before a later load
-    // is not cut off.
-    std::string source = BridgeSource(token_, seals);
+    const std::string pageSource = BridgeSource(PAGE_SCRIPT, bounds);
+    std::string bridgeSource = BridgeSource(BRIDGE_WORLD_SCRIPT, seals);
     WipeSecret(seals.data(), seals.size());
     WebKitUserScript* page =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        webkit_user_script_new(pageSource.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList.data(), nullptr);
-    WipeSecret(source.data(), source.size());
+    WebKitUserScript* bridge = webkit_user_script_new_for_world(
+        bridgeSource.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, BRIDGE_WORLD, allowList.data(), nullptr);
+    WipeSecret(bridgeSource.data(), bridgeSource.size());
+    webkit_user_content_manager_add_script(content_, bridge);
     webkit_user_content_manager_add_script(content_, page);
+    webkit_user_script_unref(bridge);
     webkit_user_script_unref(page);
 }
 
@@ -302,64 +359,129 @@ std::string_view WebKitWebViewBackend::TopFrameURL() const {
     return uri ? std::string_view(uri) : std::string_view();
 }
 
-void WebKitWebViewBackend::EvaluateJS(const std::string& script) {
+void WebKitWebViewBackend::EvaluateJS(const std::string& script, ScriptDone done) {
+    // Answers the page does not take (a page busy for long, or one that asks without end for a large
+    // answer) would pile up in this process: past the bound a further one is refused. One alone may
+    // be larger, so that the largest answer is still delivered.
+    if (waitingScriptBytes_ > 0 && waitingScriptBytes_ + script.size() > MAX_WAITING_SCRIPT_BYTES) {
+        if (!scriptRefusalLogged_) {
+            scriptRefusalLogged_ = true;
+            Log::Warning("WebView: the page has not yet run " + std::to_string(waitingScriptBytes_) +
+                         " bytes of scripts sent to it; further ones are refused while more than " +
+                         std::to_string(MAX_WAITING_SCRIPT_BYTES) + " bytes wait (logged once per document)");
+        }
+        if (done) {
+            done(ScriptOutcome::Refused);
+        }
+        return;
+    }
+    auto* evaluation = new Evaluation{life_, 0, std::move(done)};
     if (script.starts_with(guard_)) {
+        evaluation->bytes = script.size();
+        waitingScriptBytes_ += evaluation->bytes;
         webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
-                                            nullptr, nullptr, nullptr, OnEvaluated, nullptr);
+                                            nullptr, nullptr, nullptr, OnEvaluated, evaluation);
         return;
     }
     std::string guarded;
     guarded.reserve(guard_.size() + script.size());
     guarded += guard_;
     guarded += script;
+    evaluation->bytes = guarded.size();
+    waitingScriptBytes_ += evaluation->bytes;
     webkit_web_view_evaluate_javascript(view_, guarded.c_str(), static_cast<gssize>(guarded.size()), nullptr,
-                                        nullptr, nullptr, OnEvaluated, nullptr);
+                                        nullptr, nullptr, OnEvaluated, evaluation);
+}
+
+void WebKitWebViewBackend::OnEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Evaluation> evaluation(static_cast<Evaluation*>(data));
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    ScriptOutcome outcome = ScriptOutcome::Ran;
+    if (error) {
+        const std::string_view message = error->message ? error->message : "";
+        outcome = message.find(UNTRUSTED_TEXT) != std::string_view::npos ? ScriptOutcome::Refused
+                                                                         : ScriptOutcome::Failed;
+        Log::Warning(std::string("EvaluateJS failed: ") + std::string(message));
+        g_error_free(error);
+    }
+    if (value) {
+        g_object_unref(value);
+    }
+    auto* backend = static_cast<Life*>(evaluation->life.get())->backend;
+    if (!backend) {
+        return;
+    }
+    backend->waitingScriptBytes_ -= evaluation->bytes;
+    if (evaluation->done) {
+        evaluation->done(outcome);
+    }
 }
 
 void WebKitWebViewBackend::OnScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer self) {
     auto* backend = static_cast<WebKitWebViewBackend*>(self);
-    // Whatever the value, its text is read once: a value that is no string has no text that begins
-    // with the token, and asking first what it is would take JavaScriptCore's lock twice a message.
+    // Only the bridge world's script reaches the handler, and only in a trusted top-frame document;
+    // a value that is no string converts to a text without an address line and is dropped.
     GBytes* bytes = jsc_value_to_string_as_bytes(value);
     gsize size = 0;
     const auto* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
-    std::string_view whole(data ? data : "", data ? size : 0);
-    // Any frame may post to the handler; only the top frame's bridge script holds the token. The
-    // comparison takes the same time wherever a guess goes wrong.
-    const std::string& token = backend->token_;
-    if (!EqualInConstantTime(whole.substr(0, token.size()), token)) {
-        if (bytes) {
-            g_bytes_unref(bytes);
-        }
-        // A hostile frame may post without end: one line per document is enough to show it.
-        if (!backend->dropLogged_) {
-            backend->dropLogged_ = true;
-            Log::Warning(
-                "WebView: dropped a message to the native handler that did not come from the bridge's "
-                "script; further ones are dropped without a line until the next page load");
-        }
-        return;
-    }
-    whole.remove_prefix(token.size());
+    const std::string_view whole(data ? data : "", data ? size : 0);
     const size_t end = whole.find('\n');
-    // The bridge's script runs in the top frame alone. A text's handling may end this backend (a
-    // page message that leaves the scene), so the texts after it go nowhere.
-    bool read = end != std::string_view::npos;
-    if (read) {
-        const std::string_view url = whole.substr(0, end);
-        const std::weak_ptr<Life> life = backend->life_;
-        read = EachText(whole.substr(end + 1), [&](std::string_view text) {
-            if (auto alive = life.lock(); alive && alive->backend) {
-                backend->owner_.ReceivePageMessage(PageFrame::Top, url, text);
-            }
-        });
+    if (end == std::string_view::npos) {
+        Log::Warning("WebView: dropped a page message that is not a text");
+    } else {
+        backend->ReadHandOver(whole.substr(0, end), whole.substr(end + 1));
     }
     if (bytes) {
         g_bytes_unref(bytes);
     }
-    if (!read) {
+}
+
+void WebKitWebViewBackend::ReadHandOver(std::string_view url, std::string_view records) {
+    // A text's handling may end this backend (a page message that leaves the scene), so the records
+    // after it go nowhere.
+    const std::weak_ptr<Life> life = life_;
+    auto alive = [&life] {
+        auto held = life.lock();
+        return held && held->backend;
+    };
+    const std::string limit = std::to_string(ENVELOPE_LIMIT_BYTES);
+    auto text = [&](std::string_view received) {
+        if (alive()) {
+            owner_.ReceivePageMessage(PageFrame::Top, url, received);
+        }
+    };
+    auto refused = [&](size_t size, bool inBytes) {
+        if (alive()) {
+            Log::Warning(inBytes ? "Envelope refused: " + std::to_string(size) +
+                                       " bytes exceed the limit of " + limit
+                                 : "Envelope refused: " + std::to_string(size) +
+                                       " UTF-16 code units exceed the limit of " + limit + " bytes");
+        }
+    };
+    auto readUpTo = [&](std::string_view document, std::string_view count) {
+        if (!alive()) {
+            return;
+        }
+        const std::string script =
+            "__coinShellRead('" + std::string(document) + "', " + std::string(count) + ");";
+        webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                            BRIDGE_WORLD, nullptr, nullptr, OnWorldEvaluated, nullptr);
+    };
+    auto tooMuchWaiting = [&] {
+        if (alive()) {
+            Log::Warning("WebView: the page hands over texts faster than the shell reads them; while " +
+                         limit +
+                         " characters wait unread, further ones are refused (logged once per document)");
+        }
+    };
+    if (!ReadRecords(records, text, refused, readUpTo, tooMuchWaiting) && alive()) {
         Log::Warning("WebView: dropped a page message that is not a text");
     }
+}
+
+void WebKitWebViewBackend::OnDocumentCommitted() {
+    scriptRefusalLogged_ = false;
 }
 
 void WebKitWebViewBackend::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
@@ -374,8 +496,8 @@ void WebKitWebViewBackend::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, 
         }
     } else if (event == WEBKIT_LOAD_COMMITTED) {
         backend->provisional_ = false;
-        backend->dropLogged_ = false;
         backend->committedUrl_ = uri;
+        backend->OnDocumentCommitted();
     } else if (event == WEBKIT_LOAD_FINISHED) {
         backend->provisional_ = false;
     }

@@ -21,18 +21,24 @@ struct WebViewSettings {
     bool automated = false;
 };
 
-// A WebKitWebView in the window's overlay. The bridge's script gives the page
-// window.CoinShell.postMessage and hands its texts, with the document's address, to the native
-// handler behind a token that no other script holds; the backend passes on to the owner's rule only
-// what carries the token. The script is injected into the top frame alone, and only into documents
-// of the trusted origins; it seals a document of a trusted address, and every evaluated script runs
-// only in a sealed one. Options without a meaning on a desktop (pinch zoom, corner radius, the
-// phone-only ones, a separate window) are ignored.
+// A WebKitWebView in the window's overlay. The native handler lives in a script world of the shell's
+// own (BRIDGE_WORLD), which no page script and no frame can reach; the bridge's scripts
+// (BridgeScript.h) give window.CoinShell.postMessage to top-frame documents whose exact address is
+// trusted, hand their texts to that world, and from there, bounded, to the handler; the backend passes
+// them on to the owner's rule. Every evaluated script runs only in a document sealed as trusted, and
+// what waits for the page (answers sent, not yet run) is bounded too. Options without a meaning on a
+// desktop (pinch zoom, corner radius, the phone-only ones, a separate window) are ignored.
 class WebKitWebViewBackend : public WebViewBackend {
 public:
     static constexpr const char* HANDLER_NAME = "coinShell";
-    // The length of the bridge script's token in hexadecimal digits: 128 bits.
-    static constexpr size_t TOKEN_DIGITS = 32;
+    static constexpr const char* BRIDGE_WORLD = "coin-shell-bridge";
+    // The length of a seal in hexadecimal digits: 128 bits.
+    static constexpr size_t SEAL_DIGITS = 32;
+    // The page's texts longer than this are refused in the bridge's world; the envelope limit.
+    static constexpr size_t ENVELOPE_LIMIT_BYTES = 67108864;
+    // Scripts sent to the page and not yet run, in bytes, past which a further one is refused (one
+    // alone may be larger).
+    static constexpr size_t MAX_WAITING_SCRIPT_BYTES = 128u << 20;
 
     WebKitWebViewBackend(WebViewObject& owner, GtkOverlay* overlay, WebViewSettings settings);
     ~WebKitWebViewBackend() override;
@@ -43,7 +49,7 @@ public:
     void SetTextZoom(int percent) override;
     void SetVisibility(bool visible) override;
     void LoadURL(const std::string& url) override;
-    void EvaluateJS(const std::string& script) override;
+    void EvaluateJS(const std::string& script, ScriptDone done) override;
     std::string_view ScriptPrologue() const override { return guard_; }
     std::string_view TopFrameURL() const override;
 
@@ -63,12 +69,17 @@ private:
     static void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                        gpointer self);
     static void OnCookies(GObject* source, GAsyncResult* result, gpointer life);
+    static void OnEvaluated(GObject* source, GAsyncResult* result, gpointer evaluation);
 
     std::string CurrentUri() const;
     // Replaces the bridge's scripts with ones injected only into documents the owner trusts, and the
     // check that evaluated scripts run behind.
     void InstallScripts();
     void RequestCookies(const std::string& uri);
+    // What the bridge's world handed over: the texts, in order, to the owner, and its records.
+    void ReadHandOver(std::string_view url, std::string_view records);
+    // A new document in the top frame: what is told once per document may be told again.
+    void OnDocumentCommitted();
 
     WebViewObject& owner_;
     GtkOverlay* overlay_;
@@ -87,10 +98,10 @@ private:
     bool provisional_ = false;
     std::string committedUrl_;
     bool loadFailed_ = false;
-    // Made once, from the system's secure random source; never logged or shown.
-    std::string token_;
-    // Whether a message without the token was logged since the top frame's document was committed.
-    bool dropLogged_ = false;
+    // The bytes of the evaluated scripts whose outcome has not come yet.
+    size_t waitingScriptBytes_ = 0;
+    // Whether a refused script was logged since the top frame's document was committed.
+    bool scriptRefusalLogged_ = false;
     std::shared_ptr<Life> life_;
 };
 
