@@ -119,7 +119,8 @@ class Turns:
             self.cond.notify_all()
 
 
-def make_handler(rendezvous, turns):
+def make_handler(rendezvous, turns, engine=None):
+    """engine: the game engine's script for the frame-pacing page, from the build's own install."""
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
 
@@ -163,9 +164,13 @@ def make_handler(rendezvous, turns):
                 turns.give_back(label)
                 self.reply(200, b"ok")
                 return
-            files = {"/bench.html": "text/html", "/bench.js": "text/javascript"}
+            files = {"/bench.html": "text/html", "/bench.js": "text/javascript", "/scene.html": "text/html",
+                     "/scene.js": "text/javascript"}
             if url.path in files:
                 self.reply(200, (PAGE / url.path[1:]).read_bytes(), files[url.path] + "; charset=utf-8")
+                return
+            if url.path == "/engine/phaser.js" and engine:
+                self.reply(200, Path(engine).read_bytes(), "text/javascript; charset=utf-8")
                 return
             self.reply(404, b"not found")
 
@@ -253,6 +258,9 @@ def begin(impl, run, args, server_port, rendezvous, measure_idle=True):
     measured only when measure_idle is set. Returns the launch's state for work() and end()."""
     label = f"{impl}{run}-{uuid.uuid4().hex[:8]}"
     url = f"http://127.0.0.1:{server_port}/bench.html?label={label}&group={args.group}"
+    if args.page_mode == "scene":
+        url = (f"http://127.0.0.1:{server_port}/scene.html?label={label}&seconds={args.scene_seconds}"
+               f"&warmup={args.scene_warm_up}")
     if args.quick:
         url += "&counts=400,200,5&oneway=2000"
     elif args.counts or args.oneway or args.saves:
@@ -261,6 +269,9 @@ def begin(impl, run, args, server_port, rendezvous, measure_idle=True):
             url += f"&saves={args.saves}"
     else:
         url += f"&counts={DEFAULT_COUNTS}&saves={DEFAULT_SAVES}"
+    url += f"&mode={args.page_mode}"
+    if args.page_mode == "curve":
+        url += "&curvesizes=" + ",".join(str(size) for size in args.curve_sizes)
     if args.turns:
         url += f"&turns=1&blocks={args.blocks}"
     data = tempfile.mkdtemp(prefix=f"coin-bench-{impl}{run}-")
@@ -268,9 +279,13 @@ def begin(impl, run, args, server_port, rendezvous, measure_idle=True):
     if shell:
         program = args.shell_b if impl == "B" and args.shell_b else args.shell
         command = [program, "--url", url, "--data-dir", data]
+        if args.page_mode == "scene":
+            # The scene's purchases are answered by the test store, approved.
+            command += ["--store-answer", "approve"]
         scanned, pattern = "stderr", b"CallFromJS["
     else:
-        command = [args.raw, url]
+        side = args.pair[0 if impl == "A" else 1]
+        command = [args.raw] + (["--batch"] if side == "C" else []) + [url]
         scanned, pattern = "stdout", b"first-message "
     # The outputs go to files, so that no reader of ours sits on the program's path.
     out_path, err_path = Path(data) / "stdout.txt", Path(data) / "stderr.txt"
@@ -389,7 +404,7 @@ def launch_both(title, name, turn, args, server_port, rendezvous, turns, measure
         done = launch_pair(name, turn, args, server_port, rendezvous, turns, measure_idle)
     else:
         done = {}
-        for impl in ("A", "B"):
+        for impl in (("A", "B") if turn % 2 == 0 else ("B", "A")):
             print(f"{title}: {impl}", file=sys.stderr, flush=True)
             done[impl] = launch(impl, name, args, server_port, rendezvous, measure_idle)
     if rendezvous.errors:
@@ -409,13 +424,14 @@ def pin_main_threads(pid, cpus):
     thread of the program's tree on the rest: the two threads a round trip passes between no longer
     move between CPUs or wait behind a helper thread."""
     ordered = sorted(cpus)
-    if len(ordered) < 3:
-        raise RuntimeError("--pin-main-threads needs at least three CPUs")
+    if len(ordered) < 2:
+        raise RuntimeError("--pin-main-threads needs at least two CPUs")
     web = [p for p in descendants(pid) if _is_web_process(p)][:1]
     mains = {pid: {ordered[0]}}
     if web:
         mains[web[0]] = {ordered[1]}
-    rest = set(ordered[2:])
+    # With two CPUs the other threads share both.
+    rest = set(ordered[2:]) or set(ordered)
     for process in [pid] + descendants(pid):
         for thread in threads_of(process):
             try:
@@ -511,6 +527,16 @@ def clock_median(samples, step):
 
 
 SIZES = {100: "100 B", 10240: "10 KiB", 1048576: "1 MiB"}
+BURST = "one-way GameStatus, 10,000 in one task, messages/s"
+PER_TASK = "one-way GameStatus, one per task, messages/s"
+# The echo and the durable save from 100 B to 16 MiB: 100 B times each power of 4, and 16 MiB.
+CURVE_SIZES = [100 * 4**k for k in range(10) if 100 * 4**k < 16 << 20] + [16 << 20]
+# One post per task against raw WebKit, with the bridge's handler in a script world of its own and so
+# the crossing into it on the path (0.90 where no crossing is).
+PER_TASK_GOAL = 0.80
+FRAME_P50 = "requestAnimationFrame interval, median ms"
+FRAME_P99 = "requestAnimationFrame interval, p99 ms"
+LONG_FRAMES = "frames over 25 ms"
 # Round trips per size: the 100 B echo gets more, as its group figures are made of runs of them.
 DEFAULT_COUNTS = "5000,1000,100"
 DEFAULT_SAVES = "500,500,50"
@@ -524,7 +550,7 @@ def run_figures(figures):
     named = {}
     for size, text in SIZES.items():
         for kind, title in (("echo", "echo (GetSaveData)"), ("save", "SetSaveData + GetSaveData")):
-            samples = page["cases"][f"{kind}_{size}"]
+            samples = page.get("cases", {}).get(f"{kind}_{size}")
             if not samples:
                 # A size left out of the run (a count of 0), as in a profile of one case.
                 continue
@@ -536,15 +562,32 @@ def run_figures(figures):
                 group = page.get("group", 1)
                 named[f"{title}, {text}, mean of {group} consecutive, median ms"] = statistics.median(groups)
                 named[f"{title}, {text}, mean of {group} consecutive, p99 ms"] = percentile(groups, 0.99)
-    one = page["oneWay"]
-    named["one-way GameStatus, messages/s"] = one["count"] / one["seconds"]
+    one = page.get("oneWay")
+    if one:
+        named[BURST] = one["count"] / one["seconds"]
+    each = page.get("perTask")
+    if each:
+        named[PER_TASK] = each["count"] / each["seconds"]
+    frames = page.get("frames")
+    if frames:
+        named[FRAME_P50] = statistics.median(frames)
+        named[FRAME_P99] = percentile(frames, 0.99)
+        named[LONG_FRAMES] = float(sum(interval > 25.0 for interval in frames))
+        named["frames measured"] = float(len(frames))
+        named["save answers received"] = float(page.get("saves", 0))
+        named["purchases delivered"] = float(page.get("deposits", 0))
+    for point in page.get("curve", []):
+        size = point["size"]
+        named[f"curve echo {size} B, median ms"] = statistics.median(point["echo"])
+        named[f"curve save {size} B, median ms"] = statistics.median(point["save"])
     named["CPU time of the program's process over the page's work, s"] = figures["work_cpu_s"]
     named["CPU time of its child processes over the page's work, s"] = figures["work_cpu_others_s"]
     named["launch to first page message, s"] = figures["launch_to_first_message_s"]
     named["peak RSS of the program's process (VmHWM), MiB"] = figures["peak_rss_mib"]
     named["peak RSS of the web process, MiB"] = figures["web_process_peak_rss_mib"]
-    named["idle CPU over 10 s, % of one core (program's process)"] = figures.get("idle_cpu_percent")
-    named["idle CPU over 10 s, % of one core (with web processes)"] = figures.get("idle_cpu_family_percent")
+    if figures.get("idle_cpu_percent") is not None:
+        named["idle CPU over 10 s, % of one core (program's process)"] = figures["idle_cpu_percent"]
+        named["idle CPU over 10 s, % of one core (with web processes)"] = figures["idle_cpu_family_percent"]
     return named
 
 
@@ -554,23 +597,36 @@ def median_over_launches(launches, name):
     return statistics.median([named[name] for named in launches if named.get(name) is not None])
 
 
-def goal_for(name):
-    """(kind, limit) of the goal that applies to a figure, or None."""
+def goal_for(name, baseline="B"):
+    """(kind, limit) of the goal that applies to a figure, or None. baseline "C" is the raw variant
+    that batches per task, against which only the burst has a goal."""
+    if baseline == "C":
+        return ("ratio>=", 0.50) if name == BURST else None
     if name.startswith("echo") and ("100 B" in name or "1 MiB" in name):
         if name.endswith("median ms"):
             # The 100 B echo's bound allows the bridge's crossing between script worlds.
-            return ("ratio<=", 1.15 if "100 B" in name else 1.20)
+            return ("ratio<=", 1.15 if "100 B" in name else 1.05)
         # The tail is judged on single trips: a mean of several would hide it.
         if name.endswith("p99 ms") and "consecutive" not in name:
             return ("ratio<=", 1.5)
-    if name.startswith("one-way"):
+    if name == PER_TASK:
+        return ("ratio>=", PER_TASK_GOAL)
+    if name == BURST:
+        # Against the bare view's one post per text; against the batching variant, above.
         return ("ratio>=", 2.0)
     if name.startswith("launch"):
-        return ("ratio<=", 1.10)
+        return ("ratio<=", 1.00)
     if name.startswith("peak RSS of the program"):
-        return ("diff<=", 15.0)
+        # Judged on the worst pair of each run, not its median.
+        return ("max diff<=", 12.0)
     if name.startswith("idle CPU") and "program's" in name:
-        return ("diff<=", 0.5)
+        return ("diff<=", 0.2)
+    if name.startswith("curve echo"):
+        return ("ratio<=", 1.2)
+    if name == FRAME_P99:
+        return ("ratio<=", 1.05)
+    if name == LONG_FRAMES:
+        return ("diff<=", 0.0)
     return None
 
 
@@ -590,36 +646,38 @@ def met_by(goal, ratio, difference):
     return difference <= limit + GOAL_SLACK * max(1.0, abs(limit))
 
 
-def verdict(name, ratios, differences):
+def verdict(name, ratios, differences, baseline="B"):
     """"met in k of n runs" against the goal, each run judged on its own comparison."""
-    goal = goal_for(name)
+    goal = goal_for(name, baseline)
     if goal is None:
         return ""
     kind, limit = goal
     met = sum(met_by(goal, r, d) for r, d in zip(ratios, differences))
-    stated = {"ratio<=": "A/B <= ", "ratio>=": "A/B >= ", "diff<=": "A-B <= "}[kind] + f"{limit}"
+    stated = {"ratio<=": "A/B <= ", "ratio>=": "A/B >= ", "diff<=": "A-B <= ",
+              "max diff<=": "A-B of every pair <= "}[kind] + f"{limit}"
     return f"met in {met} of {len(ratios)} runs ({stated})"
 
 
-def run_comparison(run, name, paired):
+def run_comparison(run, name, paired, worst=False):
     """A run's A/B and A−B of a figure. With paired launches, each launch of A ran beside one of B
     and the two took turns: a run then compares each pair on its own and takes the median over the
     pairs, so that what one pair of launches shares (its spell of the machine, its start) cancels
-    out. Otherwise it compares the medians of the two sides' launches."""
+    out (with worst, the largest A−B of its pairs). Otherwise it compares the medians of the two
+    sides' launches."""
     if paired:
         pairs = [(a[name], b[name]) for a, b in zip(run["A"], run["B"])
                  if a.get(name) is not None and b.get(name) is not None]
         if pairs:
             ratios = [x / y for x, y in pairs if y]
             return (statistics.median(ratios) if ratios else None,
-                    statistics.median([x - y for x, y in pairs]))
+                    (max if worst else statistics.median)([x - y for x, y in pairs]))
     a, b = median_over_launches(run["A"], name), median_over_launches(run["B"], name)
     return (a / b if b else None), a - b
 
 
-def summarise(runs, paired):
+def summarise(runs, paired, baseline="B"):
     """The table's rows. paired: each run's launches of A and B were launched side by side, in the
-    same order in both lists."""
+    same order in both lists. baseline: the program that played B, for the goals."""
     named_runs = [{impl: [run_figures(figures) for figures in run[impl]] for impl in ("A", "B")}
                   for run in runs]
     per_run = [{impl: {name: median_over_launches(run[impl], name) for name in run[impl][0]}
@@ -629,7 +687,9 @@ def summarise(runs, paired):
     for name in names:
         a_values = [r["A"][name] for r in per_run]
         b_values = [r["B"][name] for r in per_run]
-        compared = [run_comparison(run, name, paired) for run in named_runs]
+        goal = goal_for(name, baseline)
+        compared = [run_comparison(run, name, paired, worst=bool(goal) and goal[0] == "max diff<=")
+                    for run in named_runs]
         ratios, differences = [c[0] for c in compared], [c[1] for c in compared]
         a, b = statistics.median(a_values), statistics.median(b_values)
         rows.append(
@@ -644,7 +704,7 @@ def summarise(runs, paired):
                 "A/B runs": ratios,
                 "A-B runs": differences,
                 "B max/min": max(b_values) / min(b_values) if min(b_values) > 0 else None,
-                "goal": verdict(name, ratios, differences),
+                "goal": verdict(name, ratios, differences, baseline),
             }
         )
     return rows
@@ -660,14 +720,14 @@ def fmt(value):
     return f"{value:.3g}" if abs(value) >= 0.01 else f"{value:.4f}"
 
 
-def e2e_table(rows):
+def e2e_table(rows, baseline="B"):
     lines = [
         "| figure | A | B | A/B | A−B | per run | B max/min | goal |",
         "|---|---|---|---|---|---|---|---|",
     ]
     for row in rows:
-        kind = goal_for(row["figure"])
-        if kind and kind[0] == "diff<=":
+        kind = goal_for(row["figure"], baseline)
+        if kind and kind[0] in ("diff<=", "max diff<="):
             runs = ", ".join(fmt(x) for x in row["A-B runs"]) + " (A−B)"
         else:
             runs = ", ".join(fmt(x) for x in row["A/B runs"])
@@ -681,12 +741,15 @@ def e2e_table(rows):
 # ---------------------------------------------------------------- micro-benchmarks
 
 
-def run_micro(bench_dir, repetitions):
+MICRO_PROGRAMS = ("bench_envelope", "bench_crypto", "bench_settings_flush", "bench_engine_frame", "bench_log")
+
+
+def run_micro(bench_dir, repetitions, programs=MICRO_PROGRAMS):
     """Runs the Google Benchmark programs; their medians by benchmark name, and under "runs" the time of
     every repetition in order. Repetitions are interleaved at random, so that a benchmark and the one
     it is compared with alternate through the run instead of following each other."""
     medians = {"runs": {}}
-    for program in ("bench_envelope", "bench_crypto", "bench_settings_flush", "bench_engine_frame", "bench_log"):
+    for program in programs:
         path = Path(bench_dir) / program
         result = subprocess.run(
             [
@@ -710,6 +773,23 @@ def run_micro(bench_dir, repetitions):
     return medians
 
 
+def codec_row(op, label, repetitions, suffix):
+    """The 1 MiB codec against memcpy and Boost.JSON, repetition by repetition (the same bytes each, so
+    a time ratio is the inverse rate ratio), judged per repetition."""
+    ours = repetitions.get(f"BM_{op}Codec{suffix}")
+    memcpy = repetitions.get(f"BM_MemcpyOfJsonSize{suffix}")
+    boost = repetitions.get(f"BM_{op}BoostJson{suffix}")
+    if not (ours and memcpy and boost):
+        return None
+    floor = 10 if op == "Encode" else 20
+    fractions = [o / m for o, m in zip(ours, memcpy)]
+    speedups = [b / o for o, b in zip(ours, boost)]
+    met = sum(f <= floor * (1 + GOAL_SLACK) and x >= 3 for f, x in zip(fractions, speedups))
+    return (f"envelope {op.lower()} {label} 1 MiB per repetition: ours/memcpy",
+            ", ".join(f"1/{f:.1f}" for f in fractions),
+            f"met in {met} of {len(fractions)} repetitions (>= 1/{floor} of memcpy, >= 3x Boost.JSON)")
+
+
 def micro_rows(medians):
     def time_of(name):
         return medians[name]["real_time"] if name in medians else None
@@ -718,6 +798,7 @@ def micro_rows(medians):
         return medians[name].get("bytes_per_second") if name in medians else None
 
     rows = []
+    repetitions = medians.get("runs", {})
     for size in (100, 10240, 1048576):
         for text, label in ((0, "ASCII"), (1, "Japanese")):
             suffix = f"/{size}/{text}"
@@ -726,15 +807,13 @@ def micro_rows(medians):
                 ours = rate_of(f"BM_{op}Codec" + suffix)
                 boost = rate_of(f"BM_{op}BoostJson" + suffix)
                 if ours and memcpy and boost:
-                    goal = ""
-                    if size == 1048576:
-                        floor = 20 if op == "Encode" else 30
-                        goal = "met" if ours * floor >= memcpy and ours >= 3 * boost else "missed"
-                        goal += f" (>= 1/{floor} of memcpy, >= 3x Boost.JSON)"
                     rows.append(
                         (f"envelope {op.lower()} {label} {SIZES[size]}: ours/memcpy, ours/Boost.JSON",
-                         f"1/{memcpy / ours:.1f}, {ours / boost:.1f}x", goal)
+                         f"1/{memcpy / ours:.1f}, {ours / boost:.1f}x", "")
                     )
+                    if size == 1048576:
+                        rows.append(codec_row(op, label, repetitions, suffix))
+    rows = [row for row in rows if row]
     pairs = [
         ("EncryptLight vs raw AES-128-CBC", "BM_LightEncrypt", "BM_RawAes128CbcEncrypt"),
         ("DecryptLight vs raw AES-128-CBC", "BM_LightDecrypt", "BM_RawAes128CbcDecrypt"),
@@ -787,6 +866,330 @@ def micro_table(rows):
     return "\n".join(lines)
 
 
+# ---------------------------------------------------------------- run sets, one per kind of figure
+
+
+SIDES = {"A": "the shell", "B": "raw WebKit, loading before it presents as the shell does",
+         "C": "raw WebKit batching the texts of a task into one post as the shell's bridge does"}
+
+
+def run_set(args, port, rendezvous, turns):
+    """args.runs runs of args.launches launches of each side of args.pair on args.page_mode's page;
+    each side's launch figures, run by run."""
+    runs = []
+    for run in range(1, args.runs + 1):
+        figures = {"A": [], "B": []}
+        # A and B take turns, block by block inside launches that run side by side, or launch by
+        # launch, so that a slow spell of the machine falls on both.
+        for turn in range(args.launches):
+            # The program that starts first changes from launch to launch across the runs, so
+            # that with an odd number of launches the runs do not all favour the same side.
+            launched = launch_both(f"{args.page_mode} {args.pair}: run {run}, launch {turn + 1}",
+                                   f"{run}.{turn + 1}", (run - 1) * args.launches + turn, args, port,
+                                   rendezvous, turns, measure_idle=turn == 0 and args.page_mode == "all")
+            for impl in ("A", "B"):
+                done = launched[impl]
+                figures[impl].append(done)
+                page = done["page"]
+                if page.get("errors"):
+                    raise RuntimeError(f"{impl}: {page['errors']}")
+                for allowed in done["cpus_allowed"]:
+                    if parse_cpus(allowed) != parse_cpus(args.cpus):
+                        raise RuntimeError(f"{impl}: a process ran on CPUs {allowed}, not {args.cpus}")
+                if not page.get("crossOriginIsolated"):
+                    print(f"warning: {impl}'s page is not cross-origin isolated", file=sys.stderr)
+        runs.append(figures)
+    return runs
+
+
+def kept_runs(runs):
+    return [{impl: [{k: v for k, v in done.items() if k != "page"} | {
+        "timerResolutionMs": done["page"]["timerResolutionMs"],
+        "figures": run_figures(done)} for done in run[impl]] for impl in ("A", "B")} for run in runs]
+
+
+def method_text(args):
+    return ((f"In each launch A and B ran side by side, their pages taking turns block by block: each case in "
+             f"{args.blocks} blocks, A's block and B's block one after the other, the side that went first "
+             f"changing from block to block, the other page waiting meanwhile without work. "
+             if args.turns else "A and B were launched one after the other, each alone. ")
+            + "Each figure is the median over the runs of that run's figure, and a run's figure is the median "
+            "over its launches (idle CPU: the first launch's). *per run* is each run's A/B (A−B for the goals "
+            "stated as a difference): "
+            + ("the median over the run's pairs of launches of each pair's own A/B (A−B; for peak RSS the "
+               "largest A−B of the run's pairs); " if args.turns else "the run's figure of A over its figure of B; ")
+            + "the verdict counts the runs whose own comparison met the goal.")
+
+
+def main_set(args, port, rendezvous, turns, report):
+    """The echo, the save, one-way messages, launch, memory and idle CPU against raw WebKit."""
+    runs = run_set(args, port, rendezvous, turns)
+    rows = summarise(runs, paired=args.turns)
+    report["e2e"] = rows
+    report["e2e_runs"] = kept_runs(runs)
+    resolution = max(done["page"]["timerResolutionMs"] for run in runs for impl in ("A", "B")
+                     for done in run[impl])
+    sides = f"A is {SIDES[args.pair[0]]}, B is {SIDES[args.pair[1]]}"
+    if args.shell_b:
+        sides = f"A is the shell ({args.shell}), B is another build of it ({args.shell_b})"
+    return (f"## {sides}: {args.runs} runs of {args.launches} launches each\n\n" + method_text(args)
+            + f" A round trip's *median* spreads each reading over the page clock's step and takes the middle; "
+            f"*median of the readings* is the plain median; *mean of k consecutive* figures are over groups of "
+            f"k consecutive trips. *one per task*: 2,000 GameStatus texts, each posted in a task of its own (a "
+            f"message to the page's own port), so nothing can be handed over together; *10,000 in one task*: a "
+            f"burst posted in one task. performance.now() resolution seen by the page: {resolution:.4f} ms.\n\n"
+            + e2e_table(rows))
+
+
+def batch_set(args, port, rendezvous, turns, report):
+    """One-way messages against the raw variant that batches per task as the shell's bridge does."""
+    batch = argparse.Namespace(**vars(args))
+    batch.pair, batch.page_mode, batch.perf = "AC", "oneway", None
+    runs = run_set(batch, port, rendezvous, turns)
+    rows = summarise(runs, paired=args.turns, baseline="C")
+    report["e2e_sets"]["batch"] = {"rows": rows, "runs": kept_runs(runs)}
+    return (f"## One-way messages: A is {SIDES['A']}, B is {SIDES['C']}: {args.runs} runs of "
+            f"{args.launches} launches each\n\n" + method_text(args)
+            + " A burst of 10,000 texts reaches the handler of both as a few posts; one per task, as as many "
+            "posts.\n\n" + e2e_table(rows, baseline="C"))
+
+
+def durable_floor(size, repetitions, folder):
+    """The median time, in ms, of writing size bytes to a new file, fsync and renaming it over the
+    last: the least a durable save of that size costs on this disk."""
+    data = os.urandom(min(size, 1 << 20)) * max(1, size >> 20)
+    data = data[:size] if len(data) >= size else data + os.urandom(size - len(data))
+    times = []
+    target = Path(folder) / "saved"
+    for i in range(repetitions):
+        temporary = Path(folder) / f"saved.{i}.tmp"
+        started = time.perf_counter()
+        with open(temporary, "wb") as stream:
+            stream.write(data)
+            stream.flush()
+            os.fsync(stream.fileno())
+        os.rename(temporary, target)
+        times.append((time.perf_counter() - started) * 1000.0)
+    return statistics.median(times)
+
+
+def curve_rows(runs, floors):
+    """Per size: the echo's A/B, and the save's A against B plus write+fsync+rename, per run (the
+    median over the run's pairs)."""
+    rows = []
+    for size in CURVE_SIZES:
+        echo_name, save_name = f"curve echo {size} B, median ms", f"curve save {size} B, median ms"
+        echo_ratios, save_ratios, save_floor_ratios, a_echo, b_echo, a_save, b_save = [], [], [], [], [], [], []
+        for run, floor in zip(runs, floors):
+            pairs = [(run_figures(a), run_figures(b)) for a, b in zip(run["A"], run["B"])]
+            pairs = [(a, b) for a, b in pairs if echo_name in a and echo_name in b]
+            if not pairs:
+                continue
+            echo_ratios.append(statistics.median([a[echo_name] / b[echo_name] for a, b in pairs]))
+            save_ratios.append(statistics.median([a[save_name] / b[save_name] for a, b in pairs]))
+            save_floor_ratios.append(statistics.median([a[save_name] / (b[save_name] + floor[size])
+                                                        for a, b in pairs]))
+            a_echo.append(statistics.median([a[echo_name] for a, _ in pairs]))
+            b_echo.append(statistics.median([b[echo_name] for _, b in pairs]))
+            a_save.append(statistics.median([a[save_name] for a, _ in pairs]))
+            b_save.append(statistics.median([b[save_name] for _, b in pairs]))
+        if not echo_ratios:
+            continue
+        rows.append({"size": size, "echo A": statistics.median(a_echo), "echo B": statistics.median(b_echo),
+                     "echo A/B runs": echo_ratios, "save A": statistics.median(a_save),
+                     "save B": statistics.median(b_save),
+                     "floor": statistics.median([f[size] for f in floors]),
+                     "save A/B runs": save_ratios, "save A/(B+floor) runs": save_floor_ratios,
+                     "echo goal": curve_verdict(echo_ratios, 1.2), "save goal": curve_verdict(save_floor_ratios, 1.3)})
+    return rows
+
+
+def curve_verdict(ratios, limit):
+    met = sum(met_by(("ratio<=", limit), r, None) for r in ratios)
+    return f"met in {met} of {len(ratios)} runs (<= {limit})"
+
+
+def size_text(size):
+    for unit, scale in (("MiB", 1 << 20), ("KiB", 1 << 10)):
+        if size >= scale:
+            return f"{size / scale:.3g} {unit}"
+    return f"{size} B"
+
+
+def curve_plot(rows, path):
+    """Two panels against the size, both axes logarithmic: the echo of A and B, and the save of A,
+    of B and of write+fsync+rename. Returns whether it drew (matplotlib may be missing)."""
+    try:
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+    except ImportError:
+        print("warning: no matplotlib (python3-matplotlib); the plot is left out", file=sys.stderr)
+        return False
+    sizes = [row["size"] for row in rows]
+    figure, (left, right) = plt.subplots(1, 2, figsize=(11, 4.2))
+    left.loglog(sizes, [row["echo A"] for row in rows], "o-", label="the shell")
+    left.loglog(sizes, [row["echo B"] for row in rows], "s--", label="raw WebKit")
+    left.set_title("echo (GetSaveData), median round trip")
+    right.loglog(sizes, [row["save A"] for row in rows], "o-", label="the shell (durable)")
+    right.loglog(sizes, [row["save B"] for row in rows], "s--", label="raw WebKit (kept in memory)")
+    right.loglog(sizes, [row["floor"] for row in rows], "^:", label="write + fsync + rename")
+    right.set_title("SetSaveData + GetSaveData, median")
+    for axes in (left, right):
+        axes.set_xlabel("value size, bytes")
+        axes.set_ylabel("ms")
+        axes.grid(True, which="both", alpha=0.3)
+        axes.legend()
+    figure.tight_layout()
+    figure.savefig(path, dpi=90)
+    plt.close(figure)
+    return True
+
+
+def curve_set(args, port, rendezvous, turns, report):
+    """The echo and the durable save from 100 B to 16 MiB against raw WebKit and write+fsync+rename."""
+    curve = argparse.Namespace(**vars(args))
+    curve.pair, curve.page_mode, curve.perf, curve.launches = "AB", "curve", None, args.curve_launches
+    curve.curve_sizes = CURVE_SIZES
+    runs, floors = [], []
+    folder = tempfile.mkdtemp(prefix="coin-bench-floor-")
+    try:
+        for run in range(args.runs):
+            one = argparse.Namespace(**vars(curve))
+            one.runs = 1
+            runs += run_set(one, port, rendezvous, turns)
+            floors.append({size: durable_floor(size, max(3, min(30, (8 << 20) // size)), folder)
+                           for size in CURVE_SIZES})
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    rows = curve_rows(runs, floors)
+    report["e2e_sets"]["curve"] = rows
+    plotted = curve_plot(rows, Path(args.plot)) if args.plot else False
+    lines = ["| value | echo A ms | echo B ms | echo A/B per run | save A ms | save B ms | "
+             "write+fsync+rename ms | save A/B per run | save A/(B + write+fsync+rename) per run | goals |",
+             "|---|---|---|---|---|---|---|---|---|---|"]
+    for row in rows:
+        lines.append(f"| {size_text(row['size'])} | {fmt(row['echo A'])} | {fmt(row['echo B'])} | "
+                     + ", ".join(fmt(x) for x in row["echo A/B runs"]) + f" | {fmt(row['save A'])} | "
+                     f"{fmt(row['save B'])} | {fmt(row['floor'])} | "
+                     + ", ".join(fmt(x) for x in row["save A/B runs"]) + " | "
+                     + ", ".join(fmt(x) for x in row["save A/(B+floor) runs"])
+                     + f" | echo {row['echo goal']}; save {row['save goal']} |")
+    return (f"## How cost grows with size: A is {SIDES['A']}, B is {SIDES['B']}; {args.runs} runs of "
+            f"{args.curve_launches} launch{'es' if args.curve_launches > 1 else ''} each\n\n"
+            "Each size's echo (a few hundred trips at 100 B, three at 16 MiB) and its SetSaveData + "
+            "GetSaveData (the shell's save is durable; raw WebKit keeps the text in memory), the pages taking "
+            "turns size by size. *write+fsync+rename*: the bench script writing the value's bytes to a new "
+            "file beside the shell's data, fsync and rename over the last, after each run; the save's goal "
+            "compares the shell with raw WebKit's round trip plus that floor."
+            + (f"\n\n![The echo and the save against the value's size, both axes logarithmic]"
+               f"({os.path.relpath(args.plot, Path(args.doc).parent)})" if plotted else "") + "\n\n"
+            + "\n".join(lines))
+
+
+def scene_set(args, port, rendezvous, turns, report):
+    """Frame pacing of a game engine's scene with the bridge busy, each program alone."""
+    scene = argparse.Namespace(**vars(args))
+    scene.pair, scene.page_mode, scene.perf, scene.turns = "AB", "scene", None, False
+    scene.launches = args.scene_launches
+    if not Path(args.engine).is_file():
+        raise RuntimeError(f"no game engine at {args.engine}: run scripts/bench-scene-deps first")
+    runs = run_set(scene, port, rendezvous, turns)
+    rows = [row for row in summarise(runs, paired=True)
+            if row["figure"] in (FRAME_P50, FRAME_P99, LONG_FRAMES, "frames measured", "save answers received",
+                                 "purchases delivered",
+                                 "peak RSS of the program's process (VmHWM), MiB",
+                                 "CPU time of the program's process over the page's work, s",
+                                 "CPU time of its child processes over the page's work, s")]
+    report["e2e_sets"]["scene"] = {"rows": rows, "runs": kept_runs(runs)}
+    return (f"## Frame pacing of a game scene: A is {SIDES['A']}, B is {SIDES['B']}; {args.runs} runs of "
+            f"{args.scene_launches} launch{'es' if args.scene_launches > 1 else ''} each, each program alone\n\n"
+            f"A Phaser {engine_version(args.engine)} scene drawn on a 2D canvas (300 sprites that move and "
+            f"turn, a burst of 150 particles every second, a text that changes every frame) while the page posts "
+            f"1,000 GameStatus a second (ten every 10 ms), a 100 KiB SetSaveData and its GetSaveData every "
+            f"second, and a purchase every 5 s (IapPurchaseProduct, the shell's test store approving it, the page "
+            f"confirming the delivery; raw WebKit drops these texts). Every requestAnimationFrame interval over "
+            f"{args.scene_seconds} s after {args.scene_warm_up} s of warm-up. A launch of A and one of B run one "
+            f"after the other, the first changing from launch to launch; *per run* is the median over the run's "
+            f"pairs.\n\n" + e2e_table(rows))
+
+
+def engine_version(path):
+    try:
+        return json.loads((Path(path).parents[1] / "package.json").read_text())["version"]
+    except (OSError, ValueError, KeyError):
+        return "(unknown version)"
+
+
+# The parts of the UI process's work on a burst, by the first pattern its sample's function (or, for
+# the last, its library) matches; the rest is the main loop, the allocator and the kernel.
+BURST_PARTS = [
+    ("log lines", re.compile(r"Log|Sink|printf|fwrite|fflush|strftime|localtime|gmtime|_IO_")),
+    ("decode", re.compile(r"EnvelopeCodec|Json|boost::json|Utf8")),
+    ("dispatch", re.compile(r"Sorvani::")),
+    ("crossing (WebKit and JavaScriptCore: the post's arrival and its text)",
+     re.compile(r"WebKit|JSC|jsc_|WTF|IPC|Inspector|libjavascriptcore|libwebkit")),
+]
+
+
+def burst_shares(data):
+    """The share of a perf recording's samples in each of BURST_PARTS and in the rest."""
+    output = subprocess.run(["perf", "report", "-i", str(data), "--no-children", "--sort", "dso,sym", "--stdio",
+                             "-g", "none", "--percent-limit", "0"], capture_output=True, text=True).stdout
+    shares = {name: 0.0 for name, _ in BURST_PARTS} | {"other": 0.0}
+    for line in output.splitlines():
+        match = re.match(r"\s*([0-9.]+)%\s+(\S+)\s+\[.\]\s+(.*)", line) or \
+            re.match(r"\s*([0-9.]+)%\s+(\S+)\s+\[k\]\s+(.*)", line)
+        if not match:
+            continue
+        share, dso, symbol = float(match.group(1)), match.group(2), match.group(3)
+        for name, pattern in BURST_PARTS:
+            if pattern.search(symbol) or (name.startswith("crossing") and pattern.search(dso)):
+                shares[name] += share
+                break
+        else:
+            shares["other"] += share
+    return shares
+
+
+def burst_set(args, port, rendezvous, turns, report):
+    """Where the shell's UI process spends a burst: perf samples of a burst of --oneway texts (50,000
+    by default) beside the batching raw variant, by part. The rate under perf is shown, not judged."""
+    burst = argparse.Namespace(**vars(args))
+    burst.pair, burst.page_mode, burst.runs = "AC", "burst", 1
+    burst.oneway = args.oneway or 50000
+    burst.perf = args.perf or tempfile.mkdtemp(prefix="coin-bench-burst-")
+    runs = run_set(burst, port, rendezvous, turns)
+    rows = []
+    for turn, (a, c) in enumerate(zip(runs[0]["A"], runs[0]["B"])):
+        data = Path(burst.perf) / f"A1.{turn + 1}-ui.data"
+        if not data.exists():
+            continue
+        shares = burst_shares(data)
+        seconds = a["page"]["oneWay"]["seconds"]
+        count = a["page"]["oneWay"]["count"]
+        rows.append((turn + 1, count / seconds, c["page"]["oneWay"]["count"] / c["page"]["oneWay"]["seconds"],
+                     shares, seconds * 1000.0 * 10000 / count))
+    report["e2e_sets"]["burst"] = [{"launch": r[0], "A per s": r[1], "C per s": r[2], "shares": r[3]} for r in rows]
+    names = [name for name, _ in BURST_PARTS] + ["other"]
+    lines = ["| launch | A texts/s (under perf) | C texts/s | " + " | ".join(names) + " |",
+             "|---" * (3 + len(names)) + "|"]
+    for launch, a_rate, c_rate, shares, per_10k in rows:
+        total = sum(shares.values()) or 1.0
+        cells = [f"{100 * shares[n] / total:.0f} % ({per_10k * shares[n] / total:.1f} ms)" for n in names]
+        lines.append(f"| {launch} | {fmt(a_rate)} | {fmt(c_rate)} | " + " | ".join(cells) + " |")
+    return (f"## Where a burst's time goes in the shell's UI process: {burst.oneway:,} texts in one task, "
+            f"A is {SIDES['A']}, B is {SIDES['C']}, {args.launches} launches\n\n"
+            "perf samples (cpu-clock, frame pointers) of A's UI process over the page's work, by the function "
+            "each falls in: *log lines* the shell's log, *decode* the envelope codec, *dispatch* the rest of "
+            "the shell's own code, *crossing* WebKit and JavaScriptCore in the UI process (the post's arrival "
+            "and the copy of its text), *other* the main loop, the allocator and the kernel. In brackets: that "
+            "share of the burst's wall time per 10,000 texts.\n\n" + "\n".join(lines))
+
+
+FIGURE_SETS = {"main": main_set, "batch": batch_set, "curve": curve_set, "scene": scene_set, "burst": burst_set}
+
+
 # ---------------------------------------------------------------- machine and main
 
 
@@ -822,13 +1225,28 @@ def machine():
             f"WebKitGTK {webkit}, load average {os.getloadavg()[0]:.1f} at the start")
 
 
+def put_section(doc, name, text):
+    """Replaces the text between a section's two marker lines in doc, or adds both at its end. The
+    section's headings go two levels down, under the doc's own."""
+    start, end = f"<!-- bench:{name} -->", f"<!-- /bench:{name} -->"
+    body = re.sub(r"^(#+) ", lambda m: "#" * min(len(m.group(1)) + 2, 6) + " ", text.strip(), flags=re.M)
+    block = f"{start}\n{body}\n{end}"
+    current = doc.read_text() if doc.exists() else ""
+    if start in current and end in current:
+        before, rest = current.split(start, 1)
+        after = rest.split(end, 1)[1]
+        doc.write_text(before + block + after)
+    else:
+        doc.write_text(current.rstrip("\n") + "\n\n" + block + "\n")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--shell", default=str(ROOT / "build/release/app/coin-shell"))
     parser.add_argument("--shell-b", help="with --pair AA, another build of the shell to play B, to compare two builds")
     parser.add_argument("--raw", default=str(ROOT / "build/release/bench/raw-webkit"))
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--pair", choices=("AB", "BB", "AA"), default="AB",
+    parser.add_argument("--pair", choices=("AB", "BB", "AA", "AC"), default="AB",
                         help="the programs of the two sides: the shell against raw WebKit, or raw WebKit "
                              "(or the shell) against itself, to see the bench's own spread")
     parser.add_argument("--launches", type=int, default=5,
@@ -860,13 +1278,32 @@ def main():
     parser.add_argument("--idle-seconds", type=float, default=10.0)
     parser.add_argument("--timeout", type=float, default=900.0)
     parser.add_argument("--quick", action="store_true", help="fewer round trips, for a trial of the script")
+    parser.add_argument("--figures", default="main,batch,curve,scene",
+                        help="the sets to run, of main (against raw WebKit), batch (one-way messages against "
+                             "raw WebKit batching per task), curve (cost against size) and scene (frame pacing)")
+    parser.add_argument("--curve-launches", type=int, default=1, help="launches of each side per run of the curve")
+    parser.add_argument("--scene-launches", type=int, default=1, help="launches of each side per run of the scene")
+    parser.add_argument("--scene-seconds", type=int, default=30, help="seconds of frames measured per launch")
+    parser.add_argument("--scene-warm-up", type=int, default=3, help="seconds of the scene before they are measured")
+    parser.add_argument("--engine", default=str(ROOT / "build/release/bench/scene/node_modules/phaser/dist/phaser.js"),
+                        help="the game engine's script, as scripts/bench-scene-deps installs it")
+    parser.add_argument("--plot", default=str(ROOT / "docs/benchmarks-curve.png"), help="the curve's plot (PNG)")
     parser.add_argument("--micro", action="store_true", help="also run the Google Benchmark programs")
     parser.add_argument("--micro-only", action="store_true", help="run only the Google Benchmark programs")
     parser.add_argument("--bench-dir", default=str(ROOT / "build/release/bench"))
     parser.add_argument("--micro-repetitions", type=int, default=5)
+    parser.add_argument("--micro-programs", default=",".join(MICRO_PROGRAMS),
+                        help="the Google Benchmark programs to run, of " + ", ".join(MICRO_PROGRAMS))
     parser.add_argument("--markdown", default=str(ROOT / "docs/benchmarks-e2e.md"))
     parser.add_argument("--json", default=str(ROOT / "docs/benchmarks-e2e.json"))
+    parser.add_argument("--doc-section", metavar="NAME",
+                        help="also put the tables into --doc between the lines <!-- bench:NAME --> and "
+                             "<!-- /bench:NAME --> (added at its end when they are not there)")
+    parser.add_argument("--doc", default=str(ROOT / "docs/benchmarks.md"))
     args = parser.parse_args()
+    args.page_mode = "all"
+    if any(figure not in FIGURE_SETS for figure in args.figures.split(",")):
+        parser.error(f"--figures takes a list of {', '.join(FIGURE_SETS)}")
     args.shell, args.raw = os.path.abspath(args.shell), os.path.abspath(args.raw)
     if args.shell_b:
         if args.pair != "AA":
@@ -899,85 +1336,23 @@ def main():
     if not args.micro_only:
         rendezvous = Rendezvous()
         turns = Turns()
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), make_handler(rendezvous, turns))
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), make_handler(rendezvous, turns, args.engine))
         server.daemon_threads = True
         threading.Thread(target=server.serve_forever, daemon=True).start()
+        port = server.server_address[1]
         # The first launches on a machine fill its caches (fonts, shaders, the files of both programs),
         # and whichever side starts first would pay for them in its figures; they are not measured.
         warm = argparse.Namespace(**vars(args))
-        warm.quick, warm.perf = True, None
+        warm.quick, warm.perf, warm.page_mode = True, None, "all"
         for turn in range(args.warm_up):
-            launch_both(f"warm-up {turn + 1}, not measured", f"0.{turn + 1}", turn, warm,
-                        server.server_address[1], rendezvous, turns, measure_idle=False)
-        runs = []
-        for run in range(1, args.runs + 1):
-            figures = {"A": [], "B": []}
-            # A and B take turns, block by block inside launches that run side by side, or launch by
-            # launch, so that a slow spell of the machine falls on both.
-            for turn in range(args.launches):
-                # The program that starts first changes from launch to launch across the runs, so
-                # that with an odd number of launches the runs do not all favour the same side.
-                launched = launch_both(f"run {run}, launch {turn + 1}", f"{run}.{turn + 1}",
-                                       (run - 1) * args.launches + turn, args, server.server_address[1],
-                                       rendezvous, turns, measure_idle=turn == 0)
-                for impl in ("A", "B"):
-                    done = launched[impl]
-                    figures[impl].append(done)
-                    page = done["page"]
-                    if page.get("errors"):
-                        raise RuntimeError(f"{impl}: {page['errors']}")
-                    for allowed in done["cpus_allowed"]:
-                        if parse_cpus(allowed) != parse_cpus(args.cpus):
-                            raise RuntimeError(f"{impl}: a process ran on CPUs {allowed}, not {args.cpus}")
-                    if not page.get("crossOriginIsolated"):
-                        print(f"warning: {impl}'s page is not cross-origin isolated", file=sys.stderr)
-            runs.append(figures)
+            launch_both(f"warm-up {turn + 1}, not measured", f"0.{turn + 1}", turn, warm, port, rendezvous,
+                        turns, measure_idle=False)
+        report["e2e_sets"] = {}
+        for figure in args.figures.split(","):
+            sections.append(FIGURE_SETS[figure](args, port, rendezvous, turns, report))
         server.shutdown()
-        rows = summarise(runs, paired=args.turns)
-        report["e2e"] = rows
-        report["e2e_runs"] = [
-            {impl: [{k: v for k, v in done.items() if k != "page"} | {
-                "timerResolutionMs": done["page"]["timerResolutionMs"],
-                "crossOriginIsolated": done["page"]["crossOriginIsolated"],
-                "oneWay": done["page"]["oneWay"],
-                "figures": run_figures(done)}
-                for done in run[impl]]
-             for impl in ("A", "B")}
-            for run in runs
-        ]
-        resolution = max(done["page"]["timerResolutionMs"] for run in runs for impl in ("A", "B")
-                         for done in run[impl])
-        names = {"A": "the shell", "B": "raw WebKit"}
-        sides = f"A is {names[args.pair[0]]}, B is {names[args.pair[1]]}"
-        if args.shell_b:
-            sides = f"A is the shell ({args.shell}), B is another build of it ({args.shell_b})"
-        sections.append(
-            f"## {sides}: {args.runs} runs of {args.launches} launches each, A and B taking turns\n\n"
-            + (f"In each launch A and B ran side by side, their pages taking turns block by block: each case in "
-               f"{args.blocks} blocks, A's block and B's block one after the other, the side that went first "
-               f"changing from block to block, the other page waiting meanwhile without work. "
-               if args.turns else "A and B were launched one after the other, each alone. ")
-            + (f"Before the runs, {args.warm_up} warm-up launch{'es' if args.warm_up > 1 else ''} of each on a short "
-               f"page, not measured. " if args.warm_up else "")
-            + f"Each figure is the median over the runs of that run's figure, and a run's figure is the median "
-            f"over its launches of each launch's figure (idle CPU: the first launch's). A round trip's *median* and "
-            f"*p99* are over the run's single trips, each timed alone, so each sample is a whole number of "
-            f"the page clock's steps; the *median* spreads each reading over the step around it and takes the "
-            f"middle (the median of grouped data), *median of the readings* is the plain median, which moves "
-            f"a whole step at a time; *mean of k consecutive* figures are over the run's groups of k "
-            f"consecutive trips, each sample the group's total time divided by k, timed on the same trips. "
-            f"*per run* is each run's A/B (A−B for the goals stated as a difference): "
-            + ("the median over the run's pairs of launches of each pair's own A/B (A−B), as the two "
-               "launches of a pair ran side by side and share their spell of the machine; "
-               if args.turns else "the run's figure of A over its figure of B; ")
-            + f"*B max/min* the spread of B's figure over the runs, and the verdict counts the runs whose "
-            f"own comparison met the goal (a median goal is judged on both median figures, the p99 goal on "
-            f"single trips). "
-            f"performance.now() resolution seen by the page: {resolution:.4f} ms.\n\n"
-            + e2e_table(rows)
-        )
     if args.micro or args.micro_only:
-        rows = micro_rows(run_micro(args.bench_dir, args.micro_repetitions))
+        rows = micro_rows(run_micro(args.bench_dir, args.micro_repetitions, args.micro_programs.split(",")))
         report["micro"] = [{"comparison": t, "ratio": r, "goal": g} for t, r, g in rows]
         sections.append("## Micro-benchmarks (medians of their repetitions; the flush per repetition)\n\n"
                         + micro_table(rows))
@@ -985,6 +1360,8 @@ def main():
     print(text)
     Path(args.markdown).write_text(text)
     Path(args.json).write_text(json.dumps(report, indent=1) + "\n")
+    if args.doc_section:
+        put_section(Path(args.doc), args.doc_section, text)
     return 0
 
 

@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+#include <memory>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/Json.h"
 #include "engine/Utf8.h"
@@ -47,6 +53,30 @@ constexpr std::array<Decimal, 256> MakeDecimals() {
 
 constexpr std::array<Decimal, 256> DECIMALS = MakeDecimals();
 
+// The decimal texts of two bytes, each followed by its comma ("255,255," at most, eight
+// characters), by the pair's value b0 * 256 + b1: one copy then writes two numbers. Made on first use.
+struct DecimalPairs {
+    std::array<std::uint64_t, 65536> text;
+    std::array<std::uint8_t, 65536> length;
+};
+
+const DecimalPairs& Pairs() {
+    static const std::unique_ptr<const DecimalPairs> pairs = [] {
+        auto made = std::make_unique<DecimalPairs>();
+        for (unsigned pair = 0; pair < 65536; ++pair) {
+            const Decimal& first = DECIMALS[pair >> 8];
+            const Decimal& second = DECIMALS[pair & 0xFF];
+            char text[8] = {',', ',', ',', ',', ',', ',', ',', ','};
+            std::memcpy(text, first.text, first.length);
+            std::memcpy(text + first.length, second.text, second.length);
+            std::memcpy(&made->text[pair], text, 8);
+            made->length[pair] = static_cast<std::uint8_t>(first.length + second.length);
+        }
+        return made;
+    }();
+    return *pairs;
+}
+
 // The JSON string escapes the record serializer writes: the two mandatory ones, the short forms of
 // the common control characters and \u00XX with lower-case hex for the rest.
 void AppendEscapedKey(std::string& out, std::string_view key) {
@@ -85,6 +115,148 @@ void AppendEscapedKey(std::string& out, std::string_view key) {
                 }
         }
     }
+}
+
+#if defined(__SSE2__)
+constexpr bool BLOCK_DECODE = std::endian::native == std::endian::little;
+
+// What one pass over 64 characters that begin a number says: bit i of commas and digits set where
+// character i is one, bit i of over set where a number of three digits ending at i exceeds 255, and
+// values[i] the low byte of the number that ends at character i.
+struct Block {
+    std::uint64_t commas = 0;
+    std::uint64_t digits = 0;
+    std::uint64_t zeros = 0;
+    std::uint64_t over = 0;
+    alignas(16) std::uint8_t values[64];
+};
+
+void ReadBlock(const char* text, Block& block) {
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i two = _mm_set1_epi8(2);
+    const __m128i fiftyFive = _mm_set1_epi8(55);
+    auto bits = [](__m128i mask, int part) {
+        return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(mask))) << (16 * part);
+    };
+    auto times10 = [](__m128i x) {
+        const __m128i x2 = _mm_add_epi8(x, x);
+        const __m128i x8 = _mm_add_epi8(_mm_add_epi8(x2, x2), _mm_add_epi8(x2, x2));
+        return _mm_add_epi8(x8, x2);
+    };
+    // The digits and digit masks of the sixteen characters before, for the characters one and two
+    // back; before the block's first number stands a separator.
+    __m128i lastDigits = _mm_setzero_si128();
+    __m128i lastIsDigit = _mm_setzero_si128();
+    for (int i = 0; i < 4; ++i) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * i));
+        const __m128i offset = _mm_sub_epi8(bytes, zero);
+        const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(offset, nine), offset);
+        const __m128i digit = _mm_and_si128(offset, isDigit);
+        const __m128i back1 = _mm_or_si128(_mm_slli_si128(digit, 1), _mm_srli_si128(lastDigits, 15));
+        const __m128i back2 = _mm_or_si128(_mm_slli_si128(digit, 2), _mm_srli_si128(lastDigits, 14));
+        const __m128i back1IsDigit =
+            _mm_or_si128(_mm_slli_si128(isDigit, 1), _mm_srli_si128(lastIsDigit, 15));
+        // The hundreds count only where the character before is a digit of the same number.
+        const __m128i hundreds = _mm_and_si128(back2, back1IsDigit);
+        const __m128i tensAndOnes = _mm_add_epi8(times10(back1), digit);
+        const __m128i value = _mm_add_epi8(tensAndOnes, times10(times10(hundreds)));
+        const __m128i tooBig = _mm_or_si128(
+            _mm_cmpeq_epi8(_mm_max_epu8(hundreds, _mm_set1_epi8(3)), hundreds),
+            _mm_and_si128(_mm_cmpeq_epi8(hundreds, two),
+                          _mm_xor_si128(_mm_cmpeq_epi8(_mm_min_epu8(tensAndOnes, fiftyFive), tensAndOnes),
+                                        _mm_set1_epi8(-1))));
+        _mm_store_si128(reinterpret_cast<__m128i*>(block.values + 16 * i), value);
+        block.commas |= bits(_mm_cmpeq_epi8(bytes, comma), i);
+        block.digits |= bits(isDigit, i);
+        block.zeros |= bits(_mm_cmpeq_epi8(bytes, zero), i);
+        block.over |= bits(_mm_and_si128(tooBig, isDigit), i);
+        lastDigits = digit;
+        lastIsDigit = isDigit;
+    }
+}
+
+// The commas in [p, end), 64 characters at a time.
+std::size_t CountCommas(const char* p, const char* end) {
+    const __m128i comma = _mm_set1_epi8(',');
+    auto matches = [&](int part) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part)), comma);
+    };
+    std::size_t count = 0;
+    while (end - p >= 64) {
+        // Up to 255 rounds of byte counters, then their sum.
+        __m128i low = _mm_setzero_si128();
+        __m128i high = _mm_setzero_si128();
+        for (int round = 0; round < 127 && end - p >= 64; ++round, p += 64) {
+            low = _mm_sub_epi8(_mm_sub_epi8(low, matches(0)), matches(1));
+            high = _mm_sub_epi8(_mm_sub_epi8(high, matches(2)), matches(3));
+        }
+        const __m128i sums =
+            _mm_add_epi64(_mm_sad_epu8(low, _mm_setzero_si128()), _mm_sad_epu8(high, _mm_setzero_si128()));
+        count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+    return count + static_cast<std::size_t>(std::count(p, end, ','));
+}
+#else
+constexpr bool BLOCK_DECODE = false;
+
+struct Block {
+    std::uint64_t commas = 0;
+    std::uint64_t digits = 0;
+    std::uint64_t zeros = 0;
+    std::uint64_t over = 0;
+    std::uint8_t values[64];
+};
+
+void ReadBlock(const char*, Block&) {}
+
+std::size_t CountCommas(const char* p, const char* end) {
+    return static_cast<std::size_t>(std::count(p, end, ','));
+}
+#endif
+
+// Reads the numbers of a compact value 64 characters at a time while whole blocks hold only digits
+// and commas: one pass over the block reads every number and checks the block's form (no empty
+// number, none of four digits, no leading zero, none above 255), so that no number waits for the one
+// before it. Returns where the next number starts, for the exact reader to go on from (the block that
+// holds the closing bracket, and the rest); nullptr when the text is not the compact form. w advances
+// by one byte per comma read, which the caller sized for; p is at the start of a number.
+const char* DecodeBlocks(const char* p, const char* end, std::uint8_t*& w) {
+    constexpr std::ptrdiff_t BLOCK = 64;
+    Block block;
+    while (end - p >= BLOCK) {
+        block.commas = block.digits = block.zeros = block.over = 0;
+        ReadBlock(p, block);
+        std::uint64_t commas = block.commas;
+        const std::uint64_t digits = block.digits;
+        if ((commas | digits) != ~std::uint64_t{0}) {
+            break;
+        }
+        // Bit i of a shifted mask says what character i - k is; the block starts with a number.
+        const std::uint64_t starts = digits & ~(digits << 1);
+        const std::uint64_t empty = (commas & (commas << 1)) | (commas & 1);
+        const std::uint64_t tooLong = digits & (digits << 1) & (digits << 2) & (digits << 3);
+        const std::uint64_t leadingZero = block.zeros & starts & (digits >> 1);
+        // Only numbers that end in this block are read here; the last one may go on past it.
+        if (commas == 0) {
+            return nullptr;
+        }
+        const auto lastComma = static_cast<unsigned>(63 - std::countl_zero(commas));
+        const std::uint64_t ended = ~std::uint64_t{0} >> (63 - lastComma);
+        if (((empty | tooLong | leadingZero | block.over) & ended) != 0) {
+            return nullptr;
+        }
+        std::uint8_t* out = w;
+        while (commas != 0) {
+            *out++ = block.values[std::countr_zero(commas) - 1];
+            commas &= commas - 1;
+        }
+        w = out;
+        p += lastComma + 1;
+    }
+    return p;
 }
 
 void CheckLength(std::string_view json) {
@@ -133,9 +305,22 @@ void EnvelopeCodec::AppendEncoded(std::string& out, std::string_view key,
         p += piece.size();
     }
     if (!value.empty()) {
-        // Every number but the last is written with its comma as four characters at once, which the
-        // next number or the tail overwrites: at least three characters always follow it.
-        for (std::uint8_t b : value.first(value.size() - 1)) {
+        // Every number but the last is written with its comma as four characters at once (two numbers
+        // as eight), which the next number or the tail overwrites: at least three characters always
+        // follow the last number's place, and a pair is written only while one more number follows it.
+        std::span<const std::uint8_t> rest = value.first(value.size() - 1);
+        if (rest.size() >= 64) {
+            const DecimalPairs& pairs = Pairs();
+            const std::uint8_t* b = rest.data();
+            const std::uint8_t* pairsEnd = b + (rest.size() & ~std::size_t{1});
+            for (; b < pairsEnd; b += 2) {
+                const unsigned pair = unsigned{b[0]} << 8 | b[1];
+                std::memcpy(p, &pairs.text[pair], 8);
+                p += pairs.length[pair];
+            }
+            rest = rest.subspan(rest.size() & ~std::size_t{1});
+        }
+        for (std::uint8_t b : rest) {
             std::memcpy(p, DECIMALS[b].text, 4);
             p += DECIMALS[b].length;
         }
@@ -175,8 +360,14 @@ Game::BytesKeyValuePair EnvelopeCodec::Decode(std::string_view json) {
         ++p;
     } else {
         const auto rest = static_cast<size_t>(end - p);
-        envelope.value.resize(std::min(static_cast<size_t>(std::count(p, end, ',')), rest / 2) + 1);
+        envelope.value.resize(std::min(CountCommas(p, end), rest / 2) + 1);
         std::uint8_t* w = envelope.value.data();
+        if constexpr (BLOCK_DECODE) {
+            p = DecodeBlocks(p, end, w);
+            if (p == nullptr) {
+                return DecodeGeneric(json);
+            }
+        }
         while (true) {
             if (p >= end) {
                 return DecodeGeneric(json);

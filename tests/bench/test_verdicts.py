@@ -20,10 +20,16 @@ class Verdicts(unittest.TestCase):
             ("echo (GetSaveData), 100 B, mean of 10 consecutive, median ms", 0.1380000000000291, 0.12, True),
             ("echo (GetSaveData), 100 B, mean of 10 consecutive, median ms", 0.14, 0.12, False),
             ("echo (GetSaveData), 100 B, median ms", 0.1241, 0.1079, False),
-            ("echo (GetSaveData), 1 MiB, median ms", 14.4, 12.0, True),
-            ("echo (GetSaveData), 1 MiB, median ms", 14.41, 12.0, False),
-            ("one-way GameStatus, messages/s", 200000.0, 100000.0, True),
-            ("one-way GameStatus, messages/s", 199999.0, 100000.0, False),
+            ("echo (GetSaveData), 1 MiB, median ms", 12.6, 12.0, True),
+            ("echo (GetSaveData), 1 MiB, median ms", 12.61, 12.0, False),
+            (run.BURST, 200000.0, 100000.0, True),
+            (run.BURST, 199999.0, 100000.0, False),
+            (run.PER_TASK, 80000.0, 100000.0, True),
+            (run.PER_TASK, 79999.0, 100000.0, False),
+            ("launch to first page message, s", 0.62, 0.62, True),
+            ("launch to first page message, s", 0.621, 0.62, False),
+            ("curve echo 6553600 B, median ms", 120.0, 100.0, True),
+            ("curve echo 6553600 B, median ms", 120.1, 100.0, False),
         ]
         for name, a, b, expected in cases:
             with self.subTest(name=name, a=a, b=b):
@@ -31,15 +37,85 @@ class Verdicts(unittest.TestCase):
                 self.assertIsNotNone(goal)
                 self.assertEqual(run.met_by(goal, a / b, a - b), expected)
 
+    def test_against_the_batching_variant_only_the_burst_has_a_goal(self):
+        goal = run.goal_for(run.BURST, baseline="C")
+        self.assertTrue(run.met_by(goal, 0.5, None))
+        self.assertFalse(run.met_by(goal, 0.4999, None))
+        for name in (run.PER_TASK, "launch to first page message, s", "peak RSS of the program's process (VmHWM), MiB"):
+            self.assertIsNone(run.goal_for(name, baseline="C"))
+
     def test_differences_at_and_beyond_their_goals(self):
         goal = run.goal_for("peak RSS of the program's process (VmHWM), MiB")
-        self.assertTrue(run.met_by(goal, None, 264.3 - 249.3))
-        self.assertFalse(run.met_by(goal, None, 264.3 - 249.2))
+        self.assertTrue(run.met_by(goal, None, 261.3 - 249.3))
+        self.assertFalse(run.met_by(goal, None, 261.3 - 249.2))
+        goal = run.goal_for("idle CPU over 10 s, % of one core (program's process)")
+        self.assertTrue(run.met_by(goal, None, 0.2))
+        self.assertFalse(run.met_by(goal, None, 0.3))
+
+    def test_peak_memory_is_judged_on_the_worst_pair_of_a_run(self):
+        name = "peak RSS of the program's process (VmHWM), MiB"
+        launches = [(260.0, 250.0), (262.0, 250.0), (275.0, 250.0)]  # +10, +12 and +25 MiB
+        run_set = {"A": [{name: a} for a, _ in launches], "B": [{name: b} for _, b in launches]}
+        ratio, difference = run.run_comparison(run_set, name, paired=True, worst=True)
+        self.assertEqual(difference, 25.0)
+        # The median pair meets the goal; the run does not.
+        self.assertEqual(run.run_comparison(run_set, name, paired=True)[1], 12.0)
+        self.assertEqual(run.verdict(name, [ratio], [difference]), "met in 0 of 1 runs (A-B of every pair <= 12.0)")
+
+    def test_the_curve_judges_the_save_against_raw_webkit_and_the_disk(self):
+        size = run.CURVE_SIZES[0]
+        echo, save = f"curve echo {size} B, median ms", f"curve save {size} B, median ms"
+
+        def launch(echo_samples, save_samples):
+            return {"page": {"cases": {}, "curve": [{"size": size, "echo": echo_samples, "save": save_samples}]},
+                    "work_cpu_s": 0, "work_cpu_others_s": 0, "launch_to_first_message_s": 0, "peak_rss_mib": 0,
+                    "web_process_peak_rss_mib": 0}
+
+        # The shell's save of 2.6 ms against raw WebKit's 1 ms and a disk floor of 1 ms: 1.3.
+        runs = [{"A": [launch([0.12], [2.6])], "B": [launch([0.1], [1.0])]},
+                {"A": [launch([0.13], [2.61])], "B": [launch([0.1], [1.0])]}]
+        rows = run.curve_rows(runs, [{s: 1.0 for s in run.CURVE_SIZES}] * 2)
+        self.assertEqual(len(rows), 1)
+        self.assertEqual(rows[0]["echo goal"], "met in 1 of 2 runs (<= 1.2)")
+        self.assertEqual(rows[0]["save goal"], "met in 1 of 2 runs (<= 1.3)")
+        self.assertIn(echo, run.run_figures(runs[0]["A"][0]))
+        self.assertIn(save, run.run_figures(runs[0]["A"][0]))
 
     def test_a_verdict_counts_the_runs(self):
         name = "echo (GetSaveData), 100 B, mean of 10 consecutive, median ms"
         ratios = [1.082, 1.1227, 1.0536, 1.1443, 0.1380000000000291 / 0.12, 1.1501]
         self.assertEqual(run.verdict(name, ratios, [0.0] * len(ratios)), "met in 5 of 6 runs (A/B <= 1.15)")
+
+
+class Codec(unittest.TestCase):
+    def test_the_codec_is_judged_repetition_by_repetition_against_memcpy_and_boost(self):
+        suffix = "/1048576/0"
+        # Times of three repetitions, in ns: memcpy 60,000; decode at 1/20, 1/20.1 and 1/19.
+        repetitions = {"BM_MemcpyOfJsonSize" + suffix: [60000.0] * 3,
+                       "BM_DecodeCodec" + suffix: [1200000.0, 1206000.0, 1140000.0],
+                       "BM_DecodeBoostJson" + suffix: [20e6] * 3}
+        title, ratios, goal = run.codec_row("Decode", "ASCII", repetitions, suffix)
+        self.assertEqual(ratios, "1/20.0, 1/20.1, 1/19.0")
+        self.assertEqual(goal, "met in 2 of 3 repetitions (>= 1/20 of memcpy, >= 3x Boost.JSON)")
+        # Encode is held to 1/10, and to three times Boost.JSON.
+        repetitions = {"BM_MemcpyOfJsonSize" + suffix: [60000.0] * 2,
+                       "BM_EncodeCodec" + suffix: [600000.0, 500000.0],
+                       "BM_EncodeBoostJson" + suffix: [1.8e6, 1.4e6]}
+        self.assertEqual(run.codec_row("Encode", "ASCII", repetitions, suffix)[2],
+                         "met in 1 of 2 repetitions (>= 1/10 of memcpy, >= 3x Boost.JSON)")
+
+
+class Sections(unittest.TestCase):
+    def test_a_section_is_replaced_between_its_markers_and_nothing_else_moves(self):
+        import tempfile
+        with tempfile.TemporaryDirectory() as folder:
+            doc = Path(folder) / "doc.md"
+            doc.write_text("# Doc\n\nbefore\n")
+            run.put_section(doc, "main", "# Figures\n\n| a |\n")
+            run.put_section(doc, "other", "## Other\n")
+            run.put_section(doc, "main", "# Figures\n\n| b |\n")
+            self.assertEqual(doc.read_text(), "# Doc\n\nbefore\n\n<!-- bench:main -->\n### Figures\n\n| b |\n"
+                             "<!-- /bench:main -->\n\n<!-- bench:other -->\n#### Other\n<!-- /bench:other -->\n")
 
 
 if __name__ == "__main__":

@@ -18,6 +18,10 @@
     // speed falls on both.
     turns: query.get('turns') === '1',
     blocks: Math.max(1, Number(query.get('blocks') || 10)),
+    // "oneway": only the one-way cases; "curve": the echo and the save at each of curveSizes.
+    mode: query.get('mode') || 'all',
+    perTask: Number(query.get('pertask') || 2000),
+    curveSizes: (query.get('curvesizes') || '100').split(',').map(Number),
   };
   const encoder = new TextEncoder();
   const statusLine = document.getElementById('status');
@@ -188,6 +192,43 @@
     return { count: count, seconds: (reply.arrived - started) / 1000, postSeconds: (posted - started) / 1000 };
   }
 
+  // One message per task: nothing of one task's work can be handed over with another's. Each task
+  // is queued by a message to the page's own port, which runs it without a timer's delay.
+  function nextTask(channel) {
+    return new Promise(function (resolve) {
+      channel.port1.onmessage = resolve;
+      channel.port2.postMessage(0);
+    });
+  }
+  async function oneEachTask(count) {
+    post(envelope('SetSaveData', 'small'));
+    const status = envelope('GameStatus', 'BenchStatus');
+    const channel = new MessageChannel();
+    await nextTask(channel);
+    const started = performance.now();
+    for (let i = 0; i < count; i++) {
+      await nextTask(channel);
+      post(status);
+    }
+    const reply = await ask(GET);
+    return { count: count, seconds: (reply.arrived - started) / 1000 };
+  }
+
+  // The echo and the save-then-get at each size, a few trips each: fewer the larger the size.
+  async function curve(sizes) {
+    const points = [];
+    for (let i = 0; i < sizes.length; i++) {
+      const size = sizes[i];
+      const count = Math.max(3, Math.min(200, Math.round(4e6 / size)));
+      const saves = Math.max(3, Math.min(50, Math.round(1e6 / size)));
+      // Both take their turns block by block themselves.
+      const saved = await saveThenGet(size, saves);
+      const echoed = await echo(size, count, saved.last);
+      points.push({ size: size, echo: echoed.samples, save: saved.samples });
+    }
+    return points;
+  }
+
   function timerResolution() {
     let smallest = Infinity;
     let last = performance.now();
@@ -214,7 +255,19 @@
     };
     await echo(100, 20, '(warm-up)', 'warm-up').catch(function () {});
     errors.length = 0;
-    for (let i = 0; i < plan.sizes.length; i++) {
+    if (plan.mode === 'curve') {
+      results.curve = await curve(plan.curveSizes);
+    }
+    if (plan.mode === 'burst') {
+      results.oneWay = await inTurn('burst', 0, function () { return oneWay(plan.oneWay); });
+    }
+    if (plan.mode === 'oneway') {
+      results.oneWay = await inTurn('oneway', 0, function () { return oneWay(plan.oneWay); });
+    }
+    if (plan.mode === 'oneway' || plan.mode === 'all') {
+      results.perTask = await inTurn('pertask', 0, function () { return oneEachTask(plan.perTask); });
+    }
+    for (let i = 0; i < plan.sizes.length && plan.mode === 'all'; i++) {
       const size = plan.sizes[i];
       const saved = await saveThenGet(size, plan.saves ? plan.saves[i] : plan.counts[i]);
       results.cases['save_' + size] = saved.samples;

@@ -125,6 +125,46 @@ TEST(EnvelopeCodec, RoundTripsEveryKindOfText) {
     }
 }
 
+// Long values are read many characters at a time: a fault anywhere in one, at every place within a
+// block of the reader, is refused as in a short value, and every mix of number lengths reads back.
+TEST(EnvelopeCodec, ALongValueIsReadExactlyAtEveryPlace) {
+    std::vector<std::string> numbers;
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < 400; ++i) {
+        // 7, 42 and 200 in turns, with others between, so that numbers end at every offset.
+        const int b = (i * 37 + i / 3) % 256;
+        bytes.push_back(static_cast<std::uint8_t>(b));
+        numbers.push_back(std::to_string(b));
+    }
+    auto text = [&](const std::vector<std::string>& items) {
+        std::string json = R"({"key":"SetSaveData","value":[)";
+        for (size_t i = 0; i < items.size(); ++i) {
+            json += (i ? "," : "") + items[i];
+        }
+        return json + "]}";
+    };
+    EXPECT_EQ(EnvelopeCodec::Decode(text(numbers)).value, bytes);
+    for (const std::string fault : {"01", "00", "256", "999", "1000", "", "1 2", "-1", "0x1", "1]"}) {
+        for (size_t at = 0; at < 90; ++at) {
+            auto changed = numbers;
+            changed[at] = fault;
+            SCOPED_TRACE(fault + " at " + std::to_string(at));
+            EXPECT_THROW(EnvelopeCodec::Decode(text(changed)), Engine::Json::JsonError);
+        }
+    }
+    // Lengths of one, two and three digits only: the largest of each and zero, everywhere.
+    for (const std::string edge : {"0", "9", "10", "99", "100", "199", "249", "250", "255"}) {
+        for (size_t at = 0; at < 90; ++at) {
+            auto changed = numbers;
+            auto expected = bytes;
+            changed[at] = edge;
+            expected[at] = static_cast<std::uint8_t>(std::stoi(edge));
+            SCOPED_TRACE(edge + " at " + std::to_string(at));
+            EXPECT_EQ(EnvelopeCodec::Decode(text(changed)).value, expected);
+        }
+    }
+}
+
 struct Accepted {
     std::string json;
     std::string key;
