@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/PageTrust.h"
+#include "engine/UriScheme.h"
 
 namespace CoinShell {
 
@@ -160,19 +161,6 @@ void CheckKeyExtension(const Members& members, const std::optional<std::string>&
     if (!printable) {
         members.Fail("lightKeyExtension", "expected 16 printable ASCII characters");
     }
-}
-
-// A scheme as addresses begin with it: a letter, then letters, digits, "+", "-" or ".".
-bool IsSchemeName(std::string_view text) {
-    if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0]))) {
-        return false;
-    }
-    for (char c : text) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace

@@ -22,4 +22,16 @@ inline std::string Format(std::string_view format, std::string_view value) {
     }
 }
 
+// The text with every occurrence of from replaced by to, left to right; a replacement is not searched
+// again.
+inline std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
+    if (from.empty()) {
+        return text;
+    }
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
 }  // namespace Engine

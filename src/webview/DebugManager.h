@@ -11,15 +11,14 @@ class WebViewClient;
 
 namespace Sorvani::MiniGame::Coin {
 
-class GameClient;
-
 // The on-screen debug overlay. This build shows nothing: it empties its label at start and drops
 // every text and exception handed to it; callers still log exceptions themselves.
 class DebugManager : public Singleton<DebugManager> {
 public:
     // Set in the scene; kept for the scene's configuration only.
     ::WebViewClient* webViewClient = nullptr;
-    GameClient* gameClient = nullptr;
+    // The scene's GameClient, held as the component it is: the client stands on this folder.
+    Engine::Component* gameClient = nullptr;
     std::string js;
     bool jsEvaluate = false;
     // The overlay's label; the scene must set it.

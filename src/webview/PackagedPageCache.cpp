@@ -5,6 +5,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "engine/Format.h"
+
 namespace Sorvani::MiniGame::Coin {
 
 namespace {
@@ -12,19 +14,12 @@ namespace {
 const char* const ASSET_EXTENSIONS[] = {".jpg", ".js", ".html"};
 constexpr const char* RECORD_SUFFIX = ".complete";
 
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
-
 }  // namespace
 
 PackagedPageCache::PackagedPageCache(Engine::Device& device, std::string folder, std::string page)
     : device_(device), folder_(std::move(folder)) {
     for (const char* extension : ASSET_EXTENSIONS) {
-        names_.push_back(ReplaceAll(page, ".html", extension));
+        names_.push_back(Engine::ReplaceAll(page, ".html", extension));
     }
 }
 

@@ -1,46 +1,51 @@
-"""Every quoted #include in src/ and app/ follows the layering: a folder's files include only their own
-folder and the folders below it. Exits non-zero and names each include that crosses a layer, names a
-file that is not found, or sits in a folder that the table does not place."""
+"""Every quoted #include and every forward declaration of a class in src/ and app/ follows the layering
+of cmake/Layers.txt: a folder's files include, and declare the classes of, only their own folder and
+the folders below it. Exits non-zero and names each include or declaration that crosses a layer, each
+include of a file that is not found, and each file in a folder that the table does not place."""
 
 import pathlib
 import re
 import sys
 
-# The folders each folder stands directly on; what those stand on is allowed too. Moving a folder
-# means editing its name here. The backends implement the platform's interfaces; only the program
-# (and the tests, which are not checked here) may reach them.
-BACKENDS = ["src/backends/sim", "src/backends/desktop", "src/backends/desktop/gtk"]
-STANDS_ON = {
-    "app": ["src/client", *BACKENDS],
-    "src/client": ["src/purchasing", "src/webview"],
-    "src/purchasing": ["src/util", "src/storage", "src/engine/store"],
-    "src/webview": ["src/util", "src/storage"],
-    "src/util": ["src/numeric", "src/engine"],
-    "src/storage": ["src/numeric", "src/engine"],
-    "src/numeric": [],
-    "src/engine/store": ["src/engine"],
-    "src/engine": ["src/platform"],
-    "src/platform": [],
-    "src/backends/sim": ["src/engine/store"],
-    "src/backends/desktop": ["src/engine/store"],
-    "src/backends/desktop/gtk": ["src/backends/desktop"],
-}
+# The layer table that the build reads too.
+LAYERS = "cmake/Layers.txt"
+
 # Where a quoted include is looked for after the including file's own folder: the build's include
 # folders.
 INCLUDE_ROOTS = ["src", "app"]
 CHECKED = ["src", "app"]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
+# "class Name;" or "struct Name;", templates included: a name used without its definition.
+FORWARD = re.compile(r"^\s*(?:template\s*<[^;{]*>\s*)?(?:class|struct)\s+(\w+)\s*;", re.MULTILINE)
+# "class Name {", "class Name final : public Base {" and the like: where a class is defined.
+DEFINITION = re.compile(r"^\s*(?:template\s*<[^;{]*>\s*)?(?:class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?(\w+)"
+                        r"(?:\s+final)?\s*(?::[^;{]*)?\{", re.MULTILINE)
 
 
-def allowed_below(folder):
+def layers(root):
+    """From the layer table: folder -> the folders it stands directly on, and folder -> the classes of
+    higher layers that it may declare."""
+    table, declares = {}, {}
+    for line in (root / LAYERS).read_text(encoding="utf-8").splitlines():
+        fields = line.split()
+        if not fields or fields[0].startswith("#"):
+            continue
+        if fields[0] == "declares":
+            declares.setdefault(fields[1], set()).update(fields[2:])
+        else:
+            table[fields[0]] = fields[2:]
+    return table, declares
+
+
+def allowed_below(table, folder):
     """The folders a file in folder may include from, itself among them."""
     seen, pending = set(), [folder]
     while pending:
         current = pending.pop()
         if current not in seen:
             seen.add(current)
-            pending.extend(STANDS_ON.get(current, []))
+            pending.extend(table.get(current, []))
     return seen
 
 
@@ -52,27 +57,50 @@ def resolve(root, source, name):
     return None
 
 
-def findings(root):
-    root = root.resolve()
-    problems = []
+def sources(root):
     for top in CHECKED:
         for source in sorted((root / top).rglob("*")):
-            if source.suffix not in (".h", ".cpp") or not source.is_file():
+            if source.suffix in (".h", ".cpp") and source.is_file():
+                yield source
+
+
+def definitions(root):
+    """Class name -> the folders that define a class of that name."""
+    defined = {}
+    for source in sources(root):
+        folder = source.parent.relative_to(root).as_posix()
+        for name in DEFINITION.findall(source.read_text(encoding="utf-8")):
+            defined.setdefault(name, set()).add(folder)
+    return defined
+
+
+def findings(root):
+    root = root.resolve()
+    table, declares = layers(root)
+    defined = definitions(root)
+    problems = []
+    for source in sources(root):
+        folder = source.parent.relative_to(root).as_posix()
+        where = source.relative_to(root).as_posix()
+        if folder not in table:
+            problems.append(f"{where}: the folder {folder} has no place in the layering")
+            continue
+        allowed = allowed_below(table, folder)
+        text = source.read_text(encoding="utf-8")
+        for name in FORWARD.findall(text):
+            # A name defined in no checked folder belongs to an outside library.
+            homes = defined.get(name, set())
+            if homes and not homes & allowed and name not in declares.get(folder, set()):
+                problems.append(f"{where}: declares class {name} of {', '.join(sorted(homes))}, "
+                                f"which {folder} does not stand on")
+        for name in INCLUDE.findall(text):
+            target = resolve(root, source, name)
+            if target is None:
+                problems.append(f'{where}: "{name}" is not found')
                 continue
-            folder = source.parent.relative_to(root).as_posix()
-            where = source.relative_to(root).as_posix()
-            if folder not in STANDS_ON:
-                problems.append(f"{where}: the folder {folder} has no place in the layering")
-                continue
-            allowed = allowed_below(folder)
-            for name in INCLUDE.findall(source.read_text(encoding="utf-8")):
-                target = resolve(root, source, name)
-                if target is None:
-                    problems.append(f'{where}: "{name}" is not found')
-                    continue
-                target_folder = target.parent.relative_to(root).as_posix()
-                if target_folder not in allowed:
-                    problems.append(f'{where}: "{name}" reaches {target_folder}, which {folder} does not stand on')
+            target_folder = target.parent.relative_to(root).as_posix()
+            if target_folder not in allowed:
+                problems.append(f'{where}: "{name}" reaches {target_folder}, which {folder} does not stand on')
     return problems
 
 

@@ -7,11 +7,15 @@ namespace Engine::Sim {
 SimSettings::SimSettings(std::shared_ptr<SimDisk> disk) : disk_(std::move(disk)), memory_(disk_->values) {}
 
 std::optional<std::string> SimSettings::ReadImpl(const std::string& key) {
-    const std::optional<std::string_view> text = SimSettings::ViewImpl(key);
+    const std::optional<std::string_view> text = Find(key);
     return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
 std::optional<std::string_view> SimSettings::ViewImpl(const std::string& key) {
+    return viewThroughReads_ ? SettingsStore::ViewImpl(key) : Find(key);
+}
+
+std::optional<std::string_view> SimSettings::Find(const std::string& key) {
     if (std::exchange(failRead_, false)) {
         throw SettingsError("simulated read failure");
     }

@@ -19,7 +19,7 @@ struct SimDisk {
 // In-memory stored settings over a SimDisk, with injectable failures.
 class SimSettings : public SettingsStore {
 public:
-    explicit SimSettings(std::shared_ptr<SimDisk> disk);
+    explicit SimSettings(std::shared_ptr<SimDisk> disk = std::make_shared<SimDisk>());
 
     // The next read (or view), write (set or delete) or flush raises a SettingsError.
     void FailNextRead() { failRead_ = true; }
@@ -27,6 +27,9 @@ public:
     void FailNextFlush() { failFlush_ = true; }
     // The next write (set or delete) changes memory, then raises a SettingsError.
     void FailNextWriteAfterChange() { failWriteAfter_ = true; }
+    // Views go through reads and the copy the base class keeps, as in a store without a view of its
+    // own.
+    void ViewThroughReads() { viewThroughReads_ = true; }
     // Disarms the failures that no operation took.
     void ClearFailures() { failRead_ = failWrite_ = failFlush_ = failWriteAfter_ = false; }
 
@@ -41,12 +44,16 @@ protected:
     std::optional<std::string_view> ViewImpl(const std::string& key) override;
 
 private:
+    // The stored text in memory, or none; raises the armed read failure.
+    std::optional<std::string_view> Find(const std::string& key);
+
     std::shared_ptr<SimDisk> disk_;
     std::map<std::string, std::string> memory_;
     bool failRead_ = false;
     bool failWrite_ = false;
     bool failFlush_ = false;
     bool failWriteAfter_ = false;
+    bool viewThroughReads_ = false;
 };
 
 }  // namespace Engine::Sim

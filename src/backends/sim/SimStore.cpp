@@ -9,14 +9,6 @@ namespace Engine::Sim {
 
 SimStore::SimStore(std::shared_ptr<SimStoreState> state) : state_(std::move(state)) {}
 
-void SimStore::Later(std::function<void()> work) {
-    Runtime::Require().Post([alive = std::weak_ptr<bool>(alive_), work = std::move(work)] {
-        if (!alive.expired()) {
-            work();
-        }
-    });
-}
-
 void SimStore::FailNextInitialize(InitializationFailureReason reason, std::optional<std::string> message) {
     initFailures_.emplace_back(reason, std::move(message));
 }

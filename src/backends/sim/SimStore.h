@@ -111,7 +111,6 @@ protected:
 private:
     void AnswerLater(const StoreProduct& product, SimPurchaseOutcome outcome);
     void AnswerNow(const StoreProduct& product, const SimPurchaseOutcome& outcome);
-    void Later(std::function<void()> work);
     void Approve(const std::string& transactionID);
     SimTransaction NewTransaction(const StoreProduct& product);
 
@@ -124,7 +123,6 @@ private:
     TestStoreMode mode_ = TestStoreMode::Default;
     std::vector<InitializeRequest> initializeRequests_;
     std::vector<std::string> purchaseRequests_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace Engine::Sim

@@ -62,17 +62,21 @@ void StoreService::InitiatePurchase(const std::string& productId) {
     PurchaseImpl(*product);
 }
 
+void StoreService::Later(std::function<void()> work) {
+    Runtime::Require().Post([alive = std::weak_ptr<bool>(alive_), work = std::move(work)] {
+        if (!alive.expired()) {
+            work();
+        }
+    });
+}
+
 void StoreService::FailLater(const std::string& productId, PurchaseFailureReason reason,
                              std::string message) {
-    Runtime::Require().Post(
-        [this, alive = std::weak_ptr<bool>(alive_), productId, reason, message]() mutable {
-            if (alive.expired()) {
-                return;
-            }
-            // A purchase that never started must not end the one under way.
-            NotifyFailure(CatalogueEntry(productId), reason, std::move(message),
-                          StoreSpecificPurchaseErrorCode::Unknown);
-        });
+    Later([this, productId, reason, message = std::move(message)]() mutable {
+        // A purchase that never started must not end the one under way.
+        NotifyFailure(CatalogueEntry(productId), reason, std::move(message),
+                      StoreSpecificPurchaseErrorCode::Unknown);
+    });
 }
 
 void StoreService::ConfirmPendingPurchase(const StoreProduct& product) {

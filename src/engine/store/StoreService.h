@@ -88,6 +88,8 @@ protected:
     // The catalogue entry with this identifier, or a bare record that names it. It never carries a
     // transaction that this service saw confirmed.
     StoreProduct CatalogueEntry(const std::string& productId) const;
+    // Runs work on the main thread after the current call, unless this service is destroyed first.
+    void Later(std::function<void()> work);
 
 private:
     StoreListener* LiveListener() const;

@@ -17,20 +17,6 @@ namespace {
 using Engine::SettingsError;
 using Engine::SettingsStore;
 
-// A store with only the hooks every backend must have, so the view comes from the base class.
-class PlainStore : public SettingsStore {
-protected:
-    std::optional<std::string> ReadImpl(const std::string& key) override {
-        return key == "k" ? std::optional<std::string>(value_) : std::nullopt;
-    }
-    void WriteImpl(const std::string&, const std::string& value) override { value_ = value; }
-    void DeleteImpl(const std::string&) override {}
-    void FlushImpl() override {}
-
-private:
-    std::string value_;
-};
-
 struct SettingsRevision : ::testing::Test {
     Engine::Sim::SimEngine sim;
     TempFolder folder;
@@ -47,7 +33,13 @@ TEST_F(SettingsRevision, EveryChangeAndEveryOpenedStoreHasARevisionOfItsOwn) {
     const std::vector<std::pair<const char*, std::function<std::unique_ptr<SettingsStore>()>>> stores = {
         {"SQLite", [&] { return std::make_unique<Engine::Desktop::SqliteSettings>(folder.Path()); }},
         {"simulated", [&] { return std::make_unique<Engine::Sim::SimSettings>(disk); }},
-        {"plain", [] { return std::make_unique<PlainStore>(); }},
+        // With only the hooks every backend must have, so the view comes from the base class.
+        {"plain",
+         [] {
+             auto store = std::make_unique<Engine::Sim::SimSettings>();
+             store->ViewThroughReads();
+             return store;
+         }},
     };
     for (const auto& [name, open] : stores) {
         SCOPED_TRACE(name);

@@ -276,7 +276,16 @@ void Collect(GtkWidget* widget, std::vector<std::string>& labels, std::vector<st
     }
 }
 
+// A click on the button with this label, or "<close>" (the window manager's close) or "<escape>" (the
+// action the Escape key runs).
 bool Click(GtkWidget* widget, const std::string& label) {
+    if (label == "<close>") {
+        gtk_window_close(GTK_WINDOW(widget));
+        return true;
+    }
+    if (label == "<escape>") {
+        return gtk_widget_activate_action(widget, "window.close", nullptr);
+    }
     if (GTK_IS_BUTTON(widget) && label == gtk_button_get_label(GTK_BUTTON(widget))) {
         g_signal_emit_by_name(widget, "clicked");
         return true;
@@ -305,6 +314,8 @@ TEST_F(DesktopTestStoreTest, TheDialogsOfferBuyAndCancelOrEveryFailure) {
         {TestStoreMode::StandardUser, "Buy", 2, true, {}},
         {TestStoreMode::StandardUser, "Cancel", 2, false, {"UserCancelled"}},
         {TestStoreMode::DeveloperUser, "Fail: PaymentDeclined", 10, false, {"PaymentDeclined"}},
+        {TestStoreMode::StandardUser, "<close>", 2, false, {"UserCancelled"}},
+        {TestStoreMode::DeveloperUser, "<escape>", 10, false, {"UserCancelled"}},
     };
     for (const auto& c : cases) {
         fs::remove_all(folder);
@@ -325,6 +336,28 @@ TEST_F(DesktopTestStoreTest, TheDialogsOfferBuyAndCancelOrEveryFailure) {
         EXPECT_EQ(listener.deliveries.size(), c.delivered ? 1u : 0u) << c.click;
         EXPECT_EQ(listener.failures, c.failures) << c.click;
     }
+}
+
+// A store destroyed while its dialog is open closes the dialog and answers nothing.
+TEST_F(DesktopTestStoreTest, AStoreDestroyedWithItsDialogOpenAnswersNothing) {
+    if (!gtk_init_check()) {
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    }
+    auto store = Open();
+    store->StandardModule().testStoreMode = TestStoreMode::StandardUser;
+    Listener listener;
+    Initialize(*store, listener, {"a.gacha"});
+    listener.controller->InitiatePurchase("a.gacha");
+    GtkWindow* dialog = store->OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    g_object_add_weak_pointer(G_OBJECT(dialog), reinterpret_cast<gpointer*>(&dialog));
+    store.reset();
+    engine.Step();
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    EXPECT_EQ(dialog, nullptr);
+    EXPECT_TRUE(listener.deliveries.empty());
+    EXPECT_TRUE(listener.failures.empty());
 }
 
 }  // namespace

@@ -6,12 +6,12 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <string>
 #include <thread>
 
 #include "backends/desktop/gtk/DesktopPlatform.h"
 #include "backends/desktop/gtk/DesktopShell.h"
+#include "backends/sim/SimSettings.h"
 #include "engine/Runtime.h"
 #include "engine/SceneObject.h"
 
@@ -20,20 +20,6 @@ using namespace Engine;
 using namespace Engine::Desktop;
 
 namespace {
-
-class MemorySettings : public SettingsStore {
-protected:
-    std::optional<std::string> ReadImpl(const std::string& key) override {
-        auto found = values_.find(key);
-        return found == values_.end() ? std::nullopt : std::optional(found->second);
-    }
-    void WriteImpl(const std::string& key, const std::string& value) override { values_[key] = value; }
-    void DeleteImpl(const std::string& key) override { values_.erase(key); }
-    void FlushImpl() override {}
-
-private:
-    std::map<std::string, std::string> values_;
-};
 
 // Counts the frames that run and tells when one has seen the state a main-loop callback changed.
 class Watcher : public Component {
@@ -99,7 +85,7 @@ TEST_F(FrameLoopTest, TheEngineSleepsUntilWorkArrivesBetweenFrames) {
     settings.cacheFolder = (root / "cache").string();
     settings.assetFolder = root.string();
     PostGate gate;
-    DesktopPlatform platform(settings, std::make_unique<MemorySettings>(),
+    DesktopPlatform platform(settings, std::make_unique<Sim::SimSettings>(),
                              [&gate](auto work) { gate.Post(work); });
     ShellOptions options;
     options.applicationId = "dev.coinshell.Test.F" + std::to_string(getpid());

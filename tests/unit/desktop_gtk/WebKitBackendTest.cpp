@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <optional>
 #include <regex>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "backends/desktop/gtk/DesktopPlatform.h"
 #include "backends/desktop/gtk/DesktopShell.h"
+#include "backends/sim/SimSettings.h"
 #include "engine/Runtime.h"
 #include "engine/SceneObject.h"
 #include "engine/WebViewObject.h"
@@ -30,20 +30,6 @@ double GuardSeconds(double seconds) {
     const double factor = scale ? std::strtod(scale, nullptr) : 1.0;
     return factor > 1.0 ? seconds * factor : seconds;
 }
-
-class MemorySettings : public SettingsStore {
-protected:
-    std::optional<std::string> ReadImpl(const std::string& key) override {
-        auto found = values_.find(key);
-        return found == values_.end() ? std::nullopt : std::optional(found->second);
-    }
-    void WriteImpl(const std::string& key, const std::string& value) override { values_[key] = value; }
-    void DeleteImpl(const std::string& key) override { values_.erase(key); }
-    void FlushImpl() override {}
-
-private:
-    std::map<std::string, std::string> values_;
-};
 
 class CapturingLog : public LogSink {
 public:
@@ -123,7 +109,7 @@ struct WebKitBackendTest : ::testing::Test {
         settings.cacheFolder = (root / "cache").string();
         settings.assetFolder = root.string();
         PostGate gate;
-        platform = std::make_unique<TestPlatform>(settings, std::make_unique<MemorySettings>(),
+        platform = std::make_unique<TestPlatform>(settings, std::make_unique<Sim::SimSettings>(),
                                                   [&gate](auto work) { gate.Post(work); });
         ShellOptions options;
         options.applicationId = "dev.coinshell.Test.P" + std::to_string(getpid());

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "backends/desktop/gtk/TestStoreDialog.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 
@@ -101,14 +102,6 @@ std::optional<std::vector<StoreAnswer>> StoreAnswer::ParseSequence(const std::st
     }
 }
 
-// The state of one open dialog, shared with its buttons.
-struct DesktopTestStore::Dialog {
-    DesktopTestStore* store;
-    std::weak_ptr<bool> alive;
-    StoreProduct product;
-    bool answered = false;
-};
-
 DesktopTestStore::DesktopTestStore(std::filesystem::path dataFolder, std::vector<TestStoreItem> catalogue,
                                    std::vector<StoreAnswer> answers)
     : dataFolder_(std::move(dataFolder)), items_(std::move(catalogue)), answers_(std::move(answers)) {}
@@ -129,14 +122,6 @@ TestStoreRecords* DesktopTestStore::Records() {
         }
     }
     return records_.get();
-}
-
-void DesktopTestStore::Later(std::function<void()> work) {
-    Runtime::Require().Post([alive = std::weak_ptr<bool>(alive_), work = std::move(work)] {
-        if (!alive.expired()) {
-            work();
-        }
-    });
 }
 
 StoreProduct DesktopTestStore::EntryFor(const ProductDefinition& definition) const {
@@ -343,84 +328,25 @@ void DesktopTestStore::ConfirmImpl(const StoreProduct& delivery) {
 
 void DesktopTestStore::AskUser(const StoreProduct& product, bool offerFailures) {
     Log::Info("test store: asking the user about " + product.definition.id);
-    GtkWindow* window = GTK_WINDOW(gtk_window_new());
-    dialog_ = window;
-    gtk_window_set_title(window, "Test store");
-    gtk_window_set_modal(window, TRUE);
-    gtk_window_set_resizable(window, FALSE);
-    if (parent_) {
-        gtk_window_set_transient_for(window, parent_);
-    }
-    auto* state = new Dialog{this, alive_, product, false};
-    g_object_set_data_full(G_OBJECT(window), "coin-store-dialog", state,
-                           [](gpointer data) { delete static_cast<Dialog*>(data); });
-
-    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
-    gtk_widget_set_margin_start(box, 18);
-    gtk_widget_set_margin_end(box, 18);
-    gtk_widget_set_margin_top(box, 18);
-    gtk_widget_set_margin_bottom(box, 18);
     const std::string question = "Buy " + product.metadata.localizedTitle + " for " +
                                  product.metadata.localizedPriceString +
                                  "?\n(No payment is made: this is the test store.)";
-    gtk_box_append(GTK_BOX(box), gtk_label_new(question.c_str()));
-    GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-    gtk_widget_set_halign(buttons, GTK_ALIGN_END);
-
-    // Each button carries its answer; the dialog answers once and closes.
-    auto addButton = [&](GtkWidget* parent, const std::string& label, StoreAnswer answer) {
-        GtkWidget* button = gtk_button_new_with_label(label.c_str());
-        auto* kept = new StoreAnswer(answer);
-        g_object_set_data_full(G_OBJECT(button), "coin-store-answer", kept,
-                               [](gpointer data) { delete static_cast<StoreAnswer*>(data); });
-        g_signal_connect(
-            button, "clicked", G_CALLBACK(+[](GtkButton* clicked, gpointer data) {
-                auto* dialog = static_cast<GtkWindow*>(data);
-                auto* s = static_cast<Dialog*>(g_object_get_data(G_OBJECT(dialog), "coin-store-dialog"));
-                auto* a =
-                    static_cast<StoreAnswer*>(g_object_get_data(G_OBJECT(clicked), "coin-store-answer"));
-                if (!s->answered && !s->alive.expired()) {
-                    s->answered = true;
-                    s->store->dialog_ = nullptr;
-                    s->store->Answer(s->product, *a);
-                }
-                gtk_window_destroy(dialog);
-            }),
-            window);
-        gtk_box_append(GTK_BOX(parent), button);
-    };
+    std::vector<TestStoreDialog::Choice> failures;
     if (offerFailures) {
-        GtkWidget* failures = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
         for (auto reason : ALL_REASONS) {
-            addButton(failures, "Fail: " + std::string(ToString(reason)), {StoreAnswer::Kind::Fail, reason});
+            failures.push_back({"Fail: " + std::string(ToString(reason)), {StoreAnswer::Kind::Fail, reason}});
         }
-        gtk_box_append(GTK_BOX(box), failures);
     }
-    addButton(buttons, "Cancel", {StoreAnswer::Kind::Fail, PurchaseFailureReason::UserCancelled});
-    addButton(buttons, "Buy", {StoreAnswer::Kind::Approve, PurchaseFailureReason::Unknown});
-    gtk_box_append(GTK_BOX(box), buttons);
-    gtk_window_set_child(window, box);
-
-    // Closing the dialog is a cancel.
-    g_signal_connect(
-        window, "close-request", G_CALLBACK(+[](GtkWindow* closing, gpointer) -> gboolean {
-            auto* s = static_cast<Dialog*>(g_object_get_data(G_OBJECT(closing), "coin-store-dialog"));
-            if (!s->answered && !s->alive.expired()) {
-                s->answered = true;
-                s->store->dialog_ = nullptr;
-                s->store->Answer(s->product, {StoreAnswer::Kind::Fail, PurchaseFailureReason::UserCancelled});
+    const StoreAnswer cancel{StoreAnswer::Kind::Fail, PurchaseFailureReason::UserCancelled};
+    dialog_ = TestStoreDialog::Open(
+        parent_, question, failures,
+        {{"Cancel", cancel}, {"Buy", {StoreAnswer::Kind::Approve, PurchaseFailureReason::Unknown}}}, cancel,
+        [this, alive = std::weak_ptr<bool>(alive_), product](const StoreAnswer& answer) {
+            if (!alive.expired()) {
+                dialog_ = nullptr;
+                Answer(product, answer);
             }
-            return FALSE;
-        }),
-        nullptr);
-    // Escape closes the dialog as the window manager's close does: a cancel.
-    GtkEventController* keys = gtk_shortcut_controller_new();
-    gtk_shortcut_controller_add_shortcut(
-        GTK_SHORTCUT_CONTROLLER(keys),
-        gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, static_cast<GdkModifierType>(0)),
-                         gtk_named_action_new("window.close")));
-    gtk_widget_add_controller(GTK_WIDGET(window), keys);
-    gtk_window_present(window);
+        });
 }
 
 }  // namespace Engine::Desktop

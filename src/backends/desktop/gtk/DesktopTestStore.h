@@ -65,8 +65,6 @@ protected:
     void ConfirmImpl(const StoreProduct& delivery) override;
 
 private:
-    struct Dialog;
-    void Later(std::function<void()> work);
     void Answer(const StoreProduct& product, const StoreAnswer& answer);
     void Deliver(const StoreProduct& product);
     void AskUser(const StoreProduct& product, bool offerFailures);
