@@ -1,7 +1,7 @@
 """A packaged page whose data folder (and so its cache folder) has any name a file system allows is
 loaded from that folder, gets window.CoinShell and hears the shell's answers: a space, é, "%41", "^",
-"#" and "?" in the path. A path with bytes that are not UTF-8 has an escaped address too, but WebKit
-decodes file addresses as UTF-8 and opens nothing there: the shell says so instead of loading."""
+"#", "?" and bytes that are not UTF-8 in the path (WebKit opens no file address that names those bytes,
+so the shell names that folder by an open handle of it)."""
 
 import os
 
@@ -19,8 +19,7 @@ window.myGameInstance = {SendMessage: (object, method, text) => {
 }};
 send('GetSaveData', '');
 """
-FOLDERS = ["with space", "café", "%41", "a^b", "a#b", "a?b"]
-NOT_UTF8 = os.fsdecode(b"bytes-\xff\xfe")
+FOLDERS = ["with space", "café", "%41", "a^b", "a#b", "a?b", os.fsdecode(b"bytes-\xff\xfe")]
 
 
 class FolderNameTest(ShellTestCase):
@@ -40,12 +39,6 @@ class FolderNameTest(ShellTestCase):
                 self.assertTrue((cache / "probe.html").is_file())
                 self.assertNotIn("has no trusted origin", shell.log())
                 shell.kill()
-
-        (self.home / NOT_UTF8).mkdir()
-        shell = self.start("--url", "probe.html", "--assets-dir", str(assets),
-                           data_dir=os.path.join(NOT_UTF8, "data"))
-        shell.wait_log("is not UTF-8 text, and the web view opens no file under it; use a data folder whose "
-                       "path is UTF-8", timeout=30)
 
 
 if __name__ == "__main__":
