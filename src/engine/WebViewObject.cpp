@@ -42,17 +42,39 @@ void WebViewObject::SetVisibility(bool visible) {
 
 void WebViewObject::LoadURL(const std::string& url) {
     auto& backend = Backend();
-    if (!trust_.SetLoaded(url, GetRuntime().GetPlatform().GetDevice().CacheFolder())) {
+    if (!trust_.SetLoaded(url, CacheFolderPath())) {
         Log::Warning("WebView: the page " + url + " has no trusted origin; its messages will be dropped");
     }
     backend.LoadURL(url);
 }
 
+std::string WebViewObject::CacheFolder() const {
+    std::string folder = GetRuntime().GetPlatform().GetDevice().CacheFolder();
+    while (folder.size() > 1 && folder.ends_with('/')) {
+        folder.pop_back();
+    }
+    return folder;
+}
+
+std::string WebViewObject::CacheFolderPath() {
+    const std::string folder = CacheFolder();
+    return folder.empty() ? folder : Backend().FolderPath(folder);
+}
+
 std::string WebViewObject::FileAddress(const std::string& path) {
-    if (auto address = Backend().FileAddress(path)) {
+    // A file in the cache folder is named by the path that the web view reaches the folder by, the
+    // one its trust is given to.
+    std::string named = path;
+    const std::string folder = CacheFolder();
+    if (!folder.empty() && path.starts_with(folder + "/")) {
+        if (const std::string reached = Backend().FolderPath(folder); !reached.empty()) {
+            named = reached + path.substr(folder.size());
+        }
+    }
+    if (auto address = Backend().FileAddress(named)) {
         return *address;
     }
-    return PageTrust::FileAddress(path);
+    return PageTrust::FileAddress(named);
 }
 
 bool WebViewObject::EvaluateJS(const std::string& script, ScriptDone done) {

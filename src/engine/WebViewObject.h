@@ -58,6 +58,9 @@ protected:
     void OnDestroy() override;
 
 private:
+    // The device's cache folder without a final "/", and the path the web view reaches it by.
+    std::string CacheFolder() const;
+    std::string CacheFolderPath();
     WebViewBackend& Backend();
     // Logs, once per origin, that a top frame outside the trusted origins is cut off.
     void ReportUntrusted(std::string_view url);

@@ -83,6 +83,10 @@ public:
     // The file address of an absolute path in the form the web view reads back unchanged, or none to
     // take the engine's standard escape.
     virtual std::optional<std::string> FileAddress(const std::string& /*path*/) const { return std::nullopt; }
+    // The path by which file addresses name this folder (given without a final "/"): the folder
+    // itself, or another path to the same folder where the web view cannot open the folder's own
+    // name; empty when it can open neither.
+    virtual std::string FolderPath(const std::string& folder) { return folder; }
 };
 
 }  // namespace Engine

@@ -120,15 +120,6 @@ Engine::Routine WebViewClient::Run() {
     Engine::Device& device = GetRuntime().GetPlatform().GetDevice();
     const PackagedPageCache cache(device, Engine::Application::temporaryCachePath(), page);
     const std::string query = url.substr(url.find('?'));
-    // An address is text: a folder whose name holds bytes that are not UTF-8 has an escaped address,
-    // but the web view decodes it as UTF-8 and opens no file there.
-    if (!Engine::Utf8::IsValid(Engine::Application::temporaryCachePath())) {
-        ReportLoadFailure(
-            "the cache folder " + Engine::Utf8::Sanitize(Engine::Application::temporaryCachePath()) +
-            " is not UTF-8 text, and the web view opens no file under it; use a data folder whose "
-            "path is UTF-8");
-        co_return;
-    }
     auto load = [viewRef, query, &cache] {
         if (auto* live = viewRef.Get()) {
             live->LoadURL(live->FileAddress(cache.PathOf(cache.PageName())) + ReplaceAll(query, " ", "%20"));

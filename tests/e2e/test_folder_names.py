@@ -1,7 +1,8 @@
 """A packaged page whose data folder (and so its cache folder) has any name a file system allows is
 loaded from that folder, gets window.CoinShell and hears the shell's answers: a space, é, "%41", "^",
-"#" and "?" in the path. A path with bytes that are not UTF-8 has an escaped address too, but WebKit
-decodes file addresses as UTF-8 and opens nothing there: the shell says so instead of loading."""
+"#", "?" and bytes that are not UTF-8 in the path (WebKit opens no file address that names those bytes,
+so the shell names that folder by an open handle of it; the page's web data then lasts only until the
+shell quits)."""
 
 import os
 
@@ -17,10 +18,11 @@ const send = (key, text) => window.CoinShell.postMessage(JSON.stringify(
 window.myGameInstance = {SendMessage: (object, method, text) => {
     if (JSON.parse(text).key === 'GetSaveData') { send('FolderAnswered', location.pathname); }
 }};
+localStorage.setItem('seen', location.pathname);
 send('GetSaveData', '');
 """
-FOLDERS = ["with space", "café", "%41", "a^b", "a#b", "a?b"]
 NOT_UTF8 = os.fsdecode(b"bytes-\xff\xfe")
+FOLDERS = ["with space", "café", "%41", "a^b", "a#b", "a?b", NOT_UTF8]
 
 
 class FolderNameTest(ShellTestCase):
@@ -40,12 +42,10 @@ class FolderNameTest(ShellTestCase):
                 self.assertTrue((cache / "probe.html").is_file())
                 self.assertNotIn("has no trusted origin", shell.log())
                 shell.kill()
-
-        (self.home / NOT_UTF8).mkdir()
-        shell = self.start("--url", "probe.html", "--assets-dir", str(assets),
-                           data_dir=os.path.join(NOT_UTF8, "data"))
-        shell.wait_log("is not UTF-8 text, and the web view opens no file under it; use a data folder whose "
-                       "path is UTF-8", timeout=30)
+                # WebKit cannot keep web data under such a folder, and keeps none in its default
+                # folders in its place, which every such data folder would share.
+                self.assertEqual(name == NOT_UTF8, "is not UTF-8 text, so the page's web data" in shell.log())
+                self.assertFalse((self.home / "data" / "coin-shell").exists())
 
 
 if __name__ == "__main__":

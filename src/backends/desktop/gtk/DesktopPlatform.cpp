@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "backends/desktop/LocaleCulture.h"
+#include "engine/Log.h"
+#include "engine/Utf8.h"
 
 namespace Engine::Desktop {
 
@@ -51,11 +53,19 @@ std::unique_ptr<WebViewBackend> DesktopPlatform::CreateWebView(WebViewObject& ow
     // One session per platform, so that every view of a data folder shares its page's web data and
     // no other folder's.
     if (!networkSession_) {
+        // WebKit reads these folders' names as UTF-8 text and, given other bytes, keeps the web data
+        // in its default folders instead, outside the data folder and shared by every such one.
+        const bool kept =
+            !webDataFolder_.empty() && Utf8::IsValid(webDataFolder_) && Utf8::IsValid(webCacheFolder_);
+        if (!webDataFolder_.empty() && !kept) {
+            Log::Warning("WebView: the web data folder " + Utf8::Sanitize(webDataFolder_) +
+                         " is not UTF-8 text, so the page's web data (local storage, cookies) is kept only "
+                         "until the shell quits; use a data folder whose path is UTF-8 to keep it");
+        }
         networkSession_ =
-            webDataFolder_.empty()
-                ? webkit_network_session_new_ephemeral()
-                : webkit_network_session_new(webDataFolder_.c_str(),
-                                             webCacheFolder_.empty() ? nullptr : webCacheFolder_.c_str());
+            !kept ? webkit_network_session_new_ephemeral()
+                  : webkit_network_session_new(webDataFolder_.c_str(),
+                                               webCacheFolder_.empty() ? nullptr : webCacheFolder_.c_str());
         webViewSettings_.networkSession = networkSession_;
     }
     return std::make_unique<WebKitWebViewBackend>(owner, overlay_, webViewSettings_);

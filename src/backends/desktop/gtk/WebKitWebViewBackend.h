@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "backends/desktop/gtk/FolderByHandle.h"
 #include "engine/WebViewObject.h"
 
 namespace Engine::Desktop {
@@ -50,6 +51,7 @@ public:
     void SetVisibility(bool visible) override;
     void LoadURL(const std::string& url) override;
     std::optional<std::string> FileAddress(const std::string& path) const override;
+    std::string FolderPath(const std::string& folder) override { return folders_.NameOf(folder); }
     void EvaluateJS(const std::string& script, ScriptDone done) override;
     std::string_view ScriptPrologue() const override { return guard_; }
     std::string_view TopFrameURL() const override;
@@ -90,6 +92,7 @@ private:
     WebKitUserContentManager* content_ = nullptr;
     WebKitWebView* view_ = nullptr;
     std::string lastUrl_;
+    FolderByHandle folders_;
     // Runs before every evaluated script: it stops the script in a document without the seal of a
     // trusted address.
     static constexpr std::string_view UNTRUSTED_GUARD = "throw 'coin-shell: the page is not trusted';\n";

@@ -1,0 +1,38 @@
+#include "backends/desktop/gtk/FolderByHandle.h"
+#include <fcntl.h>
+#include <unistd.h>
+#include "engine/Utf8.h"
+
+namespace Engine::Desktop {
+
+FolderByHandle::~FolderByHandle() {
+    Close();
+}
+
+void FolderByHandle::Close() {
+    if (handle_ >= 0) {
+        ::close(handle_);
+    }
+    handle_ = -1;
+    folder_.clear();
+    name_.clear();
+}
+
+std::string FolderByHandle::NameOf(const std::string& folder) {
+    if (Utf8::IsValid(folder)) {
+        return folder;
+    }
+    if (handle_ >= 0 && folder == folder_) {
+        return name_;
+    }
+    Close();
+    // Close-on-exec: the name is this process's, and no program it starts needs the handle.
+    handle_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle_ >= 0) {
+        folder_ = folder;
+        name_ = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(handle_);
+    }
+    return name_;
+}
+
+}  // namespace Engine::Desktop
