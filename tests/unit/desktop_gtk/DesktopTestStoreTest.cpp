@@ -222,6 +222,23 @@ TEST_F(DesktopTestStoreTest, ADeferredPurchaseIsReportedThenApproved) {
     EXPECT_FALSE(listener.deliveries[0].transactionID.empty());
 }
 
+// An approval timer that fires after its store is gone approves nothing.
+TEST_F(DesktopTestStoreTest, AnApprovalDueAfterTheStoreIsGoneIsNotDelivered) {
+    auto answer = StoreAnswer::Parse("defer:0s");
+    ASSERT_TRUE(answer);
+    auto store = Open({*answer});
+    Listener listener;
+    Initialize(*store, listener, {"a.gacha"});
+    listener.controller->InitiatePurchase("a.gacha");
+    store.reset();
+    engine.Step();
+    const gint64 until = g_get_monotonic_time() + G_USEC_PER_SEC / 5;
+    while (g_get_monotonic_time() < until) {
+        g_main_context_iteration(nullptr, FALSE);
+    }
+    EXPECT_TRUE(listener.deliveries.empty());
+}
+
 TEST(StoreAnswerTest, ParsesTheAnswersAndEveryFailureReason) {
     EXPECT_EQ(StoreAnswer::Parse("approve")->kind, StoreAnswer::Kind::Approve);
     EXPECT_EQ(StoreAnswer::Parse("defer")->kind, StoreAnswer::Kind::Defer);

@@ -148,3 +148,22 @@ TEST_F(FetchWait, FetchFinishedBeforeTheWaitResumesNextFrame) {
 }
 
 }  // namespace
+
+// A fetch may finish after the engine that waits for it is gone: its completion finds no scheduler.
+TEST(FetchAfterTheEngine, AFetchFinishedAfterTheEngineIsGoneResumesNothing) {
+    auto sim = std::make_unique<SimEngine>();
+    auto& host = sim->runtime().CreateObject("host").AddComponent<Host>();
+    sim->http.Script("https://example.test/slow", "body", 200, 1000);
+    auto request = Engine::Http::Get("https://example.test/slow");
+    Seen seen;
+    auto wait = [](std::shared_ptr<Engine::HttpRequest> r, Seen& s) -> Routine {
+        co_await r;
+        s.request = r;
+    };
+    host.StartCoroutine(wait(request, seen));
+    sim->Step();
+    ASSERT_FALSE(request->IsDone());
+    sim.reset();
+    request->Complete(200, Bytes("late"), "");
+    EXPECT_FALSE(seen.request);
+}

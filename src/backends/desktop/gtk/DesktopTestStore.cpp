@@ -107,7 +107,9 @@ DesktopTestStore::DesktopTestStore(std::filesystem::path dataFolder, std::vector
     : dataFolder_(std::move(dataFolder)), items_(std::move(catalogue)), answers_(std::move(answers)) {}
 
 DesktopTestStore::~DesktopTestStore() {
-    alive_.reset();
+    // Ended first: what this store started (the dialog's answer, an approval timer) is dropped from
+    // here on, while the store is torn down and after.
+    EndLife();
     if (dialog_) {
         gtk_window_destroy(dialog_);
     }
@@ -254,8 +256,7 @@ void DesktopTestStore::ScheduleApproval(const TestStoreDeferral& deferral) {
         return;
     }
     struct Pending {
-        std::weak_ptr<bool> alive;
-        DesktopTestStore* store;
+        WeakRef<DesktopTestStore> store;
         std::string transactionId;
     };
     const std::int64_t wait =
@@ -264,12 +265,12 @@ void DesktopTestStore::ScheduleApproval(const TestStoreDeferral& deferral) {
         G_PRIORITY_DEFAULT, static_cast<guint>(wait),
         [](gpointer data) -> gboolean {
             auto* pending = static_cast<Pending*>(data);
-            if (!pending->alive.expired() && Runtime::Current()) {
+            if (pending->store && Runtime::Current()) {
                 pending->store->Approve(pending->transactionId);
             }
             return G_SOURCE_REMOVE;
         },
-        new Pending{alive_, this, deferral.transaction.transactionId},
+        new Pending{this, deferral.transaction.transactionId},
         [](gpointer data) { delete static_cast<Pending*>(data); });
 }
 
@@ -341,10 +342,10 @@ void DesktopTestStore::AskUser(const StoreProduct& product, bool offerFailures) 
     dialog_ = TestStoreDialog::Open(
         parent_, question, failures,
         {{"Cancel", cancel}, {"Buy", {StoreAnswer::Kind::Approve, PurchaseFailureReason::Unknown}}}, cancel,
-        [this, alive = std::weak_ptr<bool>(alive_), product](const StoreAnswer& answer) {
-            if (!alive.expired()) {
-                dialog_ = nullptr;
-                Answer(product, answer);
+        [self = WeakRef<DesktopTestStore>(this), product](const StoreAnswer& answer) {
+            if (self) {
+                self->dialog_ = nullptr;
+                self->Answer(product, answer);
             }
         });
 }

@@ -84,7 +84,6 @@ private:
     std::optional<std::string> recordsError_;
     GtkWindow* parent_ = nullptr;
     GtkWindow* dialog_ = nullptr;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace Engine::Desktop

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "backends/desktop/gtk/FolderByHandle.h"
+#include "engine/Lifetime.h"
 #include "engine/WebViewObject.h"
 
 namespace Engine::Desktop {
@@ -29,7 +30,7 @@ struct WebViewSettings {
 // them on to the owner's rule. Every evaluated script runs only in a document sealed as trusted, and
 // what waits for the page (answers sent, not yet run) is bounded too. Options without a meaning on a
 // desktop (pinch zoom, corner radius, the phone-only ones, a separate window) are ignored.
-class WebKitWebViewBackend : public WebViewBackend {
+class WebKitWebViewBackend : public WebViewBackend, public virtual Lifetime {
 public:
     static constexpr const char* HANDLER_NAME = "coinShell";
     static constexpr const char* BRIDGE_WORLD = "coin-shell-bridge";
@@ -59,11 +60,6 @@ public:
     WebKitWebView* View() const { return view_; }
 
 private:
-    // Outlives the backend for callbacks that WebKit completes later.
-    struct Life {
-        WebKitWebViewBackend* backend;
-    };
-
     static void OnScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer self);
     static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer self);
@@ -71,7 +67,7 @@ private:
                                    WebKitPolicyDecisionType type, gpointer self);
     static void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                        gpointer self);
-    static void OnCookies(GObject* source, GAsyncResult* result, gpointer life);
+    static void OnCookies(GObject* source, GAsyncResult* result, gpointer backend);
     static void OnEvaluated(GObject* source, GAsyncResult* result, gpointer evaluation);
     // Tells the owner that the top frame's document was replaced.
     void NoticeNewDocument();
@@ -108,7 +104,6 @@ private:
     size_t waitingScriptBytes_ = 0;
     // Whether a refused script was logged since the top frame's document was committed.
     bool scriptRefusalLogged_ = false;
-    std::shared_ptr<Life> life_;
 };
 
 }  // namespace Engine::Desktop
