@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "backends/desktop/SystemCalls.h"
+
 namespace Engine::Desktop {
 
 // A short secret kept as one line in a file of the data folder, made once per installation. The line
@@ -16,6 +18,7 @@ namespace Engine::Desktop {
 // file is opened without blocking, and the temporary file is created anew, never through a link.
 std::string LoadOrCreateSecretFile(const std::filesystem::path& folder, const std::string& name,
                                    const std::function<bool(const std::string&)>& valid,
-                                   const std::function<std::string()>& make);
+                                   const std::function<std::string()>& make,
+                                   SystemCalls& calls = SystemCalls::Real());
 
 }  // namespace Engine::Desktop
