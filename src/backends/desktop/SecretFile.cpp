@@ -52,6 +52,12 @@ std::string LoadOrCreateSecretFile(const std::filesystem::path& folder, const st
     if (bytes.IsError() && bytes.GetError().code == PosixFiles::NotRegularFileError()) {
         throw std::runtime_error(path.string() + " cannot open: not a regular file");
     }
+    // Only a secret that is not there (nor its folder) is made anew: one that cannot be read now is
+    // kept for a later start, as what it protects cannot be read without it.
+    if (bytes.IsError() && bytes.GetError().code != std::errc::no_such_file_or_directory &&
+        bytes.GetError().code != std::errc::not_a_directory) {
+        throw std::runtime_error(path.string() + " cannot open: " + bytes.GetError().text);
+    }
     if (bytes.Ok()) {
         std::string kept(bytes.Value().begin(), bytes.Value().end());
         kept = kept.substr(0, kept.find('\n'));
