@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <system_error>
 
 #include "backends/desktop/gtk/TestStoreDialog.h"
 #include "engine/Log.h"
@@ -113,15 +114,18 @@ DesktopTestStore::~DesktopTestStore() {
     }
 }
 
-TestStoreRecords* DesktopTestStore::Records() {
-    if (!records_ && !recordsError_) {
+Result<TestStoreRecords*> DesktopTestStore::Records() {
+    if (!records_) {
         try {
-            records_ = std::make_unique<TestStoreRecords>(dataFolder_);
+            records_.emplace(std::make_unique<TestStoreRecords>(dataFolder_));
         } catch (const TestStoreError& error) {
-            recordsError_ = error.what();
+            records_.emplace(Error{std::make_error_code(std::errc::io_error), error.what()});
         }
     }
-    return records_.get();
+    if (records_->IsError()) {
+        return records_->GetError();
+    }
+    return records_->Value().get();
 }
 
 StoreProduct DesktopTestStore::EntryFor(const ProductDefinition& definition) const {
@@ -143,12 +147,14 @@ StoreProduct DesktopTestStore::EntryFor(const ProductDefinition& definition) con
 void DesktopTestStore::InitializeImpl(const InitializeRequest& request) {
     mode_ = request.mode;
     Later([this, products = request.products] {
-        TestStoreRecords* records = Records();
-        if (!records) {
-            Log::Error(*recordsError_);
-            ReportInitializeFailed(InitializationFailureReason::PurchasingUnavailable, recordsError_);
+        const auto opened = Records();
+        if (opened.IsError()) {
+            Log::Error(opened.GetError().text);
+            ReportInitializeFailed(InitializationFailureReason::PurchasingUnavailable,
+                                   opened.GetError().text);
             return;
         }
+        TestStoreRecords* records = opened.Value();
         std::vector<StoreProduct> catalogue;
         for (const auto& definition : products) {
             catalogue.push_back(EntryFor(definition));
@@ -230,11 +236,12 @@ void DesktopTestStore::Answer(const StoreProduct& product, const StoreAnswer& an
 void DesktopTestStore::Defer(const StoreProduct& product, std::int64_t approveAfterMs) {
     // As with a purchase waiting for someone's approval: reported deferred now, approved later, also
     // after a restart, as the deferral is kept with its time.
-    TestStoreRecords* records = Records();
+    const auto opened = Records();
     try {
-        if (!records) {
-            throw TestStoreError(*recordsError_);
+        if (opened.IsError()) {
+            throw TestStoreError(opened.GetError().text);
         }
+        TestStoreRecords* records = opened.Value();
         const TestStoreDeferral deferral{
             records->AddDeferred(product.definition.id, TestStoreRecords::NowMillis() + approveAfterMs),
             TestStoreRecords::NowMillis() + approveAfterMs};
@@ -274,7 +281,7 @@ void DesktopTestStore::ScheduleApproval(const TestStoreDeferral& deferral) {
 }
 
 void DesktopTestStore::Approve(const std::string& transactionId) {
-    TestStoreRecords* records = Records();
+    TestStoreRecords* records = Records().ValueOr(nullptr);
     try {
         std::optional<TestStoreTransaction> approved;
         for (const auto& deferral : records ? records->Deferred() : std::vector<TestStoreDeferral>{}) {
@@ -296,11 +303,12 @@ void DesktopTestStore::Approve(const std::string& transactionId) {
 }
 
 void DesktopTestStore::Deliver(const StoreProduct& product) {
-    TestStoreRecords* records = Records();
+    const auto opened = Records();
     try {
-        if (!records) {
-            throw TestStoreError(*recordsError_);
+        if (opened.IsError()) {
+            throw TestStoreError(opened.GetError().text);
         }
+        TestStoreRecords* records = opened.Value();
         const TestStoreTransaction transaction = records->Add(product.definition.id);
         CrashIfAskedAt("delivered");
         StoreProduct delivery = product;
@@ -316,7 +324,7 @@ void DesktopTestStore::Deliver(const StoreProduct& product) {
 
 void DesktopTestStore::ConfirmImpl(const StoreProduct& delivery) {
     CrashIfAskedAt("confirming");
-    TestStoreRecords* records = Records();
+    TestStoreRecords* records = Records().ValueOr(nullptr);
     try {
         if (!records || !records->Confirm(delivery.transactionID)) {
             Log::Warning("test store: no open transaction " + delivery.transactionID + " to confirm");
