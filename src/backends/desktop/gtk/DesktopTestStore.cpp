@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
-#include <system_error>
 
 #include "backends/desktop/gtk/TestStoreDialog.h"
 #include "engine/Log.h"
@@ -116,11 +115,7 @@ DesktopTestStore::~DesktopTestStore() {
 
 Result<TestStoreRecords*> DesktopTestStore::Records() {
     if (!records_) {
-        try {
-            records_.emplace(std::make_unique<TestStoreRecords>(dataFolder_));
-        } catch (const TestStoreError& error) {
-            records_.emplace(Error{std::make_error_code(std::errc::io_error), error.what()});
-        }
+        records_.emplace(TestStoreRecords::OpenIn(dataFolder_));
     }
     if (records_->IsError()) {
         return records_->GetError();
@@ -147,11 +142,13 @@ StoreProduct DesktopTestStore::EntryFor(const ProductDefinition& definition) con
 void DesktopTestStore::InitializeImpl(const InitializeRequest& request) {
     mode_ = request.mode;
     Later([this, products = request.products] {
+        const auto failed = [this](const Error& error) {
+            Log::Error(error.text);
+            ReportInitializeFailed(InitializationFailureReason::PurchasingUnavailable, error.text);
+        };
         const auto opened = Records();
         if (opened.IsError()) {
-            Log::Error(opened.GetError().text);
-            ReportInitializeFailed(InitializationFailureReason::PurchasingUnavailable,
-                                   opened.GetError().text);
+            failed(opened.GetError());
             return;
         }
         TestStoreRecords* records = opened.Value();
@@ -168,33 +165,38 @@ void DesktopTestStore::InitializeImpl(const InitializeRequest& request) {
         }
         std::vector<StoreProduct> open;
         std::vector<TestStoreDeferral> waiting;
-        try {
-            // Deferrals whose time came while the shell was not running are approved before the
-            // open transactions are read, so they are delivered with them.
-            for (const auto& deferral : records->Deferred()) {
-                if (deferral.approveAtMillis <= TestStoreRecords::NowMillis()) {
-                    records->Approve(deferral.transaction.transactionId);
-                } else {
-                    waiting.push_back(deferral);
-                }
-            }
-            for (const auto& transaction : records->Open()) {
-                StoreProduct delivery =
-                    EntryFor({transaction.productId, transaction.productId, ProductType::Consumable});
-                for (const auto& entry : catalogue) {
-                    if (entry.definition.id == transaction.productId) {
-                        delivery = entry;
-                    }
-                }
-                delivery.transactionID = transaction.transactionId;
-                delivery.receipt = transaction.receipt;
-                open.push_back(delivery);
-            }
-        } catch (const TestStoreError& error) {
-            Log::Error(error.what());
-            ReportInitializeFailed(InitializationFailureReason::PurchasingUnavailable,
-                                   std::string(error.what()));
+        // Deferrals whose time came while the shell was not running are approved before the
+        // open transactions are read, so they are delivered with them.
+        const auto deferred = records->Deferred();
+        if (deferred.IsError()) {
+            failed(deferred.GetError());
             return;
+        }
+        for (const auto& deferral : deferred.Value()) {
+            if (deferral.approveAtMillis > TestStoreRecords::NowMillis()) {
+                waiting.push_back(deferral);
+            } else if (const auto approved = records->Approve(deferral.transaction.transactionId);
+                       approved.IsError()) {
+                failed(approved.GetError());
+                return;
+            }
+        }
+        const auto transactions = records->Open();
+        if (transactions.IsError()) {
+            failed(transactions.GetError());
+            return;
+        }
+        for (const auto& transaction : transactions.Value()) {
+            StoreProduct delivery =
+                EntryFor({transaction.productId, transaction.productId, ProductType::Consumable});
+            for (const auto& entry : catalogue) {
+                if (entry.definition.id == transaction.productId) {
+                    delivery = entry;
+                }
+            }
+            delivery.transactionID = transaction.transactionId;
+            delivery.receipt = transaction.receipt;
+            open.push_back(delivery);
         }
         ReportInitialized(std::move(catalogue), open);
         for (const auto& deferral : waiting) {
@@ -237,23 +239,21 @@ void DesktopTestStore::Defer(const StoreProduct& product, std::int64_t approveAf
     // As with a purchase waiting for someone's approval: reported deferred now, approved later, also
     // after a restart, as the deferral is kept with its time.
     const auto opened = Records();
-    try {
-        if (opened.IsError()) {
-            throw TestStoreError(opened.GetError().text);
-        }
-        TestStoreRecords* records = opened.Value();
-        const TestStoreDeferral deferral{
-            records->AddDeferred(product.definition.id, TestStoreRecords::NowMillis() + approveAfterMs),
-            TestStoreRecords::NowMillis() + approveAfterMs};
-        StoreProduct deferred = product;
-        deferred.transactionID = deferral.transaction.transactionId;
-        ReportDeferred(deferred);
-        ScheduleApproval(deferral);
-    } catch (const TestStoreError& error) {
-        Log::Error(error.what());
-        ReportPurchaseFailed(product, PurchaseFailureReason::Unknown, error.what(),
+    const auto added = opened.IsError()
+                           ? Result<TestStoreTransaction>(opened.GetError())
+                           : opened.Value()->AddDeferred(product.definition.id,
+                                                         TestStoreRecords::NowMillis() + approveAfterMs);
+    if (added.IsError()) {
+        Log::Error(added.GetError().text);
+        ReportPurchaseFailed(product, PurchaseFailureReason::Unknown, added.GetError().text,
                              StoreSpecificPurchaseErrorCode::Unknown);
+        return;
     }
+    const TestStoreDeferral deferral{added.Value(), TestStoreRecords::NowMillis() + approveAfterMs};
+    StoreProduct deferred = product;
+    deferred.transactionID = deferral.transaction.transactionId;
+    ReportDeferred(deferred);
+    ScheduleApproval(deferral);
 }
 
 void DesktopTestStore::ScheduleApproval(const TestStoreDeferral& deferral) {
@@ -282,55 +282,63 @@ void DesktopTestStore::ScheduleApproval(const TestStoreDeferral& deferral) {
 
 void DesktopTestStore::Approve(const std::string& transactionId) {
     TestStoreRecords* records = Records().ValueOr(nullptr);
-    try {
-        std::optional<TestStoreTransaction> approved;
-        for (const auto& deferral : records ? records->Deferred() : std::vector<TestStoreDeferral>{}) {
-            if (deferral.transaction.transactionId == transactionId) {
-                approved = deferral.transaction;
-            }
-        }
-        if (!approved || !records->Approve(transactionId)) {
-            return;
-        }
-        Log::Info("test store: the deferred purchase " + transactionId + " is approved");
-        StoreProduct delivery = EntryFor({approved->productId, approved->productId, ProductType::Consumable});
-        delivery.transactionID = approved->transactionId;
-        delivery.receipt = approved->receipt;
-        ReportApproved(delivery);
-    } catch (const TestStoreError& error) {
-        Log::Error(error.what());
+    if (!records) {
+        return;
     }
+    const auto deferred = records->Deferred();
+    if (deferred.IsError()) {
+        Log::Error(deferred.GetError().text);
+        return;
+    }
+    std::optional<TestStoreTransaction> approved;
+    for (const auto& deferral : deferred.Value()) {
+        if (deferral.transaction.transactionId == transactionId) {
+            approved = deferral.transaction;
+        }
+    }
+    if (!approved) {
+        return;
+    }
+    const auto done = records->Approve(transactionId);
+    if (done.IsError()) {
+        Log::Error(done.GetError().text);
+        return;
+    }
+    if (!done.Value()) {
+        return;
+    }
+    Log::Info("test store: the deferred purchase " + transactionId + " is approved");
+    StoreProduct delivery = EntryFor({approved->productId, approved->productId, ProductType::Consumable});
+    delivery.transactionID = approved->transactionId;
+    delivery.receipt = approved->receipt;
+    ReportApproved(delivery);
 }
 
 void DesktopTestStore::Deliver(const StoreProduct& product) {
     const auto opened = Records();
-    try {
-        if (opened.IsError()) {
-            throw TestStoreError(opened.GetError().text);
-        }
-        TestStoreRecords* records = opened.Value();
-        const TestStoreTransaction transaction = records->Add(product.definition.id);
-        CrashIfAskedAt("delivered");
-        StoreProduct delivery = product;
-        delivery.transactionID = transaction.transactionId;
-        delivery.receipt = transaction.receipt;
-        ReportPurchased(delivery);
-    } catch (const TestStoreError& error) {
-        Log::Error(error.what());
-        ReportPurchaseFailed(product, PurchaseFailureReason::Unknown, error.what(),
+    const auto added = opened.IsError() ? Result<TestStoreTransaction>(opened.GetError())
+                                        : opened.Value()->Add(product.definition.id);
+    if (added.IsError()) {
+        Log::Error(added.GetError().text);
+        ReportPurchaseFailed(product, PurchaseFailureReason::Unknown, added.GetError().text,
                              StoreSpecificPurchaseErrorCode::Unknown);
+        return;
     }
+    CrashIfAskedAt("delivered");
+    StoreProduct delivery = product;
+    delivery.transactionID = added.Value().transactionId;
+    delivery.receipt = added.Value().receipt;
+    ReportPurchased(delivery);
 }
 
 void DesktopTestStore::ConfirmImpl(const StoreProduct& delivery) {
     CrashIfAskedAt("confirming");
     TestStoreRecords* records = Records().ValueOr(nullptr);
-    try {
-        if (!records || !records->Confirm(delivery.transactionID)) {
-            Log::Warning("test store: no open transaction " + delivery.transactionID + " to confirm");
-        }
-    } catch (const TestStoreError& error) {
-        Log::Error(error.what());
+    const auto confirmed = records ? records->Confirm(delivery.transactionID) : Result<bool>(false);
+    if (confirmed.IsError()) {
+        Log::Error(confirmed.GetError().text);
+    } else if (!confirmed.Value()) {
+        Log::Warning("test store: no open transaction " + delivery.transactionID + " to confirm");
     }
 }
 
