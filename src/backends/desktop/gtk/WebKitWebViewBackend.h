@@ -52,7 +52,7 @@ public:
     void SetVisibility(bool visible) override;
     void LoadURL(const std::string& url) override;
     std::optional<std::string> FileAddress(const std::string& path) const override;
-    std::string FolderPath(const std::string& folder) override { return folders_.NameOf(folder); }
+    Result<std::string> FolderPath(const std::string& folder) override { return folders_.NameOf(folder); }
     void EvaluateJS(const std::string& script, ScriptDone done) override;
     std::string_view ScriptPrologue() const override { return guard_; }
     std::string_view TopFrameURL() const override;
