@@ -168,6 +168,6 @@ TEST(FetchAfterTheEngine, AFetchFinishedAfterTheEngineIsGoneResumesNothing) {
     sim->Step();
     ASSERT_FALSE(request->IsDone());
     sim.reset();
-    request->Complete(200, Bytes("late"), "");
+    request->Complete(200, Bytes("late"), {});
     EXPECT_FALSE(seen.request);
 }
