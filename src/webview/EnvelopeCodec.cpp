@@ -10,6 +10,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// The AVX-512 reader is compiled for its own functions only and chosen at run time, so the program
+// still runs on any x86-64.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define COIN_WIDE_BLOCKS 1
+#include <immintrin.h>
+#else
+#define COIN_WIDE_BLOCKS 0
+#endif
 
 #include "engine/Json.h"
 #include "engine/Utf8.h"
@@ -259,6 +267,124 @@ const char* DecodeBlocks(const char* p, const char* end, std::uint8_t*& w) {
     return p;
 }
 
+#if COIN_WIDE_BLOCKS
+#define COIN_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,lzcnt,popcnt")))
+
+bool RunsWide() {
+    static const bool runs = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2");
+    return runs;
+}
+
+struct DigitTimes {
+    std::array<std::uint8_t, 64> tens{};
+    std::array<std::uint8_t, 64> hundreds{};
+};
+
+constexpr DigitTimes MakeDigitTimes() {
+    DigitTimes table;
+    for (std::size_t lane = 0; lane < 64; ++lane) {
+        const std::size_t digit = lane % 16;
+        if (digit <= 9) {
+            table.tens[lane] = static_cast<std::uint8_t>(digit * 10);
+            table.hundreds[lane] = static_cast<std::uint8_t>(digit * 100 % 256);
+        }
+    }
+    return table;
+}
+
+constexpr DigitTimes DIGIT_TIMES = MakeDigitTimes();
+
+// The same reading as DecodeBlocks with one 64-character register per block: the value of a number
+// is formed at the comma that ends it, from the three characters before (loaded at p - 1, p - 2 and
+// p - 3, which the envelope's head always precedes), and the values at the commas are packed
+// together with one compress, so the block has no loop over its numbers. Writes only inside
+// [w, wEnd): a block's numbers are checked before they are stored, and each takes two characters.
+COIN_WIDE_TARGET const char* DecodeBlocksWide(const char* p, const char* end, std::uint8_t*& w,
+                                              const std::uint8_t* wEnd) {
+    constexpr std::ptrdiff_t BLOCK = 64;
+    const __m512i zero = _mm512_set1_epi8('0');
+    const __m512i nine = _mm512_set1_epi8(9);
+    const __m512i comma = _mm512_set1_epi8(',');
+    const __m512i two = _mm512_set1_epi8(2);
+    const __m512i three = _mm512_set1_epi8(3);
+    const __m512i fiftyFive = _mm512_set1_epi8(55);
+    // Ten and a hundred times each digit, modulo 256, looked up by the digit in each 16 lanes.
+    const __m512i tens = _mm512_loadu_si512(DIGIT_TIMES.tens.data());
+    const __m512i hundreds = _mm512_loadu_si512(DIGIT_TIMES.hundreds.data());
+    std::uint8_t* out = w;
+    while (end - p >= BLOCK) {
+        const __m512i bytes = _mm512_loadu_si512(p);
+        const __mmask64 commas = _mm512_cmpeq_epi8_mask(bytes, comma);
+        const __mmask64 digits = _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, zero), nine);
+        if ((commas | digits) != ~std::uint64_t{0}) {
+            break;
+        }
+        if (commas == 0) {
+            return nullptr;
+        }
+        // Bit i of a shifted mask says what character i - k is; the block starts with a number, so the
+        // character before it is a separator.
+        const std::uint64_t back1 = digits << 1;
+        const std::uint64_t back2 = back1 & (digits << 2);
+        const std::uint64_t back3 = back2 & (digits << 3);
+        const std::uint64_t starts = digits & ~back1;
+        const std::uint64_t empty = (commas & (commas << 1)) | (commas & 1);
+        const std::uint64_t tooLong = back3 & digits;
+        const std::uint64_t leadingZero = _mm512_cmpeq_epi8_mask(bytes, zero) & starts & (digits >> 1);
+        const auto lastComma = static_cast<unsigned>(63 - _lzcnt_u64(commas));
+        const std::uint64_t ended = ~std::uint64_t{0} >> (63 - lastComma);
+
+        const __m512i d1 = _mm512_sub_epi8(_mm512_loadu_si512(p - 1), zero);
+        const __m512i d2 = _mm512_sub_epi8(_mm512_loadu_si512(p - 2), zero);
+        const __m512i d3 = _mm512_sub_epi8(_mm512_loadu_si512(p - 3), zero);
+        const __m512i tensAndOnes =
+            _mm512_add_epi8(_mm512_maskz_mov_epi8(back1, d1), _mm512_maskz_shuffle_epi8(back2, tens, d2));
+        const __m512i value = _mm512_add_epi8(tensAndOnes, _mm512_maskz_shuffle_epi8(back3, hundreds, d3));
+        const std::uint64_t over =
+            commas &
+            (_mm512_mask_cmpge_epu8_mask(back3, d3, three) |
+             (_mm512_mask_cmpeq_epi8_mask(back3, d3, two) & _mm512_cmpgt_epu8_mask(tensAndOnes, fiftyFive)));
+        if (((empty | tooLong | leadingZero) & ended) != 0 || over != 0) {
+            return nullptr;
+        }
+        const __m512i packed = _mm512_maskz_compress_epi8(commas, value);
+        const auto count = static_cast<std::size_t>(_mm_popcnt_u64(commas));
+        if (wEnd - out >= BLOCK) {
+            _mm512_storeu_si512(out, packed);
+        } else {
+            _mm512_mask_storeu_epi8(out, _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(count)), packed);
+        }
+        out += count;
+        p += lastComma + 1;
+    }
+    w = out;
+    return p;
+}
+
+COIN_WIDE_TARGET std::size_t CountCommasWide(const char* p, const char* end) {
+    const __m512i comma = _mm512_set1_epi8(',');
+    std::size_t count = 0;
+    for (; end - p >= 64; p += 64) {
+        count +=
+            static_cast<std::size_t>(_mm_popcnt_u64(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), comma)));
+    }
+    return count + static_cast<std::size_t>(std::count(p, end, ','));
+}
+#else
+bool RunsWide() {
+    return false;
+}
+
+const char* DecodeBlocksWide(const char* p, const char*, std::uint8_t*&, const std::uint8_t*) {
+    return p;
+}
+
+std::size_t CountCommasWide(const char* p, const char* end) {
+    return static_cast<std::size_t>(std::count(p, end, ','));
+}
+#endif
+
 void CheckLength(std::string_view json) {
     if (json.size() > EnvelopeCodec::MAX_TEXT_BYTES) {
         throw Engine::Json::JsonError("Envelope refused: " + std::to_string(json.size()) +
@@ -331,8 +457,28 @@ void EnvelopeCodec::AppendEncoded(std::string& out, std::string_view key,
     std::memcpy(p, TAIL.data(), TAIL.size());
 }
 
+bool EnvelopeCodec::Runs(Reader reader) {
+    switch (reader) {
+        case Reader::Avx512:
+            return RunsWide();
+        case Reader::Sse2:
+            return BLOCK_DECODE;
+        case Reader::Exact:
+            return true;
+    }
+    return false;
+}
+
 Game::BytesKeyValuePair EnvelopeCodec::Decode(std::string_view json) {
+    static const Reader fastest = RunsWide() ? Reader::Avx512 : BLOCK_DECODE ? Reader::Sse2 : Reader::Exact;
+    return DecodeWith(json, fastest);
+}
+
+Game::BytesKeyValuePair EnvelopeCodec::DecodeWith(std::string_view json, Reader reader) {
     CheckLength(json);
+    if (!Runs(reader)) {
+        reader = Reader::Exact;
+    }
     const char* p = json.data();
     const char* end = p + json.size();
     if (json.size() < KEY_HEAD.size() + VALUE_HEAD.size() + TAIL.size() || !json.starts_with(KEY_HEAD)) {
@@ -360,13 +506,16 @@ Game::BytesKeyValuePair EnvelopeCodec::Decode(std::string_view json) {
         ++p;
     } else {
         const auto rest = static_cast<size_t>(end - p);
-        envelope.value.resize(std::min(CountCommas(p, end), rest / 2) + 1);
+        const std::size_t commas = reader == Reader::Avx512 ? CountCommasWide(p, end) : CountCommas(p, end);
+        envelope.value.resize(std::min(commas, rest / 2) + 1);
         std::uint8_t* w = envelope.value.data();
-        if constexpr (BLOCK_DECODE) {
+        if (reader == Reader::Avx512) {
+            p = DecodeBlocksWide(p, end, w, w + envelope.value.size());
+        } else if (reader == Reader::Sse2) {
             p = DecodeBlocks(p, end, w);
-            if (p == nullptr) {
-                return DecodeGeneric(json);
-            }
+        }
+        if (p == nullptr) {
+            return DecodeGeneric(json);
         }
         while (true) {
             if (p >= end) {
