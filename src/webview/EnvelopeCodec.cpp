@@ -268,11 +268,19 @@ const char* DecodeBlocks(const char* p, const char* end, std::uint8_t*& w) {
 }
 
 #if COIN_WIDE_BLOCKS
-#define COIN_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,lzcnt,popcnt")))
+#define COIN_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt")))
+#define COIN_AVX2_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt")))
 
 bool RunsWide() {
     static const bool runs = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                             __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2");
+                             __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
+                             __builtin_cpu_supports("popcnt");
+    return runs;
+}
+
+bool RunsAvx2() {
+    static const bool runs =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
     return runs;
 }
 
@@ -332,7 +340,7 @@ COIN_WIDE_TARGET const char* DecodeBlocksWide(const char* p, const char* end, st
         const std::uint64_t empty = (commas & (commas << 1)) | (commas & 1);
         const std::uint64_t tooLong = back3 & digits;
         const std::uint64_t leadingZero = _mm512_cmpeq_epi8_mask(bytes, zero) & starts & (digits >> 1);
-        const auto lastComma = static_cast<unsigned>(63 - _lzcnt_u64(commas));
+        const auto lastComma = static_cast<unsigned>(63 - std::countl_zero(commas));
         const std::uint64_t ended = ~std::uint64_t{0} >> (63 - lastComma);
 
         const __m512i d1 = _mm512_sub_epi8(_mm512_loadu_si512(p - 1), zero);
@@ -349,7 +357,7 @@ COIN_WIDE_TARGET const char* DecodeBlocksWide(const char* p, const char* end, st
             return nullptr;
         }
         const __m512i packed = _mm512_maskz_compress_epi8(commas, value);
-        const auto count = static_cast<std::size_t>(_mm_popcnt_u64(commas));
+        const auto count = static_cast<std::size_t>(std::popcount(commas));
         if (wEnd - out >= BLOCK) {
             _mm512_storeu_si512(out, packed);
         } else {
@@ -367,13 +375,140 @@ COIN_WIDE_TARGET std::size_t CountCommasWide(const char* p, const char* end) {
     std::size_t count = 0;
     for (; end - p >= 64; p += 64) {
         count +=
-            static_cast<std::size_t>(_mm_popcnt_u64(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), comma)));
+            static_cast<std::size_t>(std::popcount(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), comma)));
     }
     return count + static_cast<std::size_t>(std::count(p, end, ','));
+}
+
+// For each set of bits of a byte of a comma mask, the positions of the bits in order, then 0x80 (a
+// shuffle writes zero there): packs the values at eight characters' commas with one shuffle.
+struct PackOrders {
+    std::array<std::uint64_t, 256> order{};
+};
+
+constexpr PackOrders MakePackOrders() {
+    PackOrders table;
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        std::uint64_t order = 0;
+        unsigned slot = 0;
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            if ((mask >> bit & 1) != 0) {
+                order |= std::uint64_t{bit} << (8 * slot++);
+            }
+        }
+        for (; slot < 8; ++slot) {
+            order |= std::uint64_t{0x80} << (8 * slot);
+        }
+        table.order[mask] = order;
+    }
+    return table;
+}
+
+constexpr PackOrders PACK_ORDERS = MakePackOrders();
+
+// Of 32 characters: 0xFF where one is a digit, and each character less '0'.
+struct Digits32 {
+    __m256i is;
+    __m256i value;
+};
+
+COIN_AVX2_TARGET inline std::uint64_t Bits32(__m256i mask) {
+    return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(mask))};
+}
+
+COIN_AVX2_TARGET inline Digits32 ReadDigits32(const char* at) {
+    const __m256i offset =
+        _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), _mm256_set1_epi8('0'));
+    return {_mm256_cmpeq_epi8(_mm256_min_epu8(offset, _mm256_set1_epi8(9)), offset), offset};
+}
+
+// The same reading as DecodeBlocksWide with two 32-character registers per block and the values
+// packed eight characters at a time by a shuffle from PACK_ORDERS. Each pack writes eight bytes, so
+// the reader leaves the last 64 bytes of the result to the exact reader.
+COIN_AVX2_TARGET const char* DecodeBlocksAvx2(const char* p, const char* end, std::uint8_t*& w,
+                                              const std::uint8_t* wEnd) {
+    constexpr std::ptrdiff_t BLOCK = 64;
+    const __m256i commaOffset = _mm256_set1_epi8(',' - '0');
+    const __m256i two = _mm256_set1_epi8(2);
+    const __m256i ten = _mm256_set1_epi8(10);
+    const __m256i fiftyFive = _mm256_set1_epi8(55);
+    const __m256i tens = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(DIGIT_TIMES.tens.data()));
+    const __m256i hundreds =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(DIGIT_TIMES.hundreds.data()));
+    std::uint8_t* out = w;
+    alignas(32) std::uint8_t values[64];
+    while (end - p >= BLOCK && wEnd - out >= BLOCK) {
+        std::uint64_t commas = 0;
+        std::uint64_t digits = 0;
+        std::uint64_t zeros = 0;
+        std::uint64_t over = 0;
+        for (int half = 0; half < 2; ++half) {
+            const char* at = p + 32 * half;
+            const Digits32 d0 = ReadDigits32(at);
+            const Digits32 d1 = ReadDigits32(at - 1);
+            const Digits32 d2 = ReadDigits32(at - 2);
+            const Digits32 d3 = ReadDigits32(at - 3);
+            const __m256i back2 = _mm256_and_si256(d1.is, d2.is);
+            const __m256i back3 = _mm256_and_si256(back2, d3.is);
+            const __m256i tensAndOnes =
+                _mm256_add_epi8(_mm256_and_si256(d1.value, d1.is),
+                                _mm256_and_si256(_mm256_shuffle_epi8(tens, d2.value), back2));
+            const __m256i value = _mm256_add_epi8(
+                tensAndOnes, _mm256_and_si256(_mm256_shuffle_epi8(hundreds, d3.value), back3));
+            // Over 255: a hundreds digit of 3 or more, or of 2 with more than 55 after it (digits and
+            // sums are below 128, so the signed compares are exact where back3 holds).
+            const __m256i hundredsOver =
+                _mm256_or_si256(_mm256_cmpgt_epi8(_mm256_min_epu8(d3.value, ten), two),
+                                _mm256_and_si256(_mm256_cmpeq_epi8(d3.value, two),
+                                                 _mm256_cmpgt_epi8(tensAndOnes, fiftyFive)));
+            const __m256i isComma = _mm256_cmpeq_epi8(d0.value, commaOffset);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(values + 32 * half), value);
+            const unsigned shift = 32 * static_cast<unsigned>(half);
+            commas |= Bits32(isComma) << shift;
+            digits |= Bits32(d0.is) << shift;
+            zeros |= Bits32(_mm256_cmpeq_epi8(d0.value, _mm256_setzero_si256())) << shift;
+            over |= Bits32(_mm256_and_si256(_mm256_and_si256(hundredsOver, back3), isComma)) << shift;
+        }
+        if ((commas | digits) != ~std::uint64_t{0}) {
+            break;
+        }
+        if (commas == 0) {
+            return nullptr;
+        }
+        const std::uint64_t back1 = digits << 1;
+        const std::uint64_t starts = digits & ~back1;
+        const std::uint64_t empty = (commas & (commas << 1)) | (commas & 1);
+        const std::uint64_t tooLong = digits & back1 & (digits << 2) & (digits << 3);
+        const std::uint64_t leadingZero = zeros & starts & (digits >> 1);
+        const auto lastComma = static_cast<unsigned>(63 - std::countl_zero(commas));
+        const std::uint64_t ended = ~std::uint64_t{0} >> (63 - lastComma);
+        if (((empty | tooLong | leadingZero) & ended) != 0 || over != 0) {
+            return nullptr;
+        }
+        for (unsigned group = 0; group < 8; ++group) {
+            const auto mask = static_cast<unsigned>(commas >> (8 * group) & 0xFF);
+            const __m128i packed =
+                _mm_shuffle_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values + 8 * group)),
+                                 _mm_cvtsi64_si128(static_cast<long long>(PACK_ORDERS.order[mask])));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+            out += std::popcount(mask);
+        }
+        p += lastComma + 1;
+    }
+    w = out;
+    return p;
 }
 #else
 bool RunsWide() {
     return false;
+}
+
+bool RunsAvx2() {
+    return false;
+}
+
+const char* DecodeBlocksAvx2(const char* p, const char*, std::uint8_t*&, const std::uint8_t*) {
+    return p;
 }
 
 const char* DecodeBlocksWide(const char* p, const char*, std::uint8_t*&, const std::uint8_t*) {
@@ -461,6 +596,8 @@ bool EnvelopeCodec::Runs(Reader reader) {
     switch (reader) {
         case Reader::Avx512:
             return RunsWide();
+        case Reader::Avx2:
+            return RunsAvx2();
         case Reader::Sse2:
             return BLOCK_DECODE;
         case Reader::Exact:
@@ -470,7 +607,10 @@ bool EnvelopeCodec::Runs(Reader reader) {
 }
 
 Game::BytesKeyValuePair EnvelopeCodec::Decode(std::string_view json) {
-    static const Reader fastest = RunsWide() ? Reader::Avx512 : BLOCK_DECODE ? Reader::Sse2 : Reader::Exact;
+    static const Reader fastest = RunsWide()     ? Reader::Avx512
+                                  : RunsAvx2()   ? Reader::Avx2
+                                  : BLOCK_DECODE ? Reader::Sse2
+                                                 : Reader::Exact;
     return DecodeWith(json, fastest);
 }
 
@@ -511,6 +651,8 @@ Game::BytesKeyValuePair EnvelopeCodec::DecodeWith(std::string_view json, Reader 
         std::uint8_t* w = envelope.value.data();
         if (reader == Reader::Avx512) {
             p = DecodeBlocksWide(p, end, w, w + envelope.value.size());
+        } else if (reader == Reader::Avx2) {
+            p = DecodeBlocksAvx2(p, end, w, w + envelope.value.size());
         } else if (reader == Reader::Sse2) {
             p = DecodeBlocks(p, end, w);
         }

@@ -235,7 +235,7 @@ std::optional<std::pair<std::string, std::vector<std::uint8_t>>> ReadWith(const 
 
 void ExpectReadersAgree(const std::string& json) {
     const auto exact = ReadWith(json, Reader::Exact);
-    for (Reader reader : {Reader::Avx512, Reader::Sse2}) {
+    for (Reader reader : {Reader::Avx512, Reader::Avx2, Reader::Sse2}) {
         if (!EnvelopeCodec::Runs(reader)) {
             continue;
         }
@@ -257,7 +257,8 @@ std::string Compact(const std::vector<std::string>& numbers, std::string_view ke
 }
 
 TEST(EnvelopeCodec, TheBlockReadersAgreeWithTheExactReaderAtEveryPlace) {
-    if (!EnvelopeCodec::Runs(Reader::Avx512) && !EnvelopeCodec::Runs(Reader::Sse2)) {
+    if (!EnvelopeCodec::Runs(Reader::Avx512) && !EnvelopeCodec::Runs(Reader::Avx2) &&
+        !EnvelopeCodec::Runs(Reader::Sse2)) {
         GTEST_SKIP() << "this machine runs no block reader";
     }
     std::vector<std::string> numbers;
@@ -298,7 +299,8 @@ TEST(EnvelopeCodec, TheBlockReadersAgreeWithTheExactReaderAtEveryPlace) {
 
 // Random values with faults among the numbers, from a fixed seed so that a failure repeats.
 TEST(EnvelopeCodec, TheBlockReadersAgreeWithTheExactReaderOnRandomValues) {
-    if (!EnvelopeCodec::Runs(Reader::Avx512) && !EnvelopeCodec::Runs(Reader::Sse2)) {
+    if (!EnvelopeCodec::Runs(Reader::Avx512) && !EnvelopeCodec::Runs(Reader::Avx2) &&
+        !EnvelopeCodec::Runs(Reader::Sse2)) {
         GTEST_SKIP() << "this machine runs no block reader";
     }
     std::mt19937 random(20270104);
