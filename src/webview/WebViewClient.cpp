@@ -23,13 +23,6 @@ using Sorvani::MiniGame::Coin::PackagedPageCache;
 
 namespace {
 
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
-
 // The parameter joins the query, which ends where a fragment begins: a parameter after "#" would
 // reach only the page's script, not the server.
 std::string AppendQuery(const std::string& address, std::string_view parameter) {
@@ -107,7 +100,7 @@ Engine::Routine WebViewClient::Run() {
     Engine::Log::Info("LoadURL: " + url);
 
     if (url.starts_with("http")) {
-        webAddress_ = ReplaceAll(url, " ", "%20");
+        webAddress_ = Engine::ReplaceAll(url, " ", "%20");
         LoadWebAddress();
         co_return;
     }
@@ -121,7 +114,8 @@ Engine::Routine WebViewClient::Run() {
     const std::string query = url.substr(url.find('?'));
     auto load = [viewRef, query, &cache] {
         if (auto* live = viewRef.Get()) {
-            live->LoadURL(live->FileAddress(cache.PathOf(cache.PageName())) + ReplaceAll(query, " ", "%20"));
+            live->LoadURL(live->FileAddress(cache.PathOf(cache.PageName())) +
+                          Engine::ReplaceAll(query, " ", "%20"));
         }
     };
     if (PackagedPageCache::Join(assets, cache.PageName()).find("://") == std::string::npos) {
