@@ -146,11 +146,7 @@ void DesktopShell::Begin(const std::string& launchUrl) {
     if (options_.exitAfterSeconds) {
         timedExit_ = std::make_unique<TimedExit>(
             *options_.exitAfterSeconds, options_.screenshotFile, window_,
-            [this]() -> WebKitWebView* {
-                GtkOverlay* shown = platform_.Overlay();
-                GtkWidget* child = shown ? gtk_overlay_get_child(shown) : nullptr;
-                return child && WEBKIT_IS_WEB_VIEW(child) ? WEBKIT_WEB_VIEW(child) : nullptr;
-            },
+            [this] { return platform_.ShownView(); },
             [this](int status) {
                 if (status != 0) {
                     exitStatus_ = status;
