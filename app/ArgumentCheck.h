@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommandLine.h"
+#include "Arguments.h"
 #include "Options.h"
 #include "StartFailure.h"
 #include "engine/Log.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "CommandLine.h"
+#include "Arguments.h"
 #include "Config.h"
 #include "StartFailure.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ArgumentCheck.h"
-#include "CommandLine.h"
+#include "Arguments.h"
 #include "ShellFolders.h"
 #include "backends/desktop/gtk/DesktopPlatform.h"
 #include "backends/desktop/gtk/DesktopShell.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
+#include "Arguments.h"
 #include "StartFailure.h"
 
 namespace CoinShell {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommandLine.h"
+#include "Arguments.h"
 #include "Config.h"
 #include "ShellFolders.h"
 #include "backends/desktop/gtk/DesktopPlatform.h"
