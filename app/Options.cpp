@@ -25,6 +25,14 @@ const DevicePreset* FindDevicePreset(const std::string& name) {
     return nullptr;
 }
 
+std::string DevicePresetNames() {
+    std::string names;
+    for (const auto& preset : DevicePresets()) {
+        names += names.empty() ? preset.name : std::string(", ") + preset.name;
+    }
+    return names;
+}
+
 std::optional<SafeAreaInsets> ParseSafeArea(const std::string& text) {
     int values[4];
     const char* cursor = text.data();

@@ -20,6 +20,8 @@ struct DevicePreset {
 
 const std::vector<DevicePreset>& DevicePresets();
 const DevicePreset* FindDevicePreset(const std::string& name);
+// The presets' names, separated by ", ".
+std::string DevicePresetNames();
 
 // "L,T,R,B" with four non-negative integers; none when the text is not of that form.
 std::optional<SafeAreaInsets> ParseSafeArea(const std::string& text);

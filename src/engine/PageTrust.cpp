@@ -1,6 +1,9 @@
 #include "engine/PageTrust.h"
 
 #include <cctype>
+#include <utility>
+
+#include "engine/UriScheme.h"
 
 namespace Engine {
 
@@ -24,16 +27,12 @@ bool IsHostCharacter(char c) {
 
 // The scheme of an address in small letters, and what follows its ":"; none without a scheme.
 std::optional<std::pair<std::string, std::string_view>> SplitScheme(std::string_view url) {
-    const size_t colon = url.find(':');
-    if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0]))) {
+    auto scheme = SchemeOf(url);
+    if (!scheme) {
         return std::nullopt;
     }
-    for (char c : url.substr(0, colon)) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') {
-            return std::nullopt;
-        }
-    }
-    return std::pair{LowerText(url.substr(0, colon)), url.substr(colon + 1)};
+    const size_t rest = scheme->size() + 1;
+    return std::pair{std::move(*scheme), url.substr(rest)};
 }
 
 // "host:port" of an authority without user information, or none when it is not a plain host name,

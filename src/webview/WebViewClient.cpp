@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <stdexcept>
-#include <system_error>
 #include <vector>
 
 #include "engine/Application.h"
@@ -16,50 +16,26 @@
 #include "webview/BridgeFailure.h"
 #include "webview/EnvelopeCodec.h"
 #include "webview/PackagedPageCache.h"
+#include "webview/PageAddress.h"
 
 using Sorvani::MiniGame::Coin::BridgeFailure;
+using Sorvani::MiniGame::Coin::DecoratedAddress;
 using Sorvani::MiniGame::Coin::EnvelopeCodec;
 using Sorvani::MiniGame::Coin::PackagedPageCache;
+using Sorvani::MiniGame::Coin::PackagedPageLoad;
+using Sorvani::MiniGame::Coin::WithoutQuery;
 
 namespace {
-
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
-
-// The parameter joins the query, which ends where a fragment begins: a parameter after "#" would
-// reach only the page's script, not the server.
-std::string AppendQuery(const std::string& address, std::string_view parameter) {
-    const size_t fragment = std::min(address.find('#'), address.size());
-    const std::string_view head(address.data(), fragment);
-    return std::string(head) + (head.find('?') != std::string_view::npos ? "&" : "?") +
-           std::string(parameter) + address.substr(fragment);
-}
-
-// The address without its query and fragment.
-std::string WithoutQuery(const std::string& address) {
-    return address.substr(0, address.find_first_of("?#"));
-}
 
 std::string LocalGeneralDateTime(Engine::Platform& platform) {
     return platform.GetCulture().FormatGeneralDateTime(platform.GetDevice().LocalTime());
 }
 
-std::vector<std::uint8_t> ReadFile(const Engine::Device& device, const std::string& path) {
-    auto bytes = device.ReadFile(path);
-    if (bytes.IsError()) {
-        throw std::runtime_error("Could not read " + path + ": " + bytes.GetError().text);
-    }
-    return std::move(bytes).Value();
-}
-
-void WriteFile(Engine::Device& device, const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    if (device.WriteFileAtomically(path, bytes).IsError()) {
-        throw std::runtime_error("Could not write " + path);
-    }
+// The text of a fetch that failed: its error, or the HTTP status the server answered with.
+std::string FetchFailure(const std::string& source, const Engine::HttpRequest& request) {
+    return "Could not fetch " + source + ": " +
+           (request.Transfer().IsError() ? request.Transfer().GetError().text
+                                         : "HTTP " + std::to_string(request.ResponseCode()));
 }
 
 }  // namespace
@@ -68,26 +44,18 @@ Engine::Routine WebViewClient::StartWebView() {
     return Run();
 }
 
-Engine::Routine WebViewClient::Run() {
+Engine::WebViewObject& WebViewClient::CreateView() {
     auto& object = GetRuntime().CreateObject("WebViewObject");
     auto& view = object.AddComponent<Engine::WebViewObject>();
     webViewObject_ = &view;
     Engine::WebViewOptions options;
-    options.transparent = false;
-    options.zoom = true;
-    options.userAgent = "";
-    options.radius = 0;
-    options.androidForceDarkMode = 0;
-    options.enableWKWebView = true;
-    options.wkContentMode = 0;
-    options.wkAllowsLinkPreview = true;
-    options.wkAllowsBackForwardNavigationGestures = true;
-    options.separated = false;
     options.trustedOrigins = trustedOrigins;
     view.Init(MakeCallbacks(), options);
-    // Later steps run after fetches, when this component may be gone: they use only locals.
-    Engine::WeakRef<Engine::WebViewObject> viewRef = &view;
+    Place(view);
+    return view;
+}
 
+void WebViewClient::Place(Engine::WebViewObject& view) {
     // The safe area is in float pixels from the bottom-left corner; margins are whole pixels from
     // each edge, truncated toward zero.
     Engine::Rect safe = Engine::Screen::safeArea();
@@ -97,92 +65,94 @@ Engine::Routine WebViewClient::Run() {
                     static_cast<int>(width - safe.xMax()), static_cast<int>(safe.yMin()), false);
     view.SetTextZoom(100);
     view.SetVisibility(true);
+}
 
+std::optional<PackagedPageLoad> WebViewClient::BeginLoad() {
+    Engine::WebViewObject& view = CreateView();
     if (Url.empty()) {
         throw std::invalid_argument("WebViewClient.Url is not set");
     }
-    std::string url =
-        AppendQuery(Url, Engine::Format("date={0}", LocalGeneralDateTime(GetRuntime().GetPlatform())));
-    url = AppendQuery(url, "boot=app");
+    const std::string url = DecoratedAddress(Url, LocalGeneralDateTime(GetRuntime().GetPlatform()));
     Engine::Log::Info("LoadURL: " + url);
 
     if (url.starts_with("http")) {
-        webAddress_ = ReplaceAll(url, " ", "%20");
+        webAddress_ = Engine::ReplaceAll(url, " ", "%20");
         LoadWebAddress();
-        co_return;
+        return std::nullopt;
     }
 
     // Packaged page: its files are named after the page without the decoration, which carries "/" and
     // ":" from the date; the decoration goes on the cached page's address instead.
     const std::string page = WithoutQuery(Url);
-    const std::string assets = Engine::Application::streamingAssetsPath();
     Engine::Device& device = GetRuntime().GetPlatform().GetDevice();
-    const PackagedPageCache cache(device, Engine::Application::temporaryCachePath(), page);
-    const std::string query = url.substr(url.find('?'));
-    auto load = [viewRef, query, &cache] {
-        if (auto* live = viewRef.Get()) {
-            live->LoadURL(live->FileAddress(cache.PathOf(cache.PageName())) + ReplaceAll(query, " ", "%20"));
-        }
-    };
-    if (PackagedPageCache::Join(assets, cache.PageName()).find("://") == std::string::npos) {
-        try {
-            for (const auto& name : cache.Names()) {
-                WriteFile(device, cache.PathOf(name),
-                          ReadFile(device, PackagedPageCache::Join(assets, name)));
-            }
-        } catch (const std::exception& error) {
-            ReportLoadFailure(error.what());
-            co_return;
-        }
-        load();
+    PackagedPageLoad load{device,
+                          page,
+                          Engine::Application::streamingAssetsPath(),
+                          PackagedPageCache(device, Engine::Application::temporaryCachePath(), page),
+                          url.substr(url.find('?')),
+                          &view};
+    if (load.IsFetched()) {
+        return load;
+    }
+    try {
+        load.CopyFiles();
+    } catch (const std::exception& error) {
+        ReportLoadFailure(error.what());
+        return std::nullopt;
+    }
+    load.Show();
+    return std::nullopt;
+}
+
+Engine::Routine WebViewClient::Run() {
+    std::optional<PackagedPageLoad> load = BeginLoad();
+    if (!load) {
         co_return;
     }
-
     // The files are fetched, and only a set of which every file arrived whole replaces the cached
     // copies. While that fails, a complete set from an earlier start is loaded instead, or else the
-    // fetch is tried again while the device has network, waiting longer after each failure.
+    // fetch is tried again while the device has network, waiting longer after each failure. Later
+    // steps run after fetches, when this component may be gone.
     Engine::WeakRef<WebViewClient> self(this);
     float delay = FIRST_RETRY_SECONDS;
     for (;;) {
         std::vector<PackagedPageCache::File> files;
         std::string failure;
-        for (const auto& name : cache.Names()) {
-            const std::string source = PackagedPageCache::Join(assets, name);
+        for (const auto& name : load->cache.Names()) {
+            const std::string source = load->SourceOf(name);
             auto request = Engine::Http::Get(source);
             co_await request;
             if (!request->Succeeded()) {
-                failure = "Could not fetch " + source + ": " +
-                          (request->Transfer().IsError() ? request->Transfer().GetError().text
-                                                         : "HTTP " + std::to_string(request->ResponseCode()));
+                failure = FetchFailure(source, *request);
                 break;
             }
             files.emplace_back(name, request->Data());
         }
         auto* host = self.Get();
-        if (!host || !viewRef) {
+        if (!host || !load->view) {
             // Nothing is left to show the page in.
             co_return;
         }
         if (failure.empty()) {
             host->SetWaitingForPageFiles(false);
             try {
-                cache.Store(files);
+                load->cache.Store(files);
             } catch (const std::exception& error) {
                 host->ReportLoadFailure(error.what());
                 co_return;
             }
-            load();
+            load->Show();
             co_return;
         }
         Engine::Log::Error(failure);
-        if (cache.IsComplete()) {
+        if (load->cache.IsComplete()) {
             host->SetWaitingForPageFiles(false);
-            Engine::Log::Warning("Loading the copy of " + page + " kept from an earlier start");
-            load();
+            Engine::Log::Warning("Loading the copy of " + load->page + " kept from an earlier start");
+            load->Show();
             co_return;
         }
         host->SetWaitingForPageFiles(true);
-        Engine::Log::Warning(Engine::Format("Fetching the files of " + page + " again in {0} s",
+        Engine::Log::Warning(Engine::Format("Fetching the files of " + load->page + " again in {0} s",
                                             std::to_string(static_cast<int>(delay))));
         co_await Engine::WaitForSecondsRealtime{delay};
         delay = std::min(delay * 2, LAST_RETRY_SECONDS);

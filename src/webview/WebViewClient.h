@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "engine/Text.h"
 #include "engine/WebViewObject.h"
 #include "storage/Game.h"
+#include "webview/PackagedPageLoad.h"
 
 // The scene component that owns the embedded web view with the game page: it creates and places the
 // view, loads the page (from the web or from packaged copies) and is the page's end of the bridge.
@@ -68,7 +70,15 @@ protected:
     void OnApplicationPause(bool pause) override;
 
 private:
+    // The start routine: its first step creates the view and begins the load; a packaged page whose
+    // files are fetched keeps it until they are in the view or nothing is left to show them in.
     Engine::Routine Run();
+    // Creates the web view with the options of this host, placed in the screen's safe area.
+    Engine::WebViewObject& CreateView();
+    static void Place(Engine::WebViewObject& view);
+    // Loads a web address, or a packaged page from a local folder; a packaged page whose files are
+    // fetched is returned, for the start routine to fetch.
+    std::optional<Sorvani::MiniGame::Coin::PackagedPageLoad> BeginLoad();
     Engine::WebViewCallbacks MakeCallbacks();
     void CallFromJS(std::string_view message);
     void CallOnLoaded(const std::string& url);

@@ -89,4 +89,9 @@ StoreService& DesktopPlatform::GetStore() {
     return *store_;
 }
 
+WebKitWebView* DesktopPlatform::ShownView() const {
+    GtkWidget* child = overlay_ ? gtk_overlay_get_child(overlay_) : nullptr;
+    return child && WEBKIT_IS_WEB_VIEW(child) ? WEBKIT_WEB_VIEW(child) : nullptr;
+}
+
 }  // namespace Engine::Desktop

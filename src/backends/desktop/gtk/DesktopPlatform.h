@@ -66,6 +66,8 @@ public:
     CurlHttpClient& Curl() { return http_; }
     // The overlay that holds the web view and the labels while the window is open.
     GtkOverlay* Overlay() const { return overlay_; }
+    // The web view the window shows, or none while there is no window or no view in it.
+    WebKitWebView* ShownView() const;
 
 private:
     DesktopLog log_;

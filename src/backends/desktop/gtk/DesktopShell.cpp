@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <system_error>
 
 #include "backends/desktop/gtk/DesktopPlatform.h"
 #include "engine/Log.h"
@@ -15,12 +14,6 @@ namespace {
 constexpr gint64 FRAME_US = 16 * 1000;
 // A wait longer than this is looked at again after it; a frame at that time finds nothing due.
 constexpr double LONGEST_SLEEP_SECONDS = 3600;
-// A screenshot waits this long past the exit time for a page that is still loading, as on a busy
-// machine the page may need longer than the run was given.
-constexpr gint64 SCREENSHOT_GRACE_US = SCREENSHOT_WAIT_SECONDS * G_USEC_PER_SEC;
-constexpr guint SCREENSHOT_POLL_MS = 250;
-constexpr gint64 SCREENSHOT_SETTLE_US = G_USEC_PER_SEC / 2;
-constexpr gint64 SCREENSHOT_PAINT_LIMIT_US = 2 * G_USEC_PER_SEC;
 struct FrameSource {
     GSource source;
     DesktopShell* shell;
@@ -44,7 +37,6 @@ DesktopShell::DesktopShell(DesktopPlatform& platform, PostGate& gate, ShellOptio
     : platform_(platform), gate_(gate), options_(std::move(options)), builder_(std::move(builder)) {}
 
 DesktopShell::~DesktopShell() {
-    *self_ = nullptr;
     End();
     if (application_) {
         g_object_unref(application_);
@@ -152,9 +144,16 @@ void DesktopShell::Begin(const std::string& launchUrl) {
     g_source_attach(frames_, nullptr);
     frameIteration_ = iterations_;
     if (options_.exitAfterSeconds) {
-        exitDue_ = g_get_monotonic_time() + static_cast<gint64>(*options_.exitAfterSeconds * G_USEC_PER_SEC);
-        exitTimer_ =
-            g_timeout_add(static_cast<guint>(*options_.exitAfterSeconds * 1000.0), OnExitTimer, this);
+        timedExit_ = std::make_unique<TimedExit>(
+            *options_.exitAfterSeconds, options_.screenshotFile, window_,
+            [this] { return platform_.ShownView(); },
+            [this](int status) {
+                if (status != 0) {
+                    exitStatus_ = status;
+                }
+                End();
+                g_application_quit(G_APPLICATION(application_));
+            });
     }
     gtk_window_present(window_);
 }
@@ -233,102 +232,6 @@ gboolean DesktopShell::OnFlushRetry(gpointer self) {
     return G_SOURCE_REMOVE;
 }
 
-gboolean DesktopShell::OnExitTimer(gpointer self) {
-    auto* shell = static_cast<DesktopShell*>(self);
-    shell->exitTimer_ = 0;
-    const gint64 now = g_get_monotonic_time();
-    if (shell->options_.screenshotFile && shell->window_ && now < shell->exitDue_ + SCREENSHOT_GRACE_US) {
-        if (shell->PollScreenshot(now)) {
-            shell->End();
-            g_application_quit(G_APPLICATION(shell->application_));
-        } else {
-            shell->exitTimer_ = g_timeout_add(SCREENSHOT_POLL_MS, OnExitTimer, self);
-        }
-        return G_SOURCE_REMOVE;
-    }
-    if (shell->options_.screenshotFile && shell->window_) {
-        // Out of time: the window as it is, or the reason there is none.
-        const auto written = WriteScreenshot(GTK_WIDGET(shell->window_), *shell->options_.screenshotFile);
-        if (written.Ok()) {
-            Log::Warning("Screenshot written to " + *shell->options_.screenshotFile + " (" + written.Value() +
-                         ") before the page was drawn");
-        } else {
-            Log::Error("Screenshot failed: " + written.GetError().text);
-            shell->exitStatus_ = 1;
-        }
-    }
-    shell->End();
-    g_application_quit(G_APPLICATION(shell->application_));
-    return G_SOURCE_REMOVE;
-}
-
-bool DesktopShell::PollScreenshot(gint64 now) {
-    if (!PageShown()) {
-        shownSince_ = 0;
-        capture_ = Capture::Waiting;
-        return false;
-    }
-    if (shownSince_ == 0) {
-        shownSince_ = now;
-    }
-    switch (capture_) {
-        case Capture::Waiting:
-            // A view that was hidden draws its page again only some frames after it is shown; two
-            // animation frames of the page then mean its content has been drawn. The shell's script
-            // runs in a world of its own, apart from the page's scripts.
-            if (now - shownSince_ >= SCREENSHOT_SETTLE_US) {
-                capture_ = Capture::Painting;
-                paintingSince_ = now;
-                webkit_web_view_call_async_javascript_function(
-                    WEBKIT_WEB_VIEW(gtk_overlay_get_child(platform_.Overlay())),
-                    "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));", -1,
-                    nullptr, "coin-shell-screenshot", nullptr, nullptr, OnPainted,
-                    new std::shared_ptr<DesktopShell*>(self_));
-            }
-            return false;
-        case Capture::Painting:
-            if (now - paintingSince_ > SCREENSHOT_PAINT_LIMIT_US) {
-                capture_ = Capture::Waiting;
-            }
-            return false;
-        case Capture::Ready: {
-            // A window in the middle of a redraw has nothing to show yet; the next poll tries again.
-            const auto written = WriteScreenshot(GTK_WIDGET(window_), *options_.screenshotFile);
-            if (written.IsError()) {
-                return false;
-            }
-            Log::Info("Screenshot written to " + *options_.screenshotFile + " (" + written.Value() + ")");
-            return true;
-        }
-    }
-    return false;
-}
-
-void DesktopShell::OnPainted(GObject* view, GAsyncResult* result, gpointer kept) {
-    std::unique_ptr<std::shared_ptr<DesktopShell*>> token(static_cast<std::shared_ptr<DesktopShell*>*>(kept));
-    GError* error = nullptr;
-    if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
-        g_object_unref(value);
-    }
-    g_clear_error(&error);
-    DesktopShell* shell = **token;
-    if (!shell || shell->capture_ != Capture::Painting || !shell->runtime_) {
-        return;
-    }
-    // The frame the page drew still has to pass through the window's own frame: the next poll takes it.
-    shell->capture_ = Capture::Ready;
-}
-
-bool DesktopShell::PageShown() const {
-    GtkOverlay* overlay = platform_.Overlay();
-    GtkWidget* child = overlay ? gtk_overlay_get_child(overlay) : nullptr;
-    if (!child || !WEBKIT_IS_WEB_VIEW(child) || !gtk_widget_get_visible(child)) {
-        return false;
-    }
-    WebKitWebView* view = WEBKIT_WEB_VIEW(child);
-    return webkit_web_view_get_uri(view) && !webkit_web_view_is_loading(view);
-}
-
 gboolean DesktopShell::OnCloseRequest(GtkWindow*, gpointer self) {
     // The scene goes first, while the widgets its web view and labels use still exist.
     static_cast<DesktopShell*>(self)->End();
@@ -365,9 +268,9 @@ void DesktopShell::End() {
         g_source_remove(flushRetry_);
         flushRetry_ = 0;
     }
-    if (exitTimer_ != 0) {
-        g_source_remove(exitTimer_);
-        exitTimer_ = 0;
+    if (timedExit_) {
+        // Not destroyed here: the timed exit itself may be ending the run.
+        timedExit_->Stop();
     }
     if (!runtime_) {
         return;
@@ -383,62 +286,6 @@ void DesktopShell::End() {
         }
     }
     platform_.DetachWindow();
-}
-
-bool DesktopShell::SaveScreenshot(GtkWidget* window, const std::string& file) {
-    const auto written = WriteScreenshot(window, file);
-    if (written.IsError()) {
-        Log::Error("Screenshot failed: " + written.GetError().text);
-        return false;
-    }
-    return true;
-}
-
-Result<std::string> DesktopShell::WriteScreenshot(GtkWidget* window, const std::string& file) {
-    // A window that is not drawn yet may be by the next try.
-    const auto notYet = [](const char* why) {
-        return Error{std::make_error_code(std::errc::resource_unavailable_try_again), why};
-    };
-    const int width = gtk_widget_get_width(window);
-    const int height = gtk_widget_get_height(window);
-    GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window));
-    if (width <= 0 || height <= 0 || !renderer) {
-        return notYet("the window is not shown");
-    }
-    GdkPaintable* paintable = gtk_widget_paintable_new(window);
-    GtkSnapshot* snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable, snapshot, width, height);
-    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    g_object_unref(paintable);
-    if (!node) {
-        return notYet("the window has drawn nothing");
-    }
-    // On a scaled display the window shows scale × scale device pixels per logical one: the picture
-    // keeps them all, as sharp as the window.
-    const int scale = std::max(1, gtk_widget_get_scale_factor(window));
-    if (scale > 1) {
-        GskTransform* enlarge =
-            gsk_transform_scale(nullptr, static_cast<float>(scale), static_cast<float>(scale));
-        GskRenderNode* scaled = gsk_transform_node_new(node, enlarge);
-        gsk_transform_unref(enlarge);
-        gsk_render_node_unref(node);
-        node = scaled;
-    }
-    graphene_rect_t bounds{{0.0F, 0.0F},
-                           {static_cast<float>(width * scale), static_cast<float>(height * scale)}};
-    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
-    gsk_render_node_unref(node);
-    if (!texture) {
-        return notYet("the window could not be rendered");
-    }
-    const bool saved = gdk_texture_save_to_png(texture, file.c_str());
-    const std::string size = std::to_string(gdk_texture_get_width(texture)) + "x" +
-                             std::to_string(gdk_texture_get_height(texture));
-    g_object_unref(texture);
-    if (!saved) {
-        return Error{std::make_error_code(std::errc::io_error), "cannot write " + file};
-    }
-    return size + " pixels, scale " + std::to_string(scale);
 }
 
 }  // namespace Engine::Desktop

@@ -10,8 +10,8 @@
 
 #include "backends/desktop/gtk/ApplicationFocus.h"
 #include "backends/desktop/gtk/NetworkProcessWatch.h"
+#include "backends/desktop/gtk/TimedExit.h"
 #include "engine/Runtime.h"
-#include "platform/Result.h"
 
 namespace Engine::Desktop {
 
@@ -29,14 +29,12 @@ private:
     Runtime* runtime_ = nullptr;
 };
 
-// How long past the exit time a screenshot waits for a page that is still loading.
-inline constexpr int SCREENSHOT_WAIT_SECONDS = 20;
-
 struct ShellOptions {
     std::string applicationId;
     std::string title = "coin-shell";
     int width = 480;
     int height = 854;
+    // A timed run (TimedExit): its seconds, and the file that takes a screenshot at its end.
     std::optional<double> exitAfterSeconds;
     std::optional<std::string> screenshotFile;
     // Refuse to hand the start to a shell already running on the same data folder: an automated run
@@ -67,12 +65,6 @@ public:
     // Ends the run once the current frame is over.
     void Quit();
 
-    // Writes a PNG of the window's current content; false (and a log line) when it cannot.
-    static bool SaveScreenshot(GtkWidget* window, const std::string& file);
-    // The same without logging, at the device pixels the window shows: the picture's size and the
-    // display's scale ("960x1708 pixels, scale 2"), or what went wrong.
-    static Result<std::string> WriteScreenshot(GtkWidget* window, const std::string& file);
-
 private:
     static void OnActivate(GApplication* application, gpointer self);
     static void OnShutdown(GApplication* application, gpointer self);
@@ -81,19 +73,13 @@ private:
     static gboolean OnFramePrepare(GSource* source, gint* timeout);
     static gboolean OnFrameCheck(GSource* source);
     static gboolean OnFrameDispatch(GSource* source, GSourceFunc, gpointer);
-    static gboolean OnExitTimer(gpointer self);
     static gboolean OnFlushRetry(gpointer self);
-    static void OnPainted(GObject* view, GAsyncResult* result, gpointer kept);
     static gboolean OnCloseRequest(GtkWindow* window, gpointer self);
     static void OnSurfaceState(GObject* surface, GParamSpec*, gpointer self);
     static void OnRealize(GtkWidget* window, gpointer self);
 
     // The monotonic time at which the next frame is due, or -1 for none.
     gint64 FrameDueAt();
-    // The web view has shown a page to its end, so a screenshot shows it.
-    bool PageShown() const;
-    // One step towards a screenshot of the drawn page; true once it is written.
-    bool PollScreenshot(gint64 now);
     void Begin(const std::string& launchUrl);
     void End();
 
@@ -112,16 +98,9 @@ private:
     guint64 iterations_ = 0;
     guint64 frameIteration_ = 0;
     bool woken_ = false;
-    guint exitTimer_ = 0;
+    std::unique_ptr<TimedExit> timedExit_;
     // Tries a failed flush of the stored settings again once a second until one succeeds.
     guint flushRetry_ = 0;
-    gint64 exitDue_ = 0;
-    enum class Capture { Waiting, Painting, Ready };
-    Capture capture_ = Capture::Waiting;
-    gint64 shownSince_ = 0;
-    gint64 paintingSince_ = 0;
-    // Cleared when the shell goes, for answers that WebKit delivers later.
-    std::shared_ptr<DesktopShell*> self_ = std::make_shared<DesktopShell*>(this);
     gint64 lastTick_ = 0;
     bool paused_ = false;
     int exitStatus_ = 0;

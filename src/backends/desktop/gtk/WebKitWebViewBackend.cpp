@@ -1,185 +1,30 @@
 #include "backends/desktop/gtk/WebKitWebViewBackend.h"
 
 #include <libsoup/soup.h>
-#include <sys/random.h>
 
-#include <cerrno>
 #include <optional>
-#include <stdexcept>
 #include <string_view>
 #include <utility>
 
+#include "backends/desktop/BridgeScriptText.h"
+#include "backends/desktop/HandOverRecords.h"
 #include "backends/desktop/gtk/BridgeScript.h"
 #include "engine/Log.h"
 #include "engine/SecretBytes.h"
+#include "engine/UriScheme.h"
 
 namespace Engine::Desktop {
 
 namespace {
+// The schemes the view opens itself; an address of any other is handed on. An address without a
+// scheme is a relative one, which stays on the page's own.
 bool IsWebScheme(const std::string& uri) {
-    std::unique_ptr<char, decltype(&g_free)> scheme(g_uri_parse_scheme(uri.c_str()), g_free);
+    const std::optional<std::string> scheme = SchemeOf(uri);
     if (!scheme) {
         return true;
     }
-    const std::string s = scheme.get();
+    const std::string& s = *scheme;
     return s == "http" || s == "https" || s == "file" || s == "about" || s == "data" || s == "blob";
-}
-
-// A seal of 128 bits from the kernel's secure random source, in hexadecimal digits. It is read with
-// getrandom rather than through OpenSSL's generator, whose first use sets up the library's
-// providers: about 3 ms and 1.6 MiB of resident code before the first page, for 16 bytes that the
-// generator would itself take from the kernel.
-std::string MakeSeal() {
-    unsigned char bytes[WebKitWebViewBackend::SEAL_DIGITS / 2];
-    size_t filled = 0;
-    while (filled < sizeof(bytes)) {
-        const ssize_t got = getrandom(bytes + filled, sizeof(bytes) - filled, 0);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            throw std::runtime_error("WebView: no random bytes for the bridge's seal");
-        }
-        filled += static_cast<size_t>(got);
-    }
-    static constexpr char DIGITS[] = "0123456789abcdef";
-    std::string seal;
-    seal.reserve(WebKitWebViewBackend::SEAL_DIGITS);
-    for (const unsigned char byte : bytes) {
-        seal.push_back(DIGITS[byte >> 4]);
-        seal.push_back(DIGITS[byte & 15]);
-    }
-    WipeSecret(bytes, sizeof(bytes));
-    return seal;
-}
-
-// The UTF-8 bytes that hold the given number of UTF-16 code units from the start of a text, or none
-// when the text ends first. A sequence of four bytes is a surrogate pair, two units; any shorter one
-// is one (a lone surrogate comes as three bytes).
-std::optional<size_t> BytesOfUnits(std::string_view text, size_t units) {
-    size_t at = 0;
-    while (units > 0) {
-        if (at >= text.size()) {
-            return std::nullopt;
-        }
-        const auto lead = static_cast<unsigned char>(text[at]);
-        const size_t bytes = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        const size_t width = bytes == 4 ? 2 : 1;
-        if (width > units || bytes > text.size() - at) {
-            return std::nullopt;
-        }
-        at += bytes;
-        units -= width;
-    }
-    return at;
-}
-
-// A number of at most the given count of decimal digits, or none.
-std::optional<size_t> DecimalNumber(std::string_view digits, size_t maxDigits = 10) {
-    if (digits.empty() || digits.size() > maxDigits) {
-        return std::nullopt;
-    }
-    size_t number = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        number = number * 10 + static_cast<size_t>(c - '0');
-    }
-    return number;
-}
-
-// The document's number and the count of characters in a request to say how far the shell has read
-// take up to 16 digits: a count past ten digits takes a long session, and 16 fit a double exactly.
-constexpr size_t READ_DIGITS = 16;
-
-// What a hand-over of the bridge's world holds after its address line, in order (BridgeScript.h):
-// texts, each after its length in UTF-16 code units and a colon; refusals of texts over the envelope
-// limit ("!<n>b:" by their bytes, "!<n>u:" by their code units); a request to say how far the shell
-// has read ("#<document>.<count>:"); and the notice that texts were refused as too much was waiting
-// ("~:"). Each goes to its callable; refused is given the size and whether it counts bytes. False
-// when the rest does not read so (what came before it stands).
-template <typename Text, typename Refused, typename ReadUpTo, typename TooMuchWaiting>
-bool ReadRecords(std::string_view records, Text&& text, Refused&& refused, ReadUpTo&& readUpTo,
-                 TooMuchWaiting&& tooMuchWaiting) {
-    while (!records.empty()) {
-        const size_t colon = records.find(':');
-        if (colon == std::string_view::npos) {
-            return false;
-        }
-        const std::string_view head = records.substr(0, colon);
-        records.remove_prefix(colon + 1);
-        if (head == "~") {
-            tooMuchWaiting();
-        } else if (head.starts_with('!') && (head.ends_with('b') || head.ends_with('u'))) {
-            const std::optional<size_t> size = DecimalNumber(head.substr(1, head.size() - 2));
-            if (!size) {
-                return false;
-            }
-            refused(*size, head.ends_with('b'));
-        } else if (head.starts_with('#')) {
-            const size_t dot = head.find('.');
-            if (dot == std::string_view::npos || !DecimalNumber(head.substr(1, dot - 1), READ_DIGITS) ||
-                !DecimalNumber(head.substr(dot + 1), READ_DIGITS)) {
-                return false;
-            }
-            readUpTo(head.substr(1, dot - 1), head.substr(dot + 1));
-        } else {
-            const std::optional<size_t> units = DecimalNumber(head);
-            const std::optional<size_t> bytes = units ? BytesOfUnits(records, *units) : std::nullopt;
-            if (!bytes) {
-                return false;
-            }
-            text(records.substr(0, *bytes));
-            records.remove_prefix(*bytes);
-        }
-    }
-    return true;
-}
-
-// A text placed between single quotes of a script.
-std::string ScriptText(const std::string& text) {
-    std::string quoted;
-    for (char c : text) {
-        if (c == '\'' || c == '\\') {
-            quoted.push_back('\\');
-        }
-        quoted.push_back(c);
-    }
-    return quoted;
-}
-
-// The bounds, as script texts between single quotes, of the addresses that begin with prefix (ASCII,
-// not empty): those that sort at or after it and before the prefix with its last character raised by
-// one. The document compares its address with them by >= and <, which no page script can redefine.
-std::pair<std::string, std::string> PrefixBounds(const std::string& prefix) {
-    static constexpr char HEX[] = "0123456789abcdef";
-    const auto last = static_cast<unsigned char>(prefix.back());
-    const auto raised = static_cast<unsigned char>(last + 1);
-    std::string above = ScriptText(prefix.substr(0, prefix.size() - 1));
-    above.append("\\x").push_back(HEX[raised >> 4]);
-    above.push_back(HEX[raised & 15]);
-    return {ScriptText(prefix), above};
-}
-
-// The origin as a document's address begins with it: without the scheme's default port.
-std::string SerializedOrigin(const std::string& origin) {
-    const std::string_view defaultPort = origin.starts_with("https://") ? ":443" : ":80";
-    return origin.ends_with(defaultPort) ? origin.substr(0, origin.size() - defaultPort.size()) : origin;
-}
-
-// The address prefixes of the documents the bridge's scripts serve: each trusted web origin and a
-// slash, and for packaged pages "file://" and the cache folder's path, the one place where a file
-// address is judged by the scripts.
-std::vector<std::string> TrustedPrefixes(const PageTrust& trust) {
-    std::vector<std::string> prefixes;
-    for (const auto& origin : trust.WebOrigins()) {
-        prefixes.push_back(SerializedOrigin(origin) + "/");
-    }
-    if (auto folder = trust.FileFolderPath()) {
-        prefixes.push_back("file://" + *folder);
-    }
-    return prefixes;
 }
 
 // One evaluated script on its way: what its outcome is told to, and its size while it waits. WebKit
@@ -189,9 +34,6 @@ struct Evaluation {
     size_t bytes = 0;
     ScriptDone done;
 };
-
-// The evaluated script's guard stops it with this text in a document that is not trusted.
-constexpr std::string_view UNTRUSTED_TEXT = "coin-shell: the page is not trusted";
 
 void OnWorldEvaluated(GObject* source, GAsyncResult* result, gpointer) {
     GError* error = nullptr;
@@ -275,33 +117,26 @@ void WebKitWebViewBackend::InstallScripts() {
     // folder's path: a local document's address with a host is not trusted. The owner judges the
     // document the view last reported, and the page may have moved on before a script arrives: each
     // evaluated script first checks that its document holds the seal of a prefix trusted now.
-    const std::vector<std::string> prefixes = TrustedPrefixes(owner_.Trust());
-    std::string bounds;
-    std::string seals;
-    std::string check;
-    for (const auto& prefix : prefixes) {
+    std::vector<std::pair<std::string, std::string>> sealed;
+    for (const auto& prefix : TrustedPrefixes(owner_.Trust())) {
         // A prefix keeps its seal for the backend's life, so a document sealed before a later load
         // of the same origin is still spoken to while that origin is trusted.
         std::string& seal = seals_[prefix];
         if (seal.empty()) {
             seal = MakeSeal();
         }
-        const auto [low, high] = PrefixBounds(prefix);
-        const std::string separator = bounds.empty() ? "['" : ", ['";
-        bounds += separator + low + "', '" + high + "']";
-        seals += separator + low + "', '" + high + "', '" + seal + "']";
-        check += (check.empty() ? "s !== '" : " && s !== '") + seal + "'";
+        sealed.emplace_back(prefix, seal);
     }
-    // The read is caught, as a document without the bridge has no seal at all; in a block of its
-    // own, so that the name is gone after it and the next script may use it.
-    guard_ = check.empty() ? std::string(UNTRUSTED_GUARD)
-                           : "{ let s; try { s = __coinShellSeal; } catch (e) {} if (" + check +
-                                 ") { throw '" + std::string(UNTRUSTED_TEXT) + "'; } }\n";
+    BridgeEntries entries = MakeBridgeEntries(sealed);
+    for (auto& copy : sealed) {
+        WipeSecret(copy.second.data(), copy.second.size());
+    }
+    guard_ = std::move(entries.guard);
 
     webkit_user_content_manager_remove_all_scripts(content_);
     const std::vector<std::string> patterns = owner_.Trust().Patterns();
     if (patterns.empty()) {
-        WipeSecret(seals.data(), seals.size());
+        WipeSecret(entries.world.data(), entries.world.size());
         return;
     }
     std::vector<const char*> allowList;
@@ -309,9 +144,9 @@ void WebKitWebViewBackend::InstallScripts() {
         allowList.push_back(pattern.c_str());
     }
     allowList.push_back(nullptr);
-    const std::string pageSource = BridgeSource(PAGE_SCRIPT, bounds);
-    std::string bridgeSource = BridgeSource(BRIDGE_WORLD_SCRIPT, seals);
-    WipeSecret(seals.data(), seals.size());
+    const std::string pageSource = BridgeSource(PAGE_SCRIPT, entries.page);
+    std::string bridgeSource = BridgeSource(BRIDGE_WORLD_SCRIPT, entries.world);
+    WipeSecret(entries.world.data(), entries.world.size());
     WebKitUserScript* page =
         webkit_user_script_new(pageSource.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList.data(), nullptr);

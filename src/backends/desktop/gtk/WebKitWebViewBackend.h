@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "backends/desktop/BridgeScriptText.h"
 #include "backends/desktop/gtk/FolderByHandle.h"
 #include "engine/Lifetime.h"
 #include "engine/WebViewObject.h"
@@ -34,8 +35,6 @@ class WebKitWebViewBackend : public WebViewBackend, public virtual Lifetime {
 public:
     static constexpr const char* HANDLER_NAME = "coinShell";
     static constexpr const char* BRIDGE_WORLD = "coin-shell-bridge";
-    // The length of a seal in hexadecimal digits: 128 bits.
-    static constexpr size_t SEAL_DIGITS = 32;
     // The page's texts longer than this are refused in the bridge's world; the envelope limit.
     static constexpr size_t ENVELOPE_LIMIT_BYTES = 67108864;
     // Scripts sent to the page and not yet run, in bytes, past which a further one is refused (one
@@ -91,7 +90,6 @@ private:
     FolderByHandle folders_;
     // Runs before every evaluated script: it stops the script in a document without the seal of a
     // trusted address.
-    static constexpr std::string_view UNTRUSTED_GUARD = "throw 'coin-shell: the page is not trusted';\n";
     std::string guard_{UNTRUSTED_GUARD};
     // Each trusted address prefix's seal, made once from the system's secure random source; never
     // logged or shown.

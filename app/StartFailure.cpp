@@ -1,0 +1,14 @@
+#include "StartFailure.h"
+
+#include <iostream>
+
+namespace CoinShell {
+
+StartFailure::StartFailure(std::string_view text, int code) : message(text), status(code) {}
+
+int Fail(const std::string& message, int status) {
+    std::cerr << "coin-shell: " << message << '\n';
+    return status;
+}
+
+}  // namespace CoinShell
