@@ -5,8 +5,8 @@
 // --benchmark_enable_random_interleaving=true so that the two alternate on the same disk.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
+#include <cstdlib>
 
 #include <cstdint>
 #include <filesystem>

@@ -29,7 +29,7 @@ void SimWebView::SetTextZoom(int percent) {
 
 void SimWebView::SetVisibility(bool visible) {
     visible_ = visible;
-    calls_.push_back(visible ? "visible true" : "visible false");
+    calls_.emplace_back(visible ? "visible true" : "visible false");
 }
 
 void SimWebView::LoadURL(const std::string& url) {

@@ -29,10 +29,10 @@ public:
         return PurchaseProcessingResult::Pending;
     }
     void OnPurchaseFailed(const StoreProduct&, PurchaseFailureReason reason) override {
-        failures.push_back(std::string(ToString(reason)));
+        failures.emplace_back(ToString(reason));
     }
     void OnPurchaseFailed(const StoreProduct&, const PurchaseFailureDescription& description) override {
-        failures.push_back(std::string(ToString(description.reason)));
+        failures.emplace_back(ToString(description.reason));
     }
     void OnInitialized(StoreController& c, ExtensionProvider&) override { controller = &c; }
 

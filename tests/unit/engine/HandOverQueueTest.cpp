@@ -19,7 +19,7 @@ TEST(HandOverQueue, PostedWorkRunsOnTheMainThreadAtTheStartOfTheNextFrame) {
     auto& recorder = sim.runtime().CreateObject("o").AddComponent<EngineTest::Recorder>("a", calls);
     sim.Step();
     calls.clear();
-    recorder.onUpdate = [&] { calls.push_back("update done"); };
+    recorder.onUpdate = [&] { calls.emplace_back("update done"); };
 
     auto main = std::this_thread::get_id();
     std::vector<std::thread::id> ranOn;

@@ -35,7 +35,7 @@ struct Recorder : Engine::StoreListener {
     }
     void OnInitialized(Engine::StoreController& c, Engine::ExtensionProvider&) override {
         controller = &c;
-        calls.push_back("initialized");
+        calls.emplace_back("initialized");
     }
 };
 

@@ -227,7 +227,7 @@ TEST(IntegrityWiring, AHandlerWiresItselfToAManagerThatWakesLater) {
     EXPECT_EQ(sim.log.CountLevel(Engine::LogLevel::Error), 1u);
     std::vector<std::string> calls;
     handler.onFinishInitialize = [&](const std::vector<Engine::StoreProduct>&) {
-        calls.push_back("finished");
+        calls.emplace_back("finished");
     };
     sim.runtime().CreateObject("IapManager").AddComponent<IapManager>();
     handler.InitializeIap({GACHA});

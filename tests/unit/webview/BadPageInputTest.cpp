@@ -2,6 +2,7 @@
 // envelope's shape allows or refused with one exception line, and none crashes or hangs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/json.hpp>
 #include <cmath>
 #include <cstdint>
@@ -174,12 +175,10 @@ struct BadInputFixture : WebViewTest::Fixture {
     }
 
     std::string LastException() const {
-        for (auto it = sim.log.Entries().rbegin(); it != sim.log.Entries().rend(); ++it) {
-            if (it->level == LogLevel::Exception) {
-                return it->text;
-            }
-        }
-        return "";
+        const auto& entries = sim.log.Entries();
+        auto last = std::find_if(entries.rbegin(), entries.rend(),
+                                 [](const auto& entry) { return entry.level == LogLevel::Exception; });
+        return last == entries.rend() ? "" : last->text;
     }
 };
 
