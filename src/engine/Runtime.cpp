@@ -251,19 +251,19 @@ void Runtime::ForEachActiveComponent(const std::function<bool(Component&)>& visi
         if (!object.IsAlive() || !object.activeSelf_) {
             return true;
         }
-        for (auto& c : object.components_) {
+        for (const auto& c : object.components_) {
             if (c->IsAlive() && !visit(*c)) {
                 return false;
             }
         }
-        for (auto& child : object.children_) {
+        for (const auto& child : object.children_) {
             if (!walk(*child)) {
                 return false;
             }
         }
         return true;
     };
-    for (auto& root : roots_) {
+    for (const auto& root : roots_) {
         if (!walk(*root)) {
             return;
         }

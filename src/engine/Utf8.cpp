@@ -14,7 +14,8 @@ size_t SequenceLength(const unsigned char* p, size_t n, size_t* consumed) {
     if (c < 0x80) {
         *consumed = 1;
         return 1;
-    } else if (c >= 0xC2 && c <= 0xDF) {
+    }
+    if (c >= 0xC2 && c <= 0xDF) {
         need = 2;
     } else if (c >= 0xE0 && c <= 0xEF) {
         need = 3;
@@ -72,7 +73,7 @@ size_t AsciiPrefix(const unsigned char* p, size_t n) {
 }  // namespace
 
 bool Utf8::IsValid(std::string_view bytes) {
-    auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t n = bytes.size();
     size_t i = 0;
     while (i < n) {
@@ -90,7 +91,7 @@ bool Utf8::IsValid(std::string_view bytes) {
 }
 
 std::string Utf8::Sanitize(std::string_view bytes) {
-    auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t n = bytes.size();
     size_t i = AsciiPrefix(p, n);
     if (i == n && IsValid(bytes)) {

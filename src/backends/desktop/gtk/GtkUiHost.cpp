@@ -24,7 +24,7 @@ void GtkUiHost::SetPlacement(const std::string& objectName, GtkAlign horizontal,
 }
 
 void GtkUiHost::Attach(Text& text) {
-    if (!overlay_ || labels_.count(&text) != 0) {
+    if (!overlay_ || labels_.contains(&text)) {
         return;
     }
     GtkWidget* label = gtk_label_new(nullptr);

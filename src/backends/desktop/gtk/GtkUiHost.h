@@ -21,12 +21,12 @@ public:
     // Where the labels of objects with this name sit; others are centred.
     void SetPlacement(const std::string& objectName, GtkAlign horizontal, GtkAlign vertical);
 
-    void Attach(Text& label) override;
-    void Changed(Text& label) override;
-    void Detach(Text& label) override;
+    void Attach(Text& text) override;
+    void Changed(Text& text) override;
+    void Detach(Text& text) override;
 
     // The GTK label that shows this engine label, or none.
-    GtkLabel* LabelOf(const Text& label) const;
+    GtkLabel* LabelOf(const Text& text) const;
 
 private:
     struct Placement {

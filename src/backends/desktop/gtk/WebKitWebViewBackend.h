@@ -72,7 +72,7 @@ private:
     static void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                        gpointer self);
     static void OnCookies(GObject* source, GAsyncResult* result, gpointer life);
-    static void OnEvaluated(GObject* source, GAsyncResult* result, gpointer evaluation);
+    static void OnEvaluated(GObject* source, GAsyncResult* result, gpointer data);
     // Tells the owner that the top frame's document was replaced.
     void NoticeNewDocument();
 
