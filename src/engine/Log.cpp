@@ -260,7 +260,7 @@ void Log::Error(std::string_view text) {
 void Log::Exception(const std::exception& error) {
     Write(LogLevel::Exception, error.what());
 }
-void Log::Exception(std::exception_ptr error) {
+void Log::Exception(const std::exception_ptr& error) {
     Write(LogLevel::Exception, Describe(error));
 }
 
@@ -351,7 +351,7 @@ std::string_view Log::LevelName(LogLevel level) {
     return "?";
 }
 
-std::string Log::Describe(std::exception_ptr error) {
+std::string Log::Describe(const std::exception_ptr& error) {
     if (!error) {
         return "unknown exception";
     }

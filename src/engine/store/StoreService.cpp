@@ -118,7 +118,7 @@ void StoreService::ReportInitialized(std::vector<StoreProduct> catalogue,
 }
 
 void StoreService::ReportInitializeFailed(InitializationFailureReason reason,
-                                          std::optional<std::string> message) {
+                                          const std::optional<std::string>& message) {
     StoreListener* listener = LiveListener();
     if (!listener) {
         return;

@@ -77,7 +77,7 @@ protected:
     void ReportInitialized(std::vector<StoreProduct> catalogue,
                            const std::vector<StoreProduct>& openDeliveries);
     void ReportInitializeFailed(InitializationFailureReason reason,
-                                std::optional<std::string> message = std::nullopt);
+                                const std::optional<std::string>& message = std::nullopt);
     void ReportPurchased(const StoreProduct& delivery);
     void ReportPurchaseFailed(const StoreProduct& product, PurchaseFailureReason reason, std::string message,
                               StoreSpecificPurchaseErrorCode code);

@@ -64,6 +64,7 @@ TEST(DesktopLogQueue, ABurstOfLinesFromSeveralThreadsIsWrittenWholeAndInOrder) {
             DesktopLog log(file.string(), {}, 16 * 1024);
             log.SetBuffered(true);
             std::vector<std::thread> writers;
+            writers.reserve(threads);
             for (int t = 0; t < threads; ++t) {
                 writers.emplace_back([&log, t, threads] {
                     for (int i = t; i < LINES; i += threads) {

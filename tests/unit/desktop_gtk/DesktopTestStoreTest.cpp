@@ -53,7 +53,7 @@ struct DesktopTestStoreTest : ::testing::Test {
                                             {"a.closed", "Closed", "Not sold", 5, "$5.00", "USD", false}};
         return std::make_unique<DesktopTestStore>(folder, items, std::move(answers));
     }
-    void Initialize(DesktopTestStore& store, Listener& listener, std::vector<std::string> ids) {
+    void Initialize(DesktopTestStore& store, Listener& listener, const std::vector<std::string>& ids) {
         ConfigurationBuilder builder(store.StandardModule());
         for (const auto& id : ids) {
             builder.AddProduct(id, ProductType::Consumable);

@@ -49,7 +49,7 @@ struct StoreFixture : ::testing::Test {
         state->catalogue.push_back({"b", "B", "second", "$2", "USD", 2, false});
         sim = std::make_unique<SimEngine>(std::make_shared<Engine::Sim::SimDisk>(), state);
     }
-    void Initialize(std::vector<std::string> ids = {"a", "b", "c"}) {
+    void Initialize(const std::vector<std::string>& ids = {"a", "b", "c"}) {
         Engine::ConfigurationBuilder builder(Engine::Purchasing::StandardModule());
         for (const auto& id : ids) {
             builder.AddProduct(id, Engine::ProductType::Consumable);

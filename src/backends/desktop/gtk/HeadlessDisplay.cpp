@@ -90,6 +90,7 @@ std::string HeadlessDisplay::SpawnAndReadLine(const std::vector<std::string>& ar
     // one) are kept aside and shown only when it fails to start.
     const int messages = memfd_create("coin-shell-headless", MFD_CLOEXEC);
     std::vector<char*> argv;
+    argv.reserve(arguments.size());
     for (const auto& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }

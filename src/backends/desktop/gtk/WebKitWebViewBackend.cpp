@@ -306,6 +306,7 @@ void WebKitWebViewBackend::InstallScripts() {
         return;
     }
     std::vector<const char*> allowList;
+    allowList.reserve(patterns.size());
     for (const auto& pattern : patterns) {
         allowList.push_back(pattern.c_str());
     }
