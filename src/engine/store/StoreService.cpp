@@ -1,6 +1,7 @@
 #include "engine/store/StoreService.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "engine/Runtime.h"
 
@@ -228,7 +229,11 @@ std::optional<PurchaseFailureDescription> TransactionHistoryExtension::GetLastPu
 }
 
 StoreService& Purchasing::Store() {
-    return Runtime::Require().GetPlatform().GetStore();
+    auto* provider = dynamic_cast<StoreProvider*>(&Runtime::Require().GetPlatform());
+    if (!provider) {
+        throw std::logic_error("this platform has no store");
+    }
+    return provider->GetStore();
 }
 StandardPurchasingModule& Purchasing::StandardModule() {
     return Store().StandardModule();

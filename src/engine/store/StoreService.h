@@ -118,7 +118,20 @@ private:
     std::shared_ptr<bool> alive_;
 };
 
-// Facade over the running platform's store service.
+// A platform that has a store in-app purchasing service implements this beside Platform, whose own
+// interfaces name nothing of the store layer above them.
+class StoreProvider {
+public:
+    virtual StoreService& GetStore() = 0;
+
+protected:
+    StoreProvider() = default;
+    StoreProvider(const StoreProvider&) = default;
+    StoreProvider& operator=(const StoreProvider&) = default;
+    ~StoreProvider() = default;
+};
+
+// Facade over the running platform's store service; a platform without one refuses.
 class Purchasing {
 public:
     static StoreService& Store();

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "backends/sim/SimEngine.h"
+#include "engine/Runtime.h"
 
 namespace {
 
@@ -181,3 +183,38 @@ TEST_F(StoreFixture, PurchaseBeforeInitialisationFailsAsUnavailable) {
 }
 
 }  // namespace
+
+// The facade finds the store of a platform that has one, and a platform without one refuses.
+class StorelessPlatform : public Engine::Platform {
+public:
+    Engine::LogSink& GetLog() override { return log; }
+    Engine::SettingsStore& GetSettings() override { return settings; }
+    Engine::HttpClient& GetHttp() override { return http; }
+    Engine::Device& GetDevice() override { return device; }
+    const Engine::Culture& GetCulture() const override { return culture; }
+
+    Engine::Sim::SimLog log;
+    Engine::Sim::SimSettings settings;
+    Engine::Sim::SimHttp http;
+    Engine::Sim::SimDevice device;
+    Engine::Culture culture;
+};
+
+TEST(PurchasingFacadeTest, ReachesThePlatformsStoreOrRefuses) {
+    {
+        SimEngine sim;
+        EXPECT_EQ(&Engine::Purchasing::Store(), &sim.store);
+    }
+    StorelessPlatform platform;
+    Engine::Runtime runtime(platform);
+    EXPECT_THROW(
+        {
+            try {
+                Engine::Purchasing::Store();
+            } catch (const std::logic_error& error) {
+                EXPECT_STREQ(error.what(), "this platform has no store");
+                throw;
+            }
+        },
+        std::logic_error);
+}

@@ -171,12 +171,12 @@ std::string SerializedOrigin(const std::string& origin) {
 // The address prefixes of the documents the bridge's scripts serve: each trusted web origin and a
 // slash, and for packaged pages "file://" and the cache folder's path, the one place where a file
 // address is judged by the scripts.
-std::vector<std::string> TrustedPrefixes(const PageTrust& trust) {
+std::vector<std::string> TrustedPrefixes(const WebViewHost& host) {
     std::vector<std::string> prefixes;
-    for (const auto& origin : trust.WebOrigins()) {
+    for (const auto& origin : host.TrustedWebOrigins()) {
         prefixes.push_back(SerializedOrigin(origin) + "/");
     }
-    if (auto folder = trust.FileFolderPath()) {
+    if (auto folder = host.TrustedFileFolderPath()) {
         prefixes.push_back("file://" + *folder);
     }
     return prefixes;
@@ -205,8 +205,7 @@ void OnWorldEvaluated(GObject* source, GAsyncResult* result, gpointer) {
 }
 }  // namespace
 
-WebKitWebViewBackend::WebKitWebViewBackend(WebViewObject& owner, GtkOverlay* overlay,
-                                           WebViewSettings settings)
+WebKitWebViewBackend::WebKitWebViewBackend(WebViewHost& owner, GtkOverlay* overlay, WebViewSettings settings)
     : owner_(owner),
       overlay_(overlay),
       settings_(std::move(settings)),
@@ -276,7 +275,7 @@ void WebKitWebViewBackend::InstallScripts() {
     // folder's path: a local document's address with a host is not trusted. The owner judges the
     // document the view last reported, and the page may have moved on before a script arrives: each
     // evaluated script first checks that its document holds the seal of a prefix trusted now.
-    const std::vector<std::string> prefixes = TrustedPrefixes(owner_.Trust());
+    const std::vector<std::string> prefixes = TrustedPrefixes(owner_);
     std::string bounds;
     std::string seals;
     std::string check;
@@ -300,7 +299,7 @@ void WebKitWebViewBackend::InstallScripts() {
                                  ") { throw '" + std::string(UNTRUSTED_TEXT) + "'; } }\n";
 
     webkit_user_content_manager_remove_all_scripts(content_);
-    const std::vector<std::string> patterns = owner_.Trust().Patterns();
+    const std::vector<std::string> patterns = owner_.TrustedPatterns();
     if (patterns.empty()) {
         WipeSecret(seals.data(), seals.size());
         return;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "backends/desktop/gtk/FolderByHandle.h"
-#include "engine/WebViewObject.h"
+#include "platform/WebViewBackend.h"
 
 namespace Engine::Desktop {
 
@@ -41,7 +41,7 @@ public:
     // alone may be larger).
     static constexpr size_t MAX_WAITING_SCRIPT_BYTES = 128u << 20;
 
-    WebKitWebViewBackend(WebViewObject& owner, GtkOverlay* overlay, WebViewSettings settings);
+    WebKitWebViewBackend(WebViewHost& owner, GtkOverlay* overlay, WebViewSettings settings);
     ~WebKitWebViewBackend() override;
     WebKitWebViewBackend(const WebKitWebViewBackend&) = delete;
     WebKitWebViewBackend& operator=(const WebKitWebViewBackend&) = delete;
@@ -86,7 +86,7 @@ private:
     // A new document in the top frame: what is told once per document may be told again.
     void OnDocumentCommitted();
 
-    WebViewObject& owner_;
+    WebViewHost& owner_;
     GtkOverlay* overlay_;
     WebViewSettings settings_;
     WebKitUserContentManager* content_ = nullptr;
