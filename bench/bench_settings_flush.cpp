@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 
 struct Folder {
     fs::path path;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
     Folder() {
         std::string pattern = (fs::temp_directory_path() / "coin-bench-XXXXXX").string();
         path = mkdtemp(pattern.data());

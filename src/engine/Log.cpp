@@ -115,7 +115,7 @@ bool HasControlCharacter(std::string_view text) {
     constexpr std::uint64_t HIGHS = 0x8080808080808080ull;
     std::size_t at = 0;
     for (; at + 8 <= text.size(); at += 8) {
-        std::uint64_t word;
+        std::uint64_t word = 0;
         std::memcpy(&word, text.data() + at, 8);
         const std::uint64_t below = (word - ONES * 0x20) & ~word & HIGHS;
         const std::uint64_t del = word ^ (ONES * 0x7f);

@@ -27,6 +27,8 @@ std::string ReadFile(const std::filesystem::path& path) {
 // Standard error, the log's other output, goes nowhere while a test writes thousands of lines.
 class QuietStandardError {
 public:
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
     QuietStandardError() : saved_(::dup(STDERR_FILENO)) {
         const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         ::dup2(nowhere, STDERR_FILENO);

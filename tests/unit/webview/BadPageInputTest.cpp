@@ -33,7 +33,7 @@ using Message = std::pair<std::string, std::string>;
 // A JSON number that the envelope's byte array or a 32-bit record member takes: an integer, or a
 // double with no fraction, within the range.
 std::optional<std::int64_t> IntegerIn(const boost::json::value& v, std::int64_t low, std::int64_t high) {
-    long double n;
+    long double n = 0;
     if (v.is_int64()) {
         n = static_cast<long double>(v.get_int64());
     } else if (v.is_uint64()) {
