@@ -61,6 +61,7 @@ TEST(HandOverQueue, ConcurrentPostersLoseNothingAndKeepTheirOwnOrder) {
     std::vector<std::vector<int>> seen(THREADS);
     std::atomic<int> finished{0};
     std::vector<std::thread> posters;
+    posters.reserve(THREADS);
     for (int t = 0; t < THREADS; ++t) {
         posters.emplace_back([&, t] {
             for (int i = 0; i < EACH; ++i) {

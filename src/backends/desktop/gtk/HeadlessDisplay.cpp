@@ -102,8 +102,10 @@ std::string HeadlessDisplay::SpawnAndReadLine(const std::vector<std::string>& ar
         nullptr, argv.data(), nullptr,
         static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
                                  G_SPAWN_STDOUT_TO_DEV_NULL),
-        EndWithParent, reinterpret_cast<gpointer>(static_cast<intptr_t>(getpid())), -1, -1, messages,
-        sourceFds, targetFds, 1, &pid, nullptr, nullptr, nullptr, &error);
+        // GLib hands the callback one pointer: the parent's pid travels in it.
+        EndWithParent,
+        reinterpret_cast<gpointer>(static_cast<intptr_t>(getpid())),  // NOLINT(performance-no-int-to-ptr)
+        -1, -1, messages, sourceFds, targetFds, 1, &pid, nullptr, nullptr, nullptr, &error);
     close(ready[1]);
     if (!started) {
         close(ready[0]);
