@@ -530,7 +530,7 @@ void WebKitWebViewBackend::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, 
     }
 }
 
-gboolean WebKitWebViewBackend::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error,
+gboolean WebKitWebViewBackend::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error,
                                             gpointer self) {
     auto* backend = static_cast<WebKitWebViewBackend*>(self);
     // A load replaced by another one, or one the navigation policy turned away, is no failure.
