@@ -30,6 +30,20 @@ std::string Value(int text, size_t size) {
     return value;
 }
 
+const char* ReaderName(EnvelopeCodec::Reader reader) {
+    switch (reader) {
+        case EnvelopeCodec::Reader::Avx512:
+            return "avx512";
+        case EnvelopeCodec::Reader::Avx2:
+            return "avx2";
+        case EnvelopeCodec::Reader::Sse2:
+            return "sse2";
+        case EnvelopeCodec::Reader::Exact:
+            return "exact";
+    }
+    return "";
+}
+
 BytesKeyValuePair Envelope(const benchmark::State& state) {
     std::string value = Value(static_cast<int>(state.range(1)), static_cast<size_t>(state.range(0)));
     return {"IapDepositItem", std::vector<std::uint8_t>(value.begin(), value.end())};
@@ -70,6 +84,22 @@ void BM_DecodeCodec(benchmark::State& state) {
     Label(state, json.size());
 }
 
+// Each reader of the compact form at 1 MiB, for the figures of machines that lack the fastest.
+void BM_DecodeReader(benchmark::State& state) {
+    const auto reader = static_cast<EnvelopeCodec::Reader>(state.range(2));
+    if (!EnvelopeCodec::Runs(reader)) {
+        state.SkipWithError("this machine does not run the reader");
+        return;
+    }
+    std::string json = EnvelopeCodec::Encode(Envelope(state));
+    for (auto _ : state) {
+        BytesKeyValuePair envelope = EnvelopeCodec::DecodeWith(json, reader);
+        benchmark::DoNotOptimize(envelope.value.data());
+    }
+    Label(state, json.size());
+    state.SetLabel(std::string(state.range(1) == ASCII ? "ascii" : "japanese") + " " + ReaderName(reader));
+}
+
 void BM_DecodeBoostJson(benchmark::State& state) {
     std::string json = EnvelopeCodec::Encode(Envelope(state));
     for (auto _ : state) {
@@ -103,6 +133,14 @@ BENCHMARK(BM_EncodeCodec)->Apply(Sizes);
 BENCHMARK(BM_EncodeBoostJson)->Apply(Sizes);
 BENCHMARK(BM_DecodeCodec)->Apply(Sizes);
 BENCHMARK(BM_DecodeBoostJson)->Apply(Sizes);
+BENCHMARK(BM_DecodeReader)->Apply([](benchmark::internal::Benchmark* b) {
+    for (int text : {ASCII, JAPANESE}) {
+        for (auto reader : {EnvelopeCodec::Reader::Avx512, EnvelopeCodec::Reader::Avx2,
+                            EnvelopeCodec::Reader::Sse2, EnvelopeCodec::Reader::Exact}) {
+            b->Args({1024 * 1024, text, static_cast<int64_t>(reader)});
+        }
+    }
+});
 
 }  // namespace
 

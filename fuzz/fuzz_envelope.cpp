@@ -1,6 +1,6 @@
 // Envelope decoding: whatever the page sends, a decoded envelope re-encodes to a text that decodes to
-// the same record, and the compact fast path agrees with the generic parser on every text either
-// accepts.
+// the same record, and each reader of the compact form agrees with the generic parser on every text
+// either accepts.
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -28,23 +28,30 @@ bool Same(const BytesKeyValuePair& a, const BytesKeyValuePair& b) {
     return a.key == b.key && a.value == b.value;
 }
 
+bool Same(const std::optional<BytesKeyValuePair>& a, const std::optional<BytesKeyValuePair>& b) {
+    return a.has_value() == b.has_value() && (!a || Same(*a, *b));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    auto decoded = TryDecode(EnvelopeCodec::Decode, text);
     auto generic = TryDecode(EnvelopeCodec::DecodeGeneric, text);
-    if (decoded.has_value() != generic.has_value()) {
+    if (!Same(TryDecode(EnvelopeCodec::Decode, text), generic)) {
         std::abort();
     }
-    if (!decoded) {
+    for (auto reader : {EnvelopeCodec::Reader::Avx512, EnvelopeCodec::Reader::Avx2,
+                        EnvelopeCodec::Reader::Sse2, EnvelopeCodec::Reader::Exact}) {
+        auto decode = [reader](std::string_view json) { return EnvelopeCodec::DecodeWith(json, reader); };
+        if (!Same(TryDecode(decode, text), generic)) {
+            std::abort();
+        }
+    }
+    if (!generic) {
         return 0;
     }
-    if (!Same(*decoded, *generic)) {
-        std::abort();
-    }
-    auto again = TryDecode(EnvelopeCodec::Decode, EnvelopeCodec::Encode(*decoded));
-    if (!again || !Same(*again, *decoded)) {
+    auto again = TryDecode(EnvelopeCodec::Decode, EnvelopeCodec::Encode(*generic));
+    if (!again || !Same(*again, *generic)) {
         std::abort();
     }
     return 0;

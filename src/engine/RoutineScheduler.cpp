@@ -29,10 +29,11 @@ double Seconds(float seconds) {
 }
 }  // namespace
 
-RoutineScheduler::RoutineScheduler() : self_(std::make_shared<RoutineScheduler*>(this)) {}
+RoutineScheduler::RoutineScheduler() = default;
 
 RoutineScheduler::~RoutineScheduler() {
-    *self_ = nullptr;
+    // Ended first: a fetch that completes while the routines are torn down finds no scheduler.
+    EndLife();
     StopAll();
 }
 
@@ -143,10 +144,9 @@ void RoutineScheduler::Schedule(std::uint64_t id, Wait wait, const Clock& clock)
         staged_.push_back({Clocks::Real, {clock.realTime + Seconds(real->seconds), ++seq_, id}, clock.frame});
     } else if (auto* fetch = std::get_if<WaitForFetch>(&wait); fetch && *fetch) {
         auto frame = clock.frame;
-        std::weak_ptr<RoutineScheduler*> self = self_;
-        (*fetch)->OnDone([self, id, frame] {
-            if (auto alive = self.lock(); alive && *alive) {
-                (*alive)->fetched_.push_back({id, frame});
+        (*fetch)->OnDone([self = WeakRef<RoutineScheduler>(this), id, frame] {
+            if (self) {
+                self->fetched_.push_back({id, frame});
             }
         });
     } else {

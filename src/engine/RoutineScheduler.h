@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/Lifetime.h"
 #include "engine/Routine.h"
 
 namespace Engine {
@@ -15,8 +16,9 @@ namespace Engine {
 class Component;
 
 // Keeps started routines and resumes them when their waits are over. Timed waits sit in
-// min-heaps by due time, so a frame costs what is due, not what is waiting.
-class RoutineScheduler {
+// min-heaps by due time, so a frame costs what is due, not what is waiting. Fetch completions may
+// arrive after the scheduler is gone; they hold a WeakRef to it.
+class RoutineScheduler : public virtual Lifetime {
 public:
     RoutineScheduler();
     ~RoutineScheduler();
@@ -98,8 +100,6 @@ private:
     size_t staleTimers_ = 0;
     std::uint64_t lastId_ = 0;
     std::uint64_t seq_ = 0;
-    // Fetch completions may arrive after the scheduler is gone; they test this first.
-    std::shared_ptr<RoutineScheduler*> self_;
 };
 
 }  // namespace Engine

@@ -58,7 +58,7 @@ std::string WebViewObject::CacheFolder() const {
 
 std::string WebViewObject::CacheFolderPath() {
     const std::string folder = CacheFolder();
-    return folder.empty() ? folder : Backend().FolderPath(folder);
+    return folder.empty() ? folder : Backend().FolderPath(folder).ValueOr("");
 }
 
 std::string WebViewObject::FileAddress(const std::string& path) {
@@ -67,8 +67,8 @@ std::string WebViewObject::FileAddress(const std::string& path) {
     std::string named = path;
     const std::string folder = CacheFolder();
     if (!folder.empty() && path.starts_with(folder + "/")) {
-        if (const std::string reached = Backend().FolderPath(folder); !reached.empty()) {
-            named = reached + path.substr(folder.size());
+        if (const auto reached = Backend().FolderPath(folder); reached.Ok()) {
+            named = reached.Value() + path.substr(folder.size());
         }
     }
     if (auto address = Backend().FileAddress(named)) {

@@ -2,12 +2,11 @@
 
 #include <cstdint>
 #include <ctime>
-#include <optional>
 #include <span>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "platform/Result.h"
 #include "platform/Types.h"
 
 namespace Engine {
@@ -53,19 +52,18 @@ public:
     // Whole-file access to the asset folder and the cache folder. The system copies packaged files
     // whole into the cache and keeps there a record of a complete set of copies, so these four
     // operations are all it needs; keeping them few keeps each backend's failure branches testable.
-    // A failure is the system's error code (its message is the system's text for it); the caller
-    // names the file in its own words.
+    // A failure is the system's error code with its text; the caller names the file in its own words.
 
-    // The bytes of a whole file; on failure error is set and the bytes are empty.
-    virtual std::vector<std::uint8_t> ReadFile(const std::string& path, std::error_code& error) const = 0;
+    // The bytes of a whole file.
+    virtual Result<std::vector<std::uint8_t>> ReadFile(const std::string& path) const = 0;
     // Writes the bytes beside the file, makes them durable and renames them over it, so the file
     // holds either its old bytes or all the new ones. Nothing is left beside it on failure.
-    [[nodiscard]] virtual std::error_code WriteFileAtomically(const std::string& path,
-                                                              std::span<const std::uint8_t> bytes) = 0;
+    virtual Result<void> WriteFileAtomically(const std::string& path,
+                                             std::span<const std::uint8_t> bytes) = 0;
     // Removes a file; a file that is not there is no failure.
-    [[nodiscard]] virtual std::error_code RemoveFile(const std::string& path) = 0;
-    // The size of a regular file; none when there is none or it cannot be examined.
-    virtual std::optional<std::uint64_t> FileSize(const std::string& path) const = 0;
+    virtual Result<void> RemoveFile(const std::string& path) = 0;
+    // The size of a regular file; an error when there is none or it cannot be examined.
+    virtual Result<std::uint64_t> FileSize(const std::string& path) const = 0;
 };
 
 }  // namespace Engine

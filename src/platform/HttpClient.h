@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
+
 namespace Engine {
 
 // One HTTP GET fetch. The backend fills it in and completes it on the main thread.
@@ -18,14 +20,15 @@ public:
     // The bytes received, also for a failed fetch (possibly none).
     const std::vector<std::uint8_t>& Data() const { return data_; }
     long ResponseCode() const { return responseCode_; }
-    // Empty when the transfer worked; a failure text otherwise.
-    const std::string& Error() const { return error_; }
+    // How the transfer ended: it worked, or why it failed. One that worked may still have answered
+    // with an HTTP error status.
+    const Result<void>& Transfer() const { return transfer_; }
     // A transfer that worked and answered with a 2xx status. Transfers of other than web addresses
     // (file://) may have no status at all: for them a whole transfer without one is a success.
     bool Succeeded() const;
 
     // Called by the backend once, on the main thread.
-    void Complete(long responseCode, std::vector<std::uint8_t> data, std::string error);
+    void Complete(long responseCode, std::vector<std::uint8_t> data, Result<void> transfer);
     // The engine's hook to resume the routine waiting for this fetch.
     void OnDone(std::function<void()> callback);
 
@@ -34,7 +37,7 @@ private:
     bool done_ = false;
     long responseCode_ = 0;
     std::vector<std::uint8_t> data_;
-    std::string error_;
+    Result<void> transfer_;
     std::vector<std::function<void()>> onDone_;
 };
 

@@ -6,7 +6,7 @@
 namespace Engine {
 
 bool HttpRequest::Succeeded() const {
-    if (!done_ || !error_.empty()) {
+    if (!done_ || transfer_.IsError()) {
         return false;
     }
     std::string scheme = url_.substr(0, url_.find(':'));
@@ -16,14 +16,14 @@ bool HttpRequest::Succeeded() const {
     return (responseCode_ >= 200 && responseCode_ < 300) || (!web && responseCode_ == 0);
 }
 
-void HttpRequest::Complete(long responseCode, std::vector<std::uint8_t> data, std::string error) {
+void HttpRequest::Complete(long responseCode, std::vector<std::uint8_t> data, Result<void> transfer) {
     if (done_) {
         return;
     }
     done_ = true;
     responseCode_ = responseCode;
     data_ = std::move(data);
-    error_ = std::move(error);
+    transfer_ = std::move(transfer);
     auto callbacks = std::move(onDone_);
     for (auto& callback : callbacks) {
         callback();

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Result.h"
+
 namespace Engine {
 
 // The callbacks of the embedded web view: seven texts and the start of a document. Each is called
@@ -108,8 +110,8 @@ public:
     virtual std::optional<std::string> FileAddress(const std::string& /*path*/) const { return std::nullopt; }
     // The path by which file addresses name this folder (given without a final "/"): the folder
     // itself, or another path to the same folder where the web view cannot open the folder's own
-    // name; empty when it can open neither.
-    virtual std::string FolderPath(const std::string& folder) { return folder; }
+    // name; an error when it can open neither.
+    virtual Result<std::string> FolderPath(const std::string& folder) { return folder; }
 };
 
 }  // namespace Engine

@@ -71,7 +71,6 @@ public:
     void OnInitializeFailed(Engine::InitializationFailureReason error) override;
     // Registered with the Apple-store extension.
     void OnDeferred(const Engine::StoreProduct& item);
-    bool IsListening() const override { return IsAlive(); }
 
 protected:
     void Awake() override;

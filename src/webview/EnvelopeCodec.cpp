@@ -10,6 +10,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// The AVX-512 reader is compiled for its own functions only and chosen at run time, so the program
+// still runs on any x86-64.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define COIN_WIDE_BLOCKS 1
+#include <immintrin.h>
+#else
+#define COIN_WIDE_BLOCKS 0
+#endif
 
 #include "engine/Json.h"
 #include "engine/Utf8.h"
@@ -261,6 +269,259 @@ const char* DecodeBlocks(const char* p, const char* end, std::uint8_t*& w) {
     return p;
 }
 
+#if COIN_WIDE_BLOCKS
+#define COIN_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt")))
+#define COIN_AVX2_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt")))
+
+bool RunsWide() {
+    static const bool runs = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
+                             __builtin_cpu_supports("popcnt");
+    return runs;
+}
+
+bool RunsAvx2() {
+    static const bool runs =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    return runs;
+}
+
+struct DigitTimes {
+    std::array<std::uint8_t, 64> tens{};
+    std::array<std::uint8_t, 64> hundreds{};
+};
+
+constexpr DigitTimes MakeDigitTimes() {
+    DigitTimes table;
+    for (std::size_t lane = 0; lane < 64; ++lane) {
+        const std::size_t digit = lane % 16;
+        if (digit <= 9) {
+            table.tens[lane] = static_cast<std::uint8_t>(digit * 10);
+            table.hundreds[lane] = static_cast<std::uint8_t>(digit * 100 % 256);
+        }
+    }
+    return table;
+}
+
+constexpr DigitTimes DIGIT_TIMES = MakeDigitTimes();
+
+// The same reading as DecodeBlocks with one 64-character register per block: the value of a number
+// is formed at the comma that ends it, from the three characters before (loaded at p - 1, p - 2 and
+// p - 3, which the envelope's head always precedes), and the values at the commas are packed
+// together with one compress, so the block has no loop over its numbers. Writes only inside
+// [w, wEnd): a block's numbers are checked before they are stored, and each takes two characters.
+COIN_WIDE_TARGET const char* DecodeBlocksWide(const char* p, const char* end, std::uint8_t*& w,
+                                              const std::uint8_t* wEnd) {
+    constexpr std::ptrdiff_t BLOCK = 64;
+    const __m512i zero = _mm512_set1_epi8('0');
+    const __m512i nine = _mm512_set1_epi8(9);
+    const __m512i comma = _mm512_set1_epi8(',');
+    const __m512i two = _mm512_set1_epi8(2);
+    const __m512i three = _mm512_set1_epi8(3);
+    const __m512i fiftyFive = _mm512_set1_epi8(55);
+    // Ten and a hundred times each digit, modulo 256, looked up by the digit in each 16 lanes.
+    const __m512i tens = _mm512_loadu_si512(DIGIT_TIMES.tens.data());
+    const __m512i hundreds = _mm512_loadu_si512(DIGIT_TIMES.hundreds.data());
+    std::uint8_t* out = w;
+    while (end - p >= BLOCK) {
+        const __m512i bytes = _mm512_loadu_si512(p);
+        const __mmask64 commas = _mm512_cmpeq_epi8_mask(bytes, comma);
+        const __mmask64 digits = _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, zero), nine);
+        if ((commas | digits) != ~std::uint64_t{0}) {
+            break;
+        }
+        if (commas == 0) {
+            return nullptr;
+        }
+        // Bit i of a shifted mask says what character i - k is; the block starts with a number, so the
+        // character before it is a separator.
+        const std::uint64_t back1 = digits << 1;
+        const std::uint64_t back2 = back1 & (digits << 2);
+        const std::uint64_t back3 = back2 & (digits << 3);
+        const std::uint64_t starts = digits & ~back1;
+        const std::uint64_t empty = (commas & (commas << 1)) | (commas & 1);
+        const std::uint64_t tooLong = back3 & digits;
+        const std::uint64_t leadingZero = _mm512_cmpeq_epi8_mask(bytes, zero) & starts & (digits >> 1);
+        const auto lastComma = static_cast<unsigned>(63 - std::countl_zero(commas));
+        const std::uint64_t ended = ~std::uint64_t{0} >> (63 - lastComma);
+
+        const __m512i d1 = _mm512_sub_epi8(_mm512_loadu_si512(p - 1), zero);
+        const __m512i d2 = _mm512_sub_epi8(_mm512_loadu_si512(p - 2), zero);
+        const __m512i d3 = _mm512_sub_epi8(_mm512_loadu_si512(p - 3), zero);
+        const __m512i tensAndOnes =
+            _mm512_add_epi8(_mm512_maskz_mov_epi8(back1, d1), _mm512_maskz_shuffle_epi8(back2, tens, d2));
+        const __m512i value = _mm512_add_epi8(tensAndOnes, _mm512_maskz_shuffle_epi8(back3, hundreds, d3));
+        const std::uint64_t over =
+            commas &
+            (_mm512_mask_cmpge_epu8_mask(back3, d3, three) |
+             (_mm512_mask_cmpeq_epi8_mask(back3, d3, two) & _mm512_cmpgt_epu8_mask(tensAndOnes, fiftyFive)));
+        if (((empty | tooLong | leadingZero) & ended) != 0 || over != 0) {
+            return nullptr;
+        }
+        const __m512i packed = _mm512_maskz_compress_epi8(commas, value);
+        const auto count = static_cast<std::size_t>(std::popcount(commas));
+        if (wEnd - out >= BLOCK) {
+            _mm512_storeu_si512(out, packed);
+        } else {
+            _mm512_mask_storeu_epi8(out, _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(count)), packed);
+        }
+        out += count;
+        p += lastComma + 1;
+    }
+    w = out;
+    return p;
+}
+
+COIN_WIDE_TARGET std::size_t CountCommasWide(const char* p, const char* end) {
+    const __m512i comma = _mm512_set1_epi8(',');
+    std::size_t count = 0;
+    for (; end - p >= 64; p += 64) {
+        count +=
+            static_cast<std::size_t>(std::popcount(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), comma)));
+    }
+    return count + static_cast<std::size_t>(std::count(p, end, ','));
+}
+
+// For each set of bits of a byte of a comma mask, the positions of the bits in order, then 0x80 (a
+// shuffle writes zero there): packs the values at eight characters' commas with one shuffle.
+struct PackOrders {
+    std::array<std::uint64_t, 256> order{};
+};
+
+constexpr PackOrders MakePackOrders() {
+    PackOrders table;
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        std::uint64_t order = 0;
+        unsigned slot = 0;
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            if ((mask >> bit & 1) != 0) {
+                order |= std::uint64_t{bit} << (8 * slot++);
+            }
+        }
+        for (; slot < 8; ++slot) {
+            order |= std::uint64_t{0x80} << (8 * slot);
+        }
+        table.order[mask] = order;
+    }
+    return table;
+}
+
+constexpr PackOrders PACK_ORDERS = MakePackOrders();
+
+// Of 32 characters: 0xFF where one is a digit, and each character less '0'.
+struct Digits32 {
+    __m256i is;
+    __m256i value;
+};
+
+COIN_AVX2_TARGET inline std::uint64_t Bits32(__m256i mask) {
+    return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(mask))};
+}
+
+COIN_AVX2_TARGET inline Digits32 ReadDigits32(const char* at) {
+    const __m256i offset =
+        _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), _mm256_set1_epi8('0'));
+    return {_mm256_cmpeq_epi8(_mm256_min_epu8(offset, _mm256_set1_epi8(9)), offset), offset};
+}
+
+// The same reading as DecodeBlocksWide with two 32-character registers per block and the values
+// packed eight characters at a time by a shuffle from PACK_ORDERS. Each pack writes eight bytes, so
+// the reader leaves the last 64 bytes of the result to the exact reader.
+COIN_AVX2_TARGET const char* DecodeBlocksAvx2(const char* p, const char* end, std::uint8_t*& w,
+                                              const std::uint8_t* wEnd) {
+    constexpr std::ptrdiff_t BLOCK = 64;
+    const __m256i commaOffset = _mm256_set1_epi8(',' - '0');
+    const __m256i two = _mm256_set1_epi8(2);
+    const __m256i ten = _mm256_set1_epi8(10);
+    const __m256i fiftyFive = _mm256_set1_epi8(55);
+    const __m256i tens = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(DIGIT_TIMES.tens.data()));
+    const __m256i hundreds =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(DIGIT_TIMES.hundreds.data()));
+    std::uint8_t* out = w;
+    alignas(32) std::uint8_t values[64];
+    while (end - p >= BLOCK && wEnd - out >= BLOCK) {
+        std::uint64_t commas = 0;
+        std::uint64_t digits = 0;
+        std::uint64_t zeros = 0;
+        std::uint64_t over = 0;
+        for (int half = 0; half < 2; ++half) {
+            const char* at = p + 32 * half;
+            const Digits32 d0 = ReadDigits32(at);
+            const Digits32 d1 = ReadDigits32(at - 1);
+            const Digits32 d2 = ReadDigits32(at - 2);
+            const Digits32 d3 = ReadDigits32(at - 3);
+            const __m256i back2 = _mm256_and_si256(d1.is, d2.is);
+            const __m256i back3 = _mm256_and_si256(back2, d3.is);
+            const __m256i tensAndOnes =
+                _mm256_add_epi8(_mm256_and_si256(d1.value, d1.is),
+                                _mm256_and_si256(_mm256_shuffle_epi8(tens, d2.value), back2));
+            const __m256i value = _mm256_add_epi8(
+                tensAndOnes, _mm256_and_si256(_mm256_shuffle_epi8(hundreds, d3.value), back3));
+            // Over 255: a hundreds digit of 3 or more, or of 2 with more than 55 after it (digits and
+            // sums are below 128, so the signed compares are exact where back3 holds).
+            const __m256i hundredsOver =
+                _mm256_or_si256(_mm256_cmpgt_epi8(_mm256_min_epu8(d3.value, ten), two),
+                                _mm256_and_si256(_mm256_cmpeq_epi8(d3.value, two),
+                                                 _mm256_cmpgt_epi8(tensAndOnes, fiftyFive)));
+            const __m256i isComma = _mm256_cmpeq_epi8(d0.value, commaOffset);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(values + 32 * half), value);
+            const unsigned shift = 32 * static_cast<unsigned>(half);
+            commas |= Bits32(isComma) << shift;
+            digits |= Bits32(d0.is) << shift;
+            zeros |= Bits32(_mm256_cmpeq_epi8(d0.value, _mm256_setzero_si256())) << shift;
+            over |= Bits32(_mm256_and_si256(_mm256_and_si256(hundredsOver, back3), isComma)) << shift;
+        }
+        if ((commas | digits) != ~std::uint64_t{0}) {
+            break;
+        }
+        if (commas == 0) {
+            return nullptr;
+        }
+        const std::uint64_t back1 = digits << 1;
+        const std::uint64_t starts = digits & ~back1;
+        const std::uint64_t empty = (commas & (commas << 1)) | (commas & 1);
+        const std::uint64_t tooLong = digits & back1 & (digits << 2) & (digits << 3);
+        const std::uint64_t leadingZero = zeros & starts & (digits >> 1);
+        const auto lastComma = static_cast<unsigned>(63 - std::countl_zero(commas));
+        const std::uint64_t ended = ~std::uint64_t{0} >> (63 - lastComma);
+        if (((empty | tooLong | leadingZero) & ended) != 0 || over != 0) {
+            return nullptr;
+        }
+        for (unsigned group = 0; group < 8; ++group) {
+            const auto mask = static_cast<unsigned>(commas >> (8 * group) & 0xFF);
+            const __m128i packed =
+                _mm_shuffle_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values + 8 * group)),
+                                 _mm_cvtsi64_si128(static_cast<long long>(PACK_ORDERS.order[mask])));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+            out += std::popcount(mask);
+        }
+        p += lastComma + 1;
+    }
+    w = out;
+    return p;
+}
+#else
+bool RunsWide() {
+    return false;
+}
+
+bool RunsAvx2() {
+    return false;
+}
+
+const char* DecodeBlocksAvx2(const char* p, const char*, std::uint8_t*&, const std::uint8_t*) {
+    return p;
+}
+
+const char* DecodeBlocksWide(const char* p, const char*, std::uint8_t*&, const std::uint8_t*) {
+    return p;
+}
+
+std::size_t CountCommasWide(const char* p, const char* end) {
+    return static_cast<std::size_t>(std::count(p, end, ','));
+}
+#endif
+
 void CheckLength(std::string_view json) {
     if (json.size() > EnvelopeCodec::MAX_TEXT_BYTES) {
         throw Engine::Json::JsonError("Envelope refused: " + std::to_string(json.size()) +
@@ -333,8 +594,33 @@ void EnvelopeCodec::AppendEncoded(std::string& out, std::string_view key,
     std::memcpy(p, TAIL.data(), TAIL.size());
 }
 
+bool EnvelopeCodec::Runs(Reader reader) {
+    switch (reader) {
+        case Reader::Avx512:
+            return RunsWide();
+        case Reader::Avx2:
+            return RunsAvx2();
+        case Reader::Sse2:
+            return BLOCK_DECODE;
+        case Reader::Exact:
+            return true;
+    }
+    return false;
+}
+
 Game::BytesKeyValuePair EnvelopeCodec::Decode(std::string_view json) {
+    static const Reader fastest = RunsWide()     ? Reader::Avx512
+                                  : RunsAvx2()   ? Reader::Avx2
+                                  : BLOCK_DECODE ? Reader::Sse2
+                                                 : Reader::Exact;
+    return DecodeWith(json, fastest);
+}
+
+Game::BytesKeyValuePair EnvelopeCodec::DecodeWith(std::string_view json, Reader reader) {
     CheckLength(json);
+    if (!Runs(reader)) {
+        reader = Reader::Exact;
+    }
     const char* p = json.data();
     const char* end = p + json.size();
     if (json.size() < KEY_HEAD.size() + VALUE_HEAD.size() + TAIL.size() || !json.starts_with(KEY_HEAD)) {
@@ -362,13 +648,18 @@ Game::BytesKeyValuePair EnvelopeCodec::Decode(std::string_view json) {
         ++p;
     } else {
         const auto rest = static_cast<size_t>(end - p);
-        envelope.value.resize(std::min(CountCommas(p, end), rest / 2) + 1);
+        const std::size_t commas = reader == Reader::Avx512 ? CountCommasWide(p, end) : CountCommas(p, end);
+        envelope.value.resize(std::min(commas, rest / 2) + 1);
         std::uint8_t* w = envelope.value.data();
-        if constexpr (BLOCK_DECODE) {
+        if (reader == Reader::Avx512) {
+            p = DecodeBlocksWide(p, end, w, w + envelope.value.size());
+        } else if (reader == Reader::Avx2) {
+            p = DecodeBlocksAvx2(p, end, w, w + envelope.value.size());
+        } else if (reader == Reader::Sse2) {
             p = DecodeBlocks(p, end, w);
-            if (p == nullptr) {
-                return DecodeGeneric(json);
-            }
+        }
+        if (p == nullptr) {
+            return DecodeGeneric(json);
         }
         while (true) {
             if (p >= end) {

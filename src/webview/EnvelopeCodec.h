@@ -55,6 +55,14 @@ public:
     // The generic parser alone, without the compact fast path; the same results and failures.
     static Game::BytesKeyValuePair DecodeGeneric(std::string_view json);
 
+    // The readers of the compact form's numbers: 64 characters at a time with AVX-512 (VBMI2), AVX2
+    // or SSE2, or one character at a time. Decode takes the first that this machine runs.
+    enum class Reader { Avx512, Avx2, Sse2, Exact };
+    static bool Runs(Reader reader);
+    // Decode with the given reader, so that tests can hold the readers against each other; the same
+    // results and failures as Decode. A reader this machine does not run reads as Exact.
+    static Game::BytesKeyValuePair DecodeWith(std::string_view json, Reader reader);
+
 private:
     static std::span<const std::uint8_t> AsBytes(std::string_view text) {
         return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};

@@ -3,7 +3,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
-#include <system_error>
 
 #include "engine/Format.h"
 
@@ -43,19 +42,18 @@ std::string PackagedPageCache::RecordPath() const {
 
 bool PackagedPageCache::IsComplete() const {
     // The record lists each file with its size, one a line; the copies must match it.
-    std::error_code error;
-    const std::vector<std::uint8_t> record = device_.ReadFile(RecordPath(), error);
-    if (error) {
+    const auto record = device_.ReadFile(RecordPath());
+    if (record.IsError()) {
         return false;
     }
-    std::istringstream in(std::string(record.begin(), record.end()));
+    std::istringstream in(std::string(record.Value().begin(), record.Value().end()));
     for (const auto& name : names_) {
         std::string line;
         if (!std::getline(in, line)) {
             return false;
         }
         const auto size = device_.FileSize(PathOf(name));
-        if (!size || line != std::to_string(*size) + " " + name) {
+        if (size.IsError() || line != std::to_string(size.Value()) + " " + name) {
             return false;
         }
     }
@@ -66,12 +64,12 @@ void PackagedPageCache::Store(const std::vector<File>& files) const {
     // Each copy is written beside its file and renamed over it, so it holds either its old bytes or
     // all new ones.
     const auto write = [this](const std::string& path, std::span<const std::uint8_t> bytes) {
-        if (const std::error_code error = device_.WriteFileAtomically(path, bytes)) {
-            throw std::runtime_error("Could not write " + path + ": " + error.message());
+        if (const auto written = device_.WriteFileAtomically(path, bytes); written.IsError()) {
+            throw std::runtime_error("Could not write " + path + ": " + written.GetError().text);
         }
     };
-    if (const std::error_code error = device_.RemoveFile(RecordPath())) {
-        throw std::runtime_error("Could not write " + RecordPath() + ": " + error.message());
+    if (const auto removed = device_.RemoveFile(RecordPath()); removed.IsError()) {
+        throw std::runtime_error("Could not write " + RecordPath() + ": " + removed.GetError().text);
     }
     std::ostringstream record;
     for (const auto& [name, bytes] : files) {

@@ -49,16 +49,15 @@ std::string LocalGeneralDateTime(Engine::Platform& platform) {
 }
 
 std::vector<std::uint8_t> ReadFile(const Engine::Device& device, const std::string& path) {
-    std::error_code error;
-    std::vector<std::uint8_t> bytes = device.ReadFile(path, error);
-    if (error) {
-        throw std::runtime_error("Could not read " + path + ": " + error.message());
+    auto bytes = device.ReadFile(path);
+    if (bytes.IsError()) {
+        throw std::runtime_error("Could not read " + path + ": " + bytes.GetError().text);
     }
-    return bytes;
+    return std::move(bytes).Value();
 }
 
 void WriteFile(Engine::Device& device, const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    if (device.WriteFileAtomically(path, bytes)) {
+    if (device.WriteFileAtomically(path, bytes).IsError()) {
         throw std::runtime_error("Could not write " + path);
     }
 }
@@ -153,8 +152,8 @@ Engine::Routine WebViewClient::Run() {
             co_await request;
             if (!request->Succeeded()) {
                 failure = "Could not fetch " + source + ": " +
-                          (request->Error().empty() ? "HTTP " + std::to_string(request->ResponseCode())
-                                                    : request->Error());
+                          (request->Transfer().IsError() ? request->Transfer().GetError().text
+                                                         : "HTTP " + std::to_string(request->ResponseCode()));
                 break;
             }
             files.emplace_back(name, request->Data());

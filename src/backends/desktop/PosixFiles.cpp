@@ -27,25 +27,23 @@ std::error_code PosixFiles::NotRegularFileError() {
     return {1, category};
 }
 
-std::vector<std::uint8_t> PosixFiles::Read(const std::string& path, std::error_code& error) const {
-    error.clear();
+Result<std::vector<std::uint8_t>> PosixFiles::Read(const std::string& path) const {
     int fd = -1;
     do {
         fd = calls_.Open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         // A socket cannot be opened at all.
-        error = errno == ENXIO ? NotRegularFileError() : LastError();
-        return {};
+        return Error::From(errno == ENXIO ? NotRegularFileError() : LastError());
     }
     struct stat info {};
     if (calls_.Fstat(fd, &info) < 0 || !S_ISREG(info.st_mode)) {
-        error = NotRegularFileError();
         calls_.Close(fd);
-        return {};
+        return Error::From(NotRegularFileError());
     }
     std::vector<std::uint8_t> bytes;
     std::size_t used = 0;
+    std::error_code error;
     for (;;) {
         if (bytes.size() - used < READ_CHUNK) {
             bytes.resize(used + READ_CHUNK);
@@ -66,7 +64,7 @@ std::vector<std::uint8_t> PosixFiles::Read(const std::string& path, std::error_c
     // A file opened for reading has nothing to lose when its close fails.
     calls_.Close(fd);
     if (error) {
-        return {};
+        return Error::From(error);
     }
     bytes.resize(used);
     return bytes;
@@ -94,8 +92,7 @@ std::error_code PosixFiles::WriteAll(int fd, std::span<const std::uint8_t> bytes
     return synced < 0 ? LastError() : std::error_code{};
 }
 
-std::error_code PosixFiles::WriteAtomically(const std::string& path,
-                                            std::span<const std::uint8_t> bytes) const {
+Result<void> PosixFiles::WriteAtomically(const std::string& path, std::span<const std::uint8_t> bytes) const {
     const std::string part = path + ".part";
     // A part left by an earlier run, or a link put in its place, goes first: the new one is created
     // here, in the folder, and nowhere else.
@@ -105,7 +102,7 @@ std::error_code PosixFiles::WriteAtomically(const std::string& path,
         fd = calls_.Open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        return LastError();
+        return Error::From(LastError());
     }
     std::error_code error = WriteAll(fd, bytes);
     // Close is not made again after EINTR: on Linux the descriptor is gone whatever it returns, and
@@ -118,21 +115,25 @@ std::error_code PosixFiles::WriteAtomically(const std::string& path,
     }
     if (error) {
         calls_.Unlink(part.c_str());
-    }
-    return error;
-}
-
-std::error_code PosixFiles::Remove(const std::string& path) const {
-    if (calls_.Unlink(path.c_str()) < 0 && errno != ENOENT) {
-        return LastError();
+        return Error::From(error);
     }
     return {};
 }
 
-std::optional<std::uint64_t> PosixFiles::Size(const std::string& path) const {
+Result<void> PosixFiles::Remove(const std::string& path) const {
+    if (calls_.Unlink(path.c_str()) < 0 && errno != ENOENT) {
+        return Error::From(LastError());
+    }
+    return {};
+}
+
+Result<std::uint64_t> PosixFiles::Size(const std::string& path) const {
     struct stat info {};
-    if (calls_.Stat(path.c_str(), &info) < 0 || !S_ISREG(info.st_mode)) {
-        return std::nullopt;
+    if (calls_.Stat(path.c_str(), &info) < 0) {
+        return Error::From(LastError());
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return Error::From(NotRegularFileError());
     }
     return static_cast<std::uint64_t>(info.st_size);
 }

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 namespace Engine::Desktop {
@@ -45,15 +46,20 @@ bool WriteOwnerOnly(const std::filesystem::path& file, const std::string& text) 
 
 std::string LoadOrCreateSecretFile(const std::filesystem::path& folder, const std::string& name,
                                    const std::function<bool(const std::string&)>& valid,
-                                   const std::function<std::string()>& make) {
+                                   const std::function<std::string()>& make, SystemCalls& calls) {
     const auto path = folder / name;
-    std::error_code error;
-    const std::vector<std::uint8_t> bytes = PosixFiles().Read(path.string(), error);
-    if (error == PosixFiles::NotRegularFileError()) {
+    const auto bytes = PosixFiles(calls).Read(path.string());
+    if (bytes.IsError() && bytes.GetError().code == PosixFiles::NotRegularFileError()) {
         throw std::runtime_error(path.string() + " cannot open: not a regular file");
     }
-    if (!error) {
-        std::string kept(bytes.begin(), bytes.end());
+    // Only a secret that is not there (nor its folder) is made anew: one that cannot be read now is
+    // kept for a later start, as what it protects cannot be read without it.
+    if (bytes.IsError() && bytes.GetError().code != std::errc::no_such_file_or_directory &&
+        bytes.GetError().code != std::errc::not_a_directory) {
+        throw std::runtime_error(path.string() + " cannot open: " + bytes.GetError().text);
+    }
+    if (bytes.Ok()) {
+        std::string kept(bytes.Value().begin(), bytes.Value().end());
         kept = kept.substr(0, kept.find('\n'));
         if (valid(kept)) {
             return kept;

@@ -25,12 +25,25 @@ constexpr long WAL_BYTES = 4L * 1024 * 1024;
 // Below this much room on its disk the journal is checkpointed and truncated after every flush.
 constexpr std::uint64_t LOW_SPACE_BYTES = std::uint64_t{2} * WAL_BYTES;
 
-// A failed SQLite call, carrying SQLite's own message.
+// A failed SQLite call, carrying SQLite's own message and result code.
 struct SqliteFailure {
     std::string what;
-    bool transient = false;
+    int code = SQLITE_ERROR;
 };
 
+// SQLite's result codes, named as SQLite names them.
+class SqliteCategory : public std::error_category {
+public:
+    const char* name() const noexcept override { return "sqlite"; }
+    std::string message(int code) const override { return sqlite3_errstr(code); }
+};
+
+std::error_code SqliteError(int rc) {
+    static const SqliteCategory category;
+    return {rc, category};
+}
+
+// Busy or out of memory: the file may well be sound.
 bool IsTransient(int rc) {
     int primary = rc & 0xFF;
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_NOMEM ||
@@ -39,8 +52,7 @@ bool IsTransient(int rc) {
 
 void Check(sqlite3* db, int rc, const char* doing) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        throw SqliteFailure{std::string(doing) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)),
-                            IsTransient(rc)};
+        throw SqliteFailure{std::string(doing) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)), rc};
     }
 }
 
@@ -109,26 +121,27 @@ void SqliteSettings::OpenOrStartAfresh() {
                                 " cannot open: it is a symbolic link");
         }
     }
-    auto failure = TryOpen();
-    if (!failure) {
+    const auto opened = TryOpen();
+    if (opened.Ok()) {
         return;
     }
-    if (failure->transient) {
-        throw SettingsError("The settings database " + path_.string() +
-                            " is not available: " + failure->what);
+    const Error& failure = opened.GetError();
+    if (IsTransient(failure.code.value())) {
+        throw SettingsError("The settings database " + path_.string() + " is not available: " + failure.text);
     }
     if (!std::filesystem::exists(std::filesystem::symlink_status(path_))) {
-        throw SettingsError("Cannot create the settings database " + path_.string() + ": " + failure->what);
+        throw SettingsError("Cannot create the settings database " + path_.string() + ": " + failure.text);
     }
     if (IsDeniedToUs(path_, R_OK | W_OK) || IsDeniedToUs(folder, W_OK | X_OK)) {
         // The content may be sound; only this user may not use it, so it stays where it is.
         throw SettingsError("The settings database " + path_.string() + " cannot open: permission denied");
     }
     movedAside_ = MoveAside();
-    Log::Error("Stored settings could not be read (" + failure->what + "); the damaged file was kept as " +
+    Log::Error("Stored settings could not be read (" + failure.text + "); the damaged file was kept as " +
                movedAside_->string() + " and empty settings were started.");
-    if (auto again = TryOpen()) {
-        throw SettingsError("Cannot create the settings database " + path_.string() + ": " + again->what);
+    if (const auto again = TryOpen(); again.IsError()) {
+        throw SettingsError("Cannot create the settings database " + path_.string() + ": " +
+                            again.GetError().text);
     }
 }
 
@@ -136,7 +149,7 @@ SqliteSettings::~SqliteSettings() {
     Close();
 }
 
-std::optional<SqliteSettings::OpenFailure> SqliteSettings::TryOpen() {
+Result<void> SqliteSettings::TryOpen() {
     try {
         int rc = sqlite3_open_v2(path_.c_str(), &db_,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
@@ -145,19 +158,19 @@ std::optional<SqliteSettings::OpenFailure> SqliteSettings::TryOpen() {
         walFrames_ = 0;
         // SQLite falls back to reading a file it may not write; every later flush would then fail.
         if (sqlite3_db_readonly(db_, "main") == 1) {
-            throw SqliteFailure{"the file is read-only"};
+            throw SqliteFailure{"the file is read-only", SQLITE_READONLY};
         }
         sqlite3_busy_timeout(db_, static_cast<int>(busyTimeout_.count()));
         // Everything is read and checked before anything is written, so a file that turns out to
         // be damaged or foreign is moved aside exactly as it was found.
         if (auto verdict = QueryText(db_, "PRAGMA quick_check"); verdict != "ok") {
-            throw SqliteFailure{"integrity check: " + verdict};
+            throw SqliteFailure{"integrity check: " + verdict, SQLITE_CORRUPT};
         }
         bool hasTable =
             QueryText(db_, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'settings'") !=
             "0";
         if (!hasTable && QueryText(db_, "SELECT count(*) FROM sqlite_schema") != "0") {
-            throw SqliteFailure{"the file holds another program's database"};
+            throw SqliteFailure{"the file holds another program's database", SQLITE_NOTADB};
         }
         if (hasTable) {
             sqlite3_stmt* all = nullptr;
@@ -201,11 +214,11 @@ std::optional<SqliteSettings::OpenFailure> SqliteSettings::TryOpen() {
         Check(db_, sqlite3_prepare_v2(db_, "DELETE FROM settings WHERE key = ?1", -1, &remove_, nullptr),
               "prepare");
         RememberFiles();
-        return std::nullopt;
+        return {};
     } catch (const SqliteFailure& failure) {
         Close();
         values_.clear();
-        return OpenFailure{failure.what, failure.transient};
+        return Error{SqliteError(failure.code), failure.what};
     }
 }
 

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "backends/desktop/SystemCalls.h"
+#include "platform/Result.h"
 #include "platform/SettingsStore.h"
 
 struct sqlite3;
@@ -66,19 +67,15 @@ protected:
     std::optional<std::string_view> ViewImpl(const std::string& key) override;
 
 private:
-    struct OpenFailure {
-        std::string what;
-        // Busy or out of memory: the file may well be sound.
-        bool transient;
-    };
     // The device and inode of a file, or none when it is not there.
     struct Identity {
         dev_t device = 0;
         ino_t inode = 0;
         bool operator==(const Identity&) const = default;
     };
-    // Opens the file and loads it; on failure closes everything and returns the reason.
-    std::optional<OpenFailure> TryOpen();
+    // Opens the file and loads it; on failure closes everything and returns the reason, with
+    // SQLite's result code.
+    Result<void> TryOpen();
     // TryOpen, moving a damaged file aside and starting afresh; raises SettingsError as the
     // constructor documents.
     void OpenOrStartAfresh();

@@ -5,10 +5,29 @@
 #include <boost/json.hpp>
 #include <chrono>
 #include <random>
+#include <stdexcept>
+#include <system_error>
 
 namespace Engine::Desktop {
 
 namespace {
+
+// A step the database could not do. It ends the step within this unit, which answers its text as an
+// error.
+class TestStoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The result of work that may raise a TestStoreError.
+template <typename Work>
+auto Answered(Work&& work) -> Result<decltype(work())> {
+    try {
+        return work();
+    } catch (const TestStoreError& error) {
+        return Error{std::make_error_code(std::errc::io_error), error.what()};
+    }
+}
 
 // Owns one prepared statement.
 class Statement {
@@ -77,7 +96,15 @@ std::string Receipt(const std::string& transactionId, const std::string& product
 
 }  // namespace
 
-TestStoreRecords::TestStoreRecords(const std::filesystem::path& folder) {
+Result<std::unique_ptr<TestStoreRecords>> TestStoreRecords::OpenIn(const std::filesystem::path& folder) {
+    return Answered([&] {
+        std::unique_ptr<TestStoreRecords> records(new TestStoreRecords());
+        records->OpenDatabase(folder);
+        return records;
+    });
+}
+
+void TestStoreRecords::OpenDatabase(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const std::string path = (folder / FILE_NAME).string();
@@ -134,13 +161,13 @@ std::int64_t TestStoreRecords::NowMillis() {
         .count();
 }
 
-TestStoreTransaction TestStoreRecords::Add(const std::string& productId) {
-    return Insert(productId, std::nullopt);
+Result<TestStoreTransaction> TestStoreRecords::Add(const std::string& productId) {
+    return Answered([&] { return Insert(productId, std::nullopt); });
 }
 
-TestStoreTransaction TestStoreRecords::AddDeferred(const std::string& productId,
-                                                   std::int64_t approveAtMillis) {
-    return Insert(productId, approveAtMillis);
+Result<TestStoreTransaction> TestStoreRecords::AddDeferred(const std::string& productId,
+                                                           std::int64_t approveAtMillis) {
+    return Answered([&] { return Insert(productId, approveAtMillis); });
 }
 
 TestStoreTransaction TestStoreRecords::Insert(const std::string& productId,
@@ -170,44 +197,53 @@ TestStoreTransaction TestStoreRecords::Insert(const std::string& productId,
     throw TestStoreError("test store: cannot find a free transaction identifier");
 }
 
-std::vector<TestStoreTransaction> TestStoreRecords::Open() const {
-    Statement select(db_,
-                     "SELECT transaction_id, product_id, receipt FROM transactions WHERE confirmed = 0"
-                     " AND approve_at IS NULL ORDER BY created, rowid");
-    std::vector<TestStoreTransaction> open;
-    while (select.Step()) {
-        open.push_back({select.Text(0), select.Text(1), select.Text(2)});
-    }
-    return open;
+Result<std::vector<TestStoreTransaction>> TestStoreRecords::Open() const {
+    return Answered([&] {
+        Statement select(db_,
+                         "SELECT transaction_id, product_id, receipt FROM transactions WHERE confirmed = 0"
+                         " AND approve_at IS NULL ORDER BY created, rowid");
+        std::vector<TestStoreTransaction> open;
+        while (select.Step()) {
+            open.push_back({select.Text(0), select.Text(1), select.Text(2)});
+        }
+        return open;
+    });
 }
 
-std::vector<TestStoreDeferral> TestStoreRecords::Deferred() const {
-    Statement select(db_,
-                     "SELECT transaction_id, product_id, receipt, approve_at FROM transactions"
-                     " WHERE confirmed = 0 AND approve_at IS NOT NULL ORDER BY created, rowid");
-    std::vector<TestStoreDeferral> deferred;
-    while (select.Step()) {
-        deferred.push_back({{select.Text(0), select.Text(1), select.Text(2)}, select.Integer(3)});
-    }
-    return deferred;
+Result<std::vector<TestStoreDeferral>> TestStoreRecords::Deferred() const {
+    return Answered([&] {
+        Statement select(db_,
+                         "SELECT transaction_id, product_id, receipt, approve_at FROM transactions"
+                         " WHERE confirmed = 0 AND approve_at IS NOT NULL ORDER BY created, rowid");
+        std::vector<TestStoreDeferral> deferred;
+        while (select.Step()) {
+            deferred.push_back({{select.Text(0), select.Text(1), select.Text(2)}, select.Integer(3)});
+        }
+        return deferred;
+    });
 }
 
-bool TestStoreRecords::Approve(const std::string& transactionId) {
-    Statement update(db_,
-                     "UPDATE transactions SET approve_at = NULL WHERE transaction_id = ?1 AND confirmed = 0"
-                     " AND approve_at IS NOT NULL");
-    update.Bind(1, transactionId);
-    update.Step();
-    return sqlite3_changes(db_) == 1;
+Result<bool> TestStoreRecords::Approve(const std::string& transactionId) {
+    return Answered([&] {
+        Statement update(
+            db_,
+            "UPDATE transactions SET approve_at = NULL WHERE transaction_id = ?1 AND confirmed = 0"
+            " AND approve_at IS NOT NULL");
+        update.Bind(1, transactionId);
+        update.Step();
+        return sqlite3_changes(db_) == 1;
+    });
 }
 
-bool TestStoreRecords::Confirm(const std::string& transactionId) {
-    Statement update(db_,
-                     "UPDATE transactions SET confirmed = 1 WHERE transaction_id = ?1 AND confirmed = 0"
-                     " AND approve_at IS NULL");
-    update.Bind(1, transactionId);
-    update.Step();
-    return sqlite3_changes(db_) == 1;
+Result<bool> TestStoreRecords::Confirm(const std::string& transactionId) {
+    return Answered([&] {
+        Statement update(db_,
+                         "UPDATE transactions SET confirmed = 1 WHERE transaction_id = ?1 AND confirmed = 0"
+                         " AND approve_at IS NULL");
+        update.Bind(1, transactionId);
+        update.Step();
+        return sqlite3_changes(db_) == 1;
+    });
 }
 
 }  // namespace Engine::Desktop

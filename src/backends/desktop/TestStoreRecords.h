@@ -2,20 +2,16 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "platform/Result.h"
 
 struct sqlite3;
 
 namespace Engine::Desktop {
-
-// A failure of the test store's records (the database could not be opened, read or written).
-class TestStoreError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // One transaction of the test store.
 struct TestStoreTransaction {
@@ -32,33 +28,37 @@ struct TestStoreDeferral {
 };
 
 // The test store's side of the purchases, kept in SQLite so that a transaction stays open across
-// restarts until the app confirms it. Every change is committed at once.
+// restarts until the app confirms it. Every change is committed at once. A step that the database
+// could not do answers an error whose text begins "test store: ".
 class TestStoreRecords {
 public:
     static constexpr const char* FILE_NAME = "test-store.sqlite";
 
-    // Opens or creates the records in the folder; throws TestStoreError.
-    explicit TestStoreRecords(const std::filesystem::path& folder);
+    // Opens or creates the records in the folder.
+    static Result<std::unique_ptr<TestStoreRecords>> OpenIn(const std::filesystem::path& folder);
     ~TestStoreRecords();
     TestStoreRecords(const TestStoreRecords&) = delete;
     TestStoreRecords& operator=(const TestStoreRecords&) = delete;
 
     // Records a new open transaction with a unique identifier and a JSON receipt.
-    TestStoreTransaction Add(const std::string& productId);
+    Result<TestStoreTransaction> Add(const std::string& productId);
     // Records a deferred purchase: its transaction is open only once approved.
-    TestStoreTransaction AddDeferred(const std::string& productId, std::int64_t approveAtMillis);
+    Result<TestStoreTransaction> AddDeferred(const std::string& productId, std::int64_t approveAtMillis);
     // The deferred purchases not yet approved, oldest first.
-    std::vector<TestStoreDeferral> Deferred() const;
+    Result<std::vector<TestStoreDeferral>> Deferred() const;
     // Approves a deferred purchase, which makes its transaction open; false when none such waits.
-    bool Approve(const std::string& transactionId);
+    Result<bool> Approve(const std::string& transactionId);
     // The approved transactions not yet confirmed, oldest first.
-    std::vector<TestStoreTransaction> Open() const;
+    Result<std::vector<TestStoreTransaction>> Open() const;
     // The time of now, as the records keep it.
     static std::int64_t NowMillis();
     // Closes an open transaction; false when none with this identifier is open.
-    bool Confirm(const std::string& transactionId);
+    Result<bool> Confirm(const std::string& transactionId);
 
 private:
+    TestStoreRecords() = default;
+    // Opens the database; raises the failure that OpenIn answers.
+    void OpenDatabase(const std::filesystem::path& folder);
     void Execute(const char* sql) const;
     TestStoreTransaction Insert(const std::string& productId, std::optional<std::int64_t> approveAtMillis);
     // Adds the approval column to records written before deferrals were kept.

@@ -26,17 +26,15 @@ std::optional<std::errc> SimDevice::TakeWriteFailure(const std::string& path) {
     return reason;
 }
 
-std::vector<std::uint8_t> SimDevice::ReadFile(const std::string& path, std::error_code& error) const {
-    error.clear();
+Result<std::vector<std::uint8_t>> SimDevice::ReadFile(const std::string& path) const {
     if (failRead_) {
-        error = std::make_error_code(*failRead_);
+        const std::errc reason = *failRead_;
         failRead_.reset();
-        return {};
+        return Error::From(reason);
     }
     File file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file) {
-        error = LastError();
-        return {};
+        return Error::From(LastError());
     }
     std::vector<std::uint8_t> bytes;
     std::uint8_t chunk[4096];
@@ -44,55 +42,57 @@ std::vector<std::uint8_t> SimDevice::ReadFile(const std::string& path, std::erro
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
     if (std::ferror(file.get())) {
-        error = LastError();
-        return {};
+        return Error::From(LastError());
     }
     return bytes;
 }
 
-std::error_code SimDevice::WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+Result<void> SimDevice::WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
     if (const auto failure = TakeWriteFailure(path)) {
-        return std::make_error_code(*failure);
+        return Error::From(*failure);
     }
     const std::string part = path + ".part";
     {
         File file(std::fopen(part.c_str(), "wb"), std::fclose);
         if (!file) {
-            return LastError();
+            return Error::From(LastError());
         }
         if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
             std::fclose(file.release()) != 0) {
             const std::error_code error = LastError();
             std::remove(part.c_str());
-            return error;
+            return Error::From(error);
         }
     }
     if (std::rename(part.c_str(), path.c_str()) != 0) {
         const std::error_code error = LastError();
         std::remove(part.c_str());
-        return error;
+        return Error::From(error);
     }
     return {};
 }
 
-std::error_code SimDevice::RemoveFile(const std::string& path) {
+Result<void> SimDevice::RemoveFile(const std::string& path) {
     if (failRemove_) {
-        const std::error_code error = std::make_error_code(*failRemove_);
+        const std::errc reason = *failRemove_;
         failRemove_.reset();
-        return error;
+        return Error::From(reason);
     }
     std::error_code error;
     std::filesystem::remove(path, error);
-    return error;
+    if (error) {
+        return Error::From(error);
+    }
+    return {};
 }
 
-std::optional<std::uint64_t> SimDevice::FileSize(const std::string& path) const {
+Result<std::uint64_t> SimDevice::FileSize(const std::string& path) const {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
     if (error) {
-        return std::nullopt;
+        return Error::From(error);
     }
-    return size;
+    return static_cast<std::uint64_t>(size);
 }
 
 }  // namespace Engine::Sim

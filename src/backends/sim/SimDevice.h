@@ -30,11 +30,10 @@ public:
     std::string AssetFolder() const override { return assetFolder_; }
     std::string CacheFolder() const override { return cacheFolder_; }
     std::tm LocalTime() const override { return localTime_; }
-    std::vector<std::uint8_t> ReadFile(const std::string& path, std::error_code& error) const override;
-    [[nodiscard]] std::error_code WriteFileAtomically(const std::string& path,
-                                                      std::span<const std::uint8_t> bytes) override;
-    [[nodiscard]] std::error_code RemoveFile(const std::string& path) override;
-    std::optional<std::uint64_t> FileSize(const std::string& path) const override;
+    Result<std::vector<std::uint8_t>> ReadFile(const std::string& path) const override;
+    Result<void> WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) override;
+    Result<void> RemoveFile(const std::string& path) override;
+    Result<std::uint64_t> FileSize(const std::string& path) const override;
 
     // Test controls. Without a set safe area it covers the whole screen.
     void SetScreen(int width, int height) {

@@ -1,5 +1,7 @@
 #include "backends/sim/SimHttp.h"
 
+#include <system_error>
+
 #include "engine/Runtime.h"
 
 namespace Engine::Sim {
@@ -22,7 +24,12 @@ void SimHttp::BeforeFrame(Runtime& runtime) {
             continue;
         }
         runtime.Post([request = p.request, response = p.response]() mutable {
-            request->Complete(response.status, std::move(response.data), response.error);
+            // A scripted failure is known only by its text: the code says only that the transfer failed.
+            Result<void> transfer;
+            if (!response.error.empty()) {
+                transfer = Error{std::make_error_code(std::errc::io_error), response.error};
+            }
+            request->Complete(response.status, std::move(response.data), std::move(transfer));
         });
     }
     pending_ = std::move(keep);

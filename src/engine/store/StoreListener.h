@@ -1,9 +1,9 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 
+#include "engine/Lifetime.h"
 #include "engine/store/StoreFailure.h"
 #include "engine/store/StoreProduct.h"
 
@@ -25,10 +25,11 @@ struct PurchaseEventArgs {
 };
 
 // The store service's listener. Every entry is called on the main thread. The service holds the
-// listener weakly (through its liveness token), so a listener destroyed before an answer is not called.
-class StoreListener {
+// listener through a WeakRef, so a listener whose life has ended before an answer is not called (an
+// engine object destroyed at once hears nothing more, though it lives on until the end of the frame).
+class StoreListener : public virtual Lifetime {
 public:
-    StoreListener() : liveness_(std::make_shared<bool>(true)) {}
+    StoreListener() = default;
     StoreListener(const StoreListener&) = delete;
     StoreListener& operator=(const StoreListener&) = delete;
     virtual ~StoreListener() = default;
@@ -40,14 +41,6 @@ public:
     // The controller and the extensions belong to the service and live as long as it does.
     virtual void OnInitialized(StoreController& controller, ExtensionProvider& extensions) = 0;
     virtual void OnInitializeFailed(InitializationFailureReason error) = 0;
-
-    std::weak_ptr<void> Liveness() const { return liveness_; }
-    // False once the listener is to hear nothing more though it still exists (an engine object
-    // destroyed at once lives on until the end of the frame).
-    virtual bool IsListening() const { return true; }
-
-private:
-    std::shared_ptr<bool> liveness_;
 };
 
 // A listener that receives failed purchases with their failure description. The service calls this

@@ -8,22 +8,17 @@
 namespace Engine {
 
 StoreService::StoreService()
-    : controller_(*this),
-      apple_(*this),
-      history_(*this),
-      extensions_(apple_, history_),
-      alive_(std::make_shared<bool>(true)) {}
+    : controller_(*this), apple_(*this), history_(*this), extensions_(apple_, history_) {}
 
 StoreService::~StoreService() = default;
 
 void StoreService::Initialize(StoreListener& listener, const ConfigurationBuilder& builder) {
     listener_ = &listener;
-    listenerLiveness_ = listener.Liveness();
     InitializeImpl({builder.Products(), builder.Module().testStoreMode});
 }
 
 StoreListener* StoreService::LiveListener() const {
-    return listenerLiveness_.expired() || !listener_->IsListening() ? nullptr : listener_;
+    return listener_.Get();
 }
 
 std::optional<StoreProduct> StoreService::FindProduct(const std::string& productId) const {
@@ -64,8 +59,9 @@ void StoreService::InitiatePurchase(const std::string& productId) {
 }
 
 void StoreService::Later(std::function<void()> work) {
-    Runtime::Require().Post([alive = std::weak_ptr<bool>(alive_), work = std::move(work)] {
-        if (!alive.expired()) {
+    // Answers posted to the main thread are dropped once this service is gone.
+    Runtime::Require().Post([self = WeakRef<StoreService>(this), work = std::move(work)] {
+        if (self) {
             work();
         }
     });

@@ -35,7 +35,7 @@ namespace Engine {
 //   ExistingPurchasePending.
 // - A failed product carries a transaction and a receipt only when that transaction was delivered
 //   and is still open; catalogue entries drop a transaction once it is confirmed.
-class StoreService {
+class StoreService : public virtual Lifetime {
 public:
     StoreService();
     virtual ~StoreService();
@@ -103,8 +103,7 @@ private:
     AppleStoreExtension apple_;
     TransactionHistoryExtension history_;
     ExtensionProvider extensions_;
-    StoreListener* listener_ = nullptr;
-    std::weak_ptr<void> listenerLiveness_;
+    WeakRef<StoreListener> listener_;
     bool initialized_ = false;
     std::vector<StoreProduct> catalogue_;
     std::optional<std::string> underWay_;
@@ -114,8 +113,6 @@ private:
     std::map<std::string, StoreProduct> open_;
     StoreSpecificPurchaseErrorCode lastErrorCode_ = StoreSpecificPurchaseErrorCode::None;
     std::optional<PurchaseFailureDescription> lastFailure_;
-    // Cleared on destruction, so that answers posted to the main thread are dropped after it.
-    std::shared_ptr<bool> alive_;
 };
 
 // A platform that has a store in-app purchasing service implements this beside Platform, whose own

@@ -43,9 +43,8 @@ TEST(DataFolderFiles, AFifoFolderOrSocketInPlaceOfAFileIsRefusedWithoutBlocking)
         MakeOddFile(path, kind);
         const int read = RunInChild(
             [&] {
-                std::error_code error;
-                PosixFiles().Read(path.string(), error);
-                return error == PosixFiles::NotRegularFileError() ? 0 : 3;
+                const auto bytes = PosixFiles().Read(path.string());
+                return bytes.IsError() && bytes.GetError().code == PosixFiles::NotRegularFileError() ? 0 : 3;
             },
             2000);
         EXPECT_EQ(read, 0) << "PosixFiles::Read blocked (-1) or gave another answer";
@@ -74,7 +73,7 @@ TEST(DataFolderFiles, NoFileIsCreatedThroughALinkOfItsName) {
     fs::create_symlink(outside.Path() / "page", folder.Path() / "page.html.part");
     fs::create_symlink(outside.Path() / "secret", folder.Path() / "attribution-device-id.tmp");
     const std::uint8_t bytes[] = {'h', 'i'};
-    EXPECT_FALSE(PosixFiles().WriteAtomically((folder.Path() / "page.html").string(), bytes));
+    EXPECT_TRUE(PosixFiles().WriteAtomically((folder.Path() / "page.html").string(), bytes).Ok());
     EXPECT_EQ(LoadOrCreateSecretFile(
                   folder.Path(), "attribution-device-id", [](const std::string&) { return false; },
                   [] { return std::string("id"); }),

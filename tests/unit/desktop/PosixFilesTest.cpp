@@ -124,15 +124,13 @@ TEST_F(PosixFilesTest, AWriteReplacesTheFileWholeAndReadsBackThroughInterruption
     std::ofstream(file) << "old bytes";
     // More than one read's worth, with a zero byte in it.
     const std::string text = std::string(70000, 'x') + std::string("\0end", 4);
-    ASSERT_FALSE(files.WriteAtomically(file, Bytes(text)));
+    ASSERT_TRUE(files.WriteAtomically(file, Bytes(text)).Ok());
     EXPECT_EQ(Contents(file), text);
     EXPECT_EQ(Names(temp.Path()), std::vector<std::string>{"index.js"});
 
-    std::error_code error;
-    EXPECT_EQ(files.Read(file, error), Bytes(text));
-    EXPECT_FALSE(error);
+    EXPECT_EQ(files.Read(file).Value(), Bytes(text));
     EXPECT_GT(calls.interruptions, 200);
-    EXPECT_EQ(files.Size(file), text.size());
+    EXPECT_EQ(files.Size(file).Value(), text.size());
 }
 
 TEST_F(PosixFilesTest, AFailedStepOfAWriteLeavesTheOldFileAndNothingBesideIt) {
@@ -152,8 +150,10 @@ TEST_F(PosixFilesTest, AFailedStepOfAWriteLeavesTheOldFileAndNothingBesideIt) {
         UnluckyCalls calls;
         calls.failing = c.call;
         calls.failure = c.failure;
-        EXPECT_EQ(PosixFiles(calls).WriteAtomically(file, Bytes("new bytes")),
-                  std::make_error_code(c.expected));
+        const auto written = PosixFiles(calls).WriteAtomically(file, Bytes("new bytes"));
+        ASSERT_TRUE(written.IsError());
+        EXPECT_EQ(written.GetError().code, std::make_error_code(c.expected));
+        EXPECT_EQ(written.GetError().text, std::make_error_code(c.expected).message());
         EXPECT_EQ(Contents(file), "old bytes");
         EXPECT_EQ(Names(temp.Path()), std::vector<std::string>{"index.js"});
     }
@@ -161,22 +161,23 @@ TEST_F(PosixFilesTest, AFailedStepOfAWriteLeavesTheOldFileAndNothingBesideIt) {
 
 TEST_F(PosixFilesTest, MissingFilesAndFoldersAnswerAsTheSystemDoes) {
     const PosixFiles files;
-    std::error_code error;
-    EXPECT_TRUE(files.Read(file, error).empty());
-    EXPECT_EQ(error.message(), "No such file or directory");
-    EXPECT_TRUE(files.Read(temp.Path().string(), error).empty());
-    EXPECT_EQ(error.message(), "not a regular file");
-    EXPECT_EQ(files.Size(file), std::nullopt);
-    EXPECT_EQ(files.Size(temp.Path().string()), std::nullopt) << "a folder has no file size";
-    EXPECT_EQ(files.WriteAtomically((temp.Path() / "missing" / "index.js").string(), Bytes("x")).message(),
-              "No such file or directory");
+    EXPECT_EQ(files.Read(file).GetError().text, "No such file or directory");
+    EXPECT_EQ(files.Read(file).GetError().code, std::errc::no_such_file_or_directory);
+    EXPECT_EQ(files.Read(temp.Path().string()).GetError().text, "not a regular file");
+    EXPECT_EQ(files.Read(temp.Path().string()).GetError().code, PosixFiles::NotRegularFileError());
+    EXPECT_EQ(files.Size(file).GetError().code, std::errc::no_such_file_or_directory);
+    EXPECT_EQ(files.Size(temp.Path().string()).GetError().code, PosixFiles::NotRegularFileError())
+        << "a folder has no file size";
+    EXPECT_EQ(
+        files.WriteAtomically((temp.Path() / "missing" / "index.js").string(), Bytes("x")).GetError().text,
+        "No such file or directory");
 
-    EXPECT_FALSE(files.Remove(file)) << "a file that is not there is no failure";
+    EXPECT_TRUE(files.Remove(file).Ok()) << "a file that is not there is no failure";
     std::ofstream(file) << "bytes";
-    EXPECT_FALSE(files.Remove(file));
+    EXPECT_TRUE(files.Remove(file).Ok());
     EXPECT_FALSE(fs::exists(file));
     fs::create_directory(file);
-    EXPECT_EQ(files.Remove(file).message(), "Is a directory");
+    EXPECT_EQ(files.Remove(file).GetError().text, "Is a directory");
 }
 
 }  // namespace

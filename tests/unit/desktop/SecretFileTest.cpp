@@ -1,6 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -10,6 +12,7 @@
 
 #include "TempFolder.h"
 #include "backends/desktop/SecretFile.h"
+#include "backends/desktop/SystemCalls.h"
 
 namespace {
 
@@ -105,6 +108,60 @@ TEST(SecretFile, ASecretThatCannotBeWrittenIsAnErrorNamingTheFile) {
         EXPECT_EQ(std::string(error.what()), "cannot write " + (temp.Path() / (NAME + ".tmp")).string());
     }
     EXPECT_FALSE(fs::exists(temp.Path() / NAME));
+}
+
+// The system's calls, except that opening or reading the secret's file fails.
+class FailingSecretCalls : public Engine::Desktop::SystemCalls {
+public:
+    FailingSecretCalls(bool failOpen, int failure) : failOpen_(failOpen), failure_(failure) {}
+    int Open(const char* path, int flags, mode_t mode) override {
+        if (failOpen_ && (flags & O_ACCMODE) == O_RDONLY) {
+            errno = failure_;
+            return -1;
+        }
+        return SystemCalls::Open(path, flags, mode);
+    }
+    ssize_t Read(int fd, void* buffer, std::size_t size) override {
+        if (!failOpen_) {
+            errno = failure_;
+            return -1;
+        }
+        return SystemCalls::Read(fd, buffer, size);
+    }
+
+private:
+    bool failOpen_;
+    int failure_;
+};
+
+TEST(SecretFile, ASecretThatCannotBeReadNowIsKeptAndTheErrorNamesTheFile) {
+    struct Failure {
+        bool open;
+        int error;
+        const char* text;
+    };
+    for (const Failure& f :
+         {Failure{true, EACCES, "Permission denied"}, Failure{false, EIO, "Input/output error"}}) {
+        SCOPED_TRACE(f.text);
+        TempFolder temp;
+        WriteWithMode(temp.Path() / NAME, "okOLD1\n", 0600);
+        FailingSecretCalls calls(f.open, f.error);
+        int made = 0;
+        try {
+            LoadOrCreateSecretFile(
+                temp.Path(), NAME, IsSecret,
+                [&] {
+                    ++made;
+                    return std::string("okNEW1");
+                },
+                calls);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), (temp.Path() / NAME).string() + " cannot open: " + f.text);
+        }
+        EXPECT_EQ(made, 0) << "a secret was made in place of one that could not be read";
+        EXPECT_EQ(Contents(temp.Path() / NAME), "okOLD1\n");
+    }
 }
 
 TEST(SecretFile, AFolderThatCannotBeMadeIsAnError) {

@@ -34,33 +34,34 @@ TEST_F(TestStoreRecordsTest, OpenTransactionsSurviveReopeningUntilConfirmed) {
     TestStoreTransaction first;
     TestStoreTransaction second;
     {
-        TestStoreRecords records(folder);
-        first = records.Add("a.gacha");
-        second = records.Add("a.gacha10");
-        EXPECT_EQ(Ids(records.Open()), (std::vector<std::string>{first.transactionId, second.transactionId}));
+        const auto records = TestStoreRecords::OpenIn(folder).Value();
+        first = records->Add("a.gacha").Value();
+        second = records->Add("a.gacha10").Value();
+        EXPECT_EQ(Ids(records->Open().Value()),
+                  (std::vector<std::string>{first.transactionId, second.transactionId}));
     }
     {
-        TestStoreRecords reopened(folder);
-        const auto open = reopened.Open();
+        const auto reopened = TestStoreRecords::OpenIn(folder).Value();
+        const auto open = reopened->Open().Value();
         ASSERT_EQ(open.size(), 2u);
         EXPECT_EQ(open[0].productId, "a.gacha");
         EXPECT_EQ(open[0].receipt, first.receipt);
-        EXPECT_TRUE(reopened.Confirm(first.transactionId));
-        EXPECT_FALSE(reopened.Confirm(first.transactionId)) << "a transaction closes once";
-        EXPECT_FALSE(reopened.Confirm("T-unknown"));
+        EXPECT_TRUE(reopened->Confirm(first.transactionId).Value());
+        EXPECT_FALSE(reopened->Confirm(first.transactionId).Value()) << "a transaction closes once";
+        EXPECT_FALSE(reopened->Confirm("T-unknown").Value());
     }
-    TestStoreRecords again(folder);
-    EXPECT_EQ(Ids(again.Open()), std::vector<std::string>{second.transactionId});
+    const auto again = TestStoreRecords::OpenIn(folder).Value();
+    EXPECT_EQ(Ids(again->Open().Value()), std::vector<std::string>{second.transactionId});
 }
 
 TEST_F(TestStoreRecordsTest, TransactionsHaveUniqueIdentifiersAndJsonReceipts) {
-    TestStoreRecords records(folder);
+    const auto records = TestStoreRecords::OpenIn(folder).Value();
     std::set<std::string> ids;
     for (int i = 0; i < 200; ++i) {
-        ids.insert(records.Add("it's \"quoted\"").transactionId);
+        ids.insert(records->Add("it's \"quoted\"").Value().transactionId);
     }
     EXPECT_EQ(ids.size(), 200u);
-    const auto open = records.Open();
+    const auto open = records->Open().Value();
     const auto receipt = boost::json::parse(open.front().receipt).as_object();
     EXPECT_EQ(receipt.at("transactionId").as_string(), open.front().transactionId);
     EXPECT_EQ(receipt.at("productId").as_string(), "it's \"quoted\"");
@@ -70,7 +71,12 @@ TEST_F(TestStoreRecordsTest, TransactionsHaveUniqueIdentifiersAndJsonReceipts) {
 TEST_F(TestStoreRecordsTest, AFolderThatCannotHoldTheRecordsIsReported) {
     fs::create_directories(folder);
     fs::create_directories(folder / TestStoreRecords::FILE_NAME);  // a folder where the file should be
-    EXPECT_THROW(TestStoreRecords records(folder), TestStoreError);
+    const auto records = TestStoreRecords::OpenIn(folder);
+    ASSERT_TRUE(records.IsError());
+    EXPECT_EQ(records.GetError().text.rfind(
+                  "test store: cannot open " + (folder / TestStoreRecords::FILE_NAME).string() + ": ", 0),
+              0u)
+        << records.GetError().text;
 }
 
 }  // namespace

@@ -64,16 +64,21 @@ TEST(CurlHttpClientTest, CompletesOnTheMainThreadWithTheBytesOrTheFailure) {
     fs::remove(file);
     ASSERT_TRUE(found->IsDone());
     EXPECT_EQ(std::string(found->Data().begin(), found->Data().end()), bytes);
-    EXPECT_TRUE(found->Error().empty());
+    EXPECT_TRUE(found->Transfer().Ok());
     EXPECT_TRUE(found->Succeeded()) << "a whole file:// transfer has no HTTP status, and needs none";
     ASSERT_TRUE(missing->IsDone());
     EXPECT_FALSE(missing->Succeeded());
-    EXPECT_NE(missing->Error().find(absent.string()), std::string::npos) << missing->Error();
+    ASSERT_TRUE(missing->Transfer().IsError());
+    EXPECT_NE(missing->Transfer().GetError().text.find(absent.string()), std::string::npos)
+        << missing->Transfer().GetError().text;
+    EXPECT_EQ(missing->Transfer().GetError().code.category().name(), std::string("curl"));
     ASSERT_TRUE(refused->IsDone());
-    EXPECT_FALSE(refused->Error().empty());
+    ASSERT_TRUE(refused->Transfer().IsError());
+    EXPECT_FALSE(refused->Transfer().GetError().text.empty());
     EXPECT_FALSE(refused->Succeeded());
     ASSERT_TRUE(forbidden->IsDone());
-    EXPECT_FALSE(forbidden->Error().empty()) << "only web and file addresses are fetched";
+    ASSERT_TRUE(forbidden->Transfer().IsError()) << "only web and file addresses are fetched";
+    EXPECT_FALSE(forbidden->Transfer().GetError().text.empty());
 }
 
 TEST(CurlHttpClientTest, StoppingDropsWhatIsLeftAndLaterStarts) {

@@ -89,6 +89,24 @@ TEST_F(DesktopTestStoreTest, SellsOnlyWhatTheCatalogueLists) {
     EXPECT_TRUE(listener.deliveries.empty());
 }
 
+TEST_F(DesktopTestStoreTest, RecordsThatCannotBeOpenedFailEveryInitialisationWithTheirReason) {
+    fs::create_directories(folder / TestStoreRecords::FILE_NAME);  // a folder where the file should be
+    auto store = Open();
+    const std::string reason =
+        "test store: cannot open " + (folder / TestStoreRecords::FILE_NAME).string() + ": ";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        Listener listener;
+        ConfigurationBuilder builder(store->StandardModule());
+        builder.AddProduct("a.gacha", ProductType::Consumable);
+        store->Initialize(listener, builder);
+        engine.Step();
+        EXPECT_EQ(listener.controller, nullptr);
+        ASSERT_EQ(listener.failures.size(), 1u);
+        EXPECT_EQ(listener.failures[0].rfind("init: " + reason, 0), 0u) << listener.failures[0];
+    }
+}
+
 TEST_F(DesktopTestStoreTest, ACatalogueRequestWithNothingForSaleFailsAsAStoreFailsIt) {
     for (const std::vector<std::string>& ids :
          {std::vector<std::string>{"a.closed"}, std::vector<std::string>{"page.own", "a.closed"}}) {
@@ -124,9 +142,9 @@ TEST_F(DesktopTestStoreTest, ADeferredPurchaseIsKeptWithItsTimeAndApprovedAfterA
         Listener listener;
         Initialize(*store, listener, {"a.gacha"});
         EXPECT_TRUE(listener.deliveries.empty());
-        TestStoreRecords records(folder);
-        ASSERT_EQ(records.Deferred().size(), 1u);
-        EXPECT_EQ(records.Deferred()[0].transaction.transactionId, deferredTransaction);
+        const auto records = TestStoreRecords::OpenIn(folder).Value();
+        ASSERT_EQ(records->Deferred().Value().size(), 1u);
+        EXPECT_EQ(records->Deferred().Value()[0].transaction.transactionId, deferredTransaction);
     }
     usleep(350 * 1000);
     auto store = Open();
@@ -135,7 +153,7 @@ TEST_F(DesktopTestStoreTest, ADeferredPurchaseIsKeptWithItsTimeAndApprovedAfterA
     ASSERT_EQ(listener.deliveries.size(), 1u);
     EXPECT_EQ(listener.deliveries[0].transactionID, deferredTransaction);
     EXPECT_TRUE(listener.deliveries[0].hasReceipt());
-    EXPECT_TRUE(TestStoreRecords(folder).Deferred().empty());
+    EXPECT_TRUE(TestStoreRecords::OpenIn(folder).Value()->Deferred().Value().empty());
 }
 
 TEST_F(DesktopTestStoreTest, AnOpenTransactionIsDeliveredAgainAfterARestartUntilConfirmed) {
@@ -220,6 +238,23 @@ TEST_F(DesktopTestStoreTest, ADeferredPurchaseIsReportedThenApproved) {
     }
     ASSERT_EQ(listener.deliveries.size(), 1u);
     EXPECT_FALSE(listener.deliveries[0].transactionID.empty());
+}
+
+// An approval timer that fires after its store is gone approves nothing.
+TEST_F(DesktopTestStoreTest, AnApprovalDueAfterTheStoreIsGoneIsNotDelivered) {
+    auto answer = StoreAnswer::Parse("defer:0s");
+    ASSERT_TRUE(answer);
+    auto store = Open({*answer});
+    Listener listener;
+    Initialize(*store, listener, {"a.gacha"});
+    listener.controller->InitiatePurchase("a.gacha");
+    store.reset();
+    engine.Step();
+    const gint64 until = g_get_monotonic_time() + G_USEC_PER_SEC / 5;
+    while (g_get_monotonic_time() < until) {
+        g_main_context_iteration(nullptr, FALSE);
+    }
+    EXPECT_TRUE(listener.deliveries.empty());
 }
 
 TEST(StoreAnswerTest, ParsesTheAnswersAndEveryFailureReason) {

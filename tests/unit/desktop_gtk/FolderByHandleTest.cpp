@@ -29,17 +29,19 @@ TEST(FolderByHandleTest, AFolderThatIsNotUtf8IsReachedByAnAsciiNameOfTheSameFold
     fs::create_directories(second);
 
     FolderByHandle folders;
-    EXPECT_EQ(folders.NameOf(plain), plain);
+    EXPECT_EQ(folders.NameOf(plain).Value(), plain);
 
-    const std::string name = folders.NameOf(other);
+    const std::string name = folders.NameOf(other).Value();
     EXPECT_EQ(name.rfind("/proc/" + std::to_string(::getpid()) + "/fd/", 0), 0u) << name;
     EXPECT_TRUE(SameFolder(name, other));
-    EXPECT_EQ(folders.NameOf(other), name) << "the same folder is not opened twice";
+    EXPECT_EQ(folders.NameOf(other).Value(), name) << "the same folder is not opened twice";
 
     // Another folder takes the handle's place, and one that cannot be opened has no name.
-    const std::string next = folders.NameOf(second);
+    const std::string next = folders.NameOf(second).Value();
     EXPECT_TRUE(SameFolder(next, second));
-    EXPECT_EQ(folders.NameOf((root / "gone-\xFF").string()), "");
+    const auto gone = folders.NameOf((root / "gone-\xFF").string());
+    ASSERT_TRUE(gone.IsError());
+    EXPECT_EQ(gone.GetError().code, std::errc::no_such_file_or_directory);
 
     fs::remove_all(root);
 }

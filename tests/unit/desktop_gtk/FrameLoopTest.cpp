@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -21,10 +20,67 @@ using namespace Engine::Desktop;
 
 namespace {
 
-// Counts the frames that run and tells when one has seen the state a main-loop callback changed.
+// What woke the main loop, judged at its poll (main thread only). The shell's frame source is found by
+// its name and its prepare watched, so the test knows the wait the frame source asked for in each
+// iteration. A poll ended by a ready descriptor (a window event, a post's wake-up), by another source
+// that was ready without waiting, or by a timer shorter than the frame source's wait was woken from
+// outside; a poll that ended on the frame source's own wait, or that the frame source made not wait,
+// was not. A wake from outside brings at most two frames: when the engine slept longer than a frame,
+// one runs before the work that woke the loop, and one follows that work.
+constexpr gint ASKED_NOTHING = -2;
+GPollFunc g_defaultPoll = nullptr;
+GSourceFuncs g_watchedFrameFuncs{};
+gboolean (*g_framePrepare)(GSource*, gint*) = nullptr;
+std::atomic<bool> g_frameSourceWatched{false};
+gint g_frameAsked = ASKED_NOTHING;  // the frame source's wait in this iteration: -1 none, 0 ready
+constexpr int FRAMES_PER_WAKE = 2;
+int g_framesOwed = 0;
+
+gboolean WatchedFramePrepare(GSource* source, gint* timeout) {
+    const gboolean ready = g_framePrepare(source, timeout);
+    g_frameAsked = ready ? 0 : *timeout;
+    return ready;
+}
+
+void WatchFrameSource() {
+    for (guint id = 1; id < 100000 && !g_framePrepare; ++id) {
+        GSource* source = g_main_context_find_source_by_id(nullptr, id);
+        if (source && g_strcmp0(g_source_get_name(source), "coin-shell frames") == 0) {
+            g_watchedFrameFuncs = *source->source_funcs;
+            g_framePrepare = g_watchedFrameFuncs.prepare;
+            g_watchedFrameFuncs.prepare = WatchedFramePrepare;
+            source->source_funcs = &g_watchedFrameFuncs;
+            g_frameSourceWatched = true;
+        }
+    }
+}
+
+gint WakeNotingPoll(GPollFD* fds, guint count, gint timeout) {
+    const gint ready = g_defaultPoll(fds, count, timeout);
+    bool outside = false;
+    if (ready != 0 || timeout < 0) {
+        outside = true;
+    } else if (timeout == 0) {
+        outside = g_frameAsked != 0;
+    } else {
+        outside = g_frameAsked < 0 || timeout < g_frameAsked;
+    }
+    if (outside) {
+        g_framesOwed = FRAMES_PER_WAKE;
+    }
+    g_frameAsked = ASKED_NOTHING;
+    if (!g_framePrepare) {
+        WatchFrameSource();
+    }
+    return ready;
+}
+
+// Counts the frames that run, and those that no wake from outside the frame source brought, and tells
+// when one has seen the state a main-loop callback changed.
 class Watcher : public Component {
 public:
     std::atomic<int> updates{0};
+    std::atomic<int> unwoken{0};
     bool changed = false;  // main thread only
     std::atomic<bool> sawChange{false};
 
@@ -34,6 +90,11 @@ protected:
 private:
     void Update() override {
         ++updates;
+        if (g_framesOwed > 0) {
+            --g_framesOwed;
+        } else {
+            ++unwoken;
+        }
         if (changed) {
             sawChange = true;
         }
@@ -77,9 +138,10 @@ struct FrameLoopTest : ::testing::Test {
     fs::path root;
 };
 
-// With nothing due the shell runs no frames; work posted from another thread and a callback of the
-// main loop are each followed by a frame, and the callback, after the engine slept, sees the engine's
-// real time caught up with the clock.
+// With nothing due the shell runs no frame of its own: every frame while idle follows a wake from
+// outside (on a loaded machine late window events wake it often, and each may bring one frame). Work
+// posted from another thread and a callback of the main loop are each followed by a frame, and the
+// callback, after the engine slept, sees the engine's real time caught up with the clock.
 TEST_F(FrameLoopTest, TheEngineSleepsUntilWorkArrivesBetweenFrames) {
     DesktopPlatformSettings settings;
     settings.cacheFolder = (root / "cache").string();
@@ -94,7 +156,8 @@ TEST_F(FrameLoopTest, TheEngineSleepsUntilWorkArrivesBetweenFrames) {
     Watcher* watcher = nullptr;
     Runtime* engine = nullptr;
     std::chrono::steady_clock::time_point begun;
-    int idleFrames = -1;
+    int idleFrames = 0;
+    int unwokenFrames = 0;
     std::atomic<bool> posted{false};
     bool postedInTime = false;
     bool sawChange = false;
@@ -103,21 +166,23 @@ TEST_F(FrameLoopTest, TheEngineSleepsUntilWorkArrivesBetweenFrames) {
     DesktopShell shell(platform, gate, options, [&](Runtime& runtime) {
         engine = &runtime;
         watcher = &runtime.CreateObject("watcher").AddComponent<Watcher>();
+        g_defaultPoll = g_main_context_get_poll_func(nullptr);
+        g_main_context_set_poll_func(nullptr, WakeNotingPoll);
         begun = std::chrono::steady_clock::now();
         driver = std::thread([&] {
-            // The window's start wakes the loop a few times; the engine sleeps once that is over.
-            for (int settled = -1, i = 0; settled != watcher->updates && i < 8; ++i) {
+            // Once the frame source is watched and the start's own work is done (a quarter second
+            // without a frame, or five seconds on a loaded machine), a second in which nothing is due:
+            // a frame source that ticks by itself would run about sixty frames that no wake brought.
+            Eventually([] { return g_frameSourceWatched.load(); });
+            for (int settled = -1, i = 0; settled != watcher->updates && i < 20; ++i) {
                 settled = watcher->updates;
-                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
             }
-            // A loaded machine may deliver a late start event (a frame follows every wake), so the
-            // fewest frames of a few quiet windows counts; a loop that ticks steadily has none empty.
-            for (int window = 0; window < 6 && idleFrames != 0; ++window) {
-                const int before = watcher->updates;
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                const int frames = watcher->updates - before;
-                idleFrames = idleFrames < 0 ? frames : std::min(idleFrames, frames);
-            }
+            const int framesBefore = watcher->updates;
+            const int unwokenBefore = watcher->unwoken;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            idleFrames = watcher->updates - framesBefore;
+            unwokenFrames = watcher->unwoken - unwokenBefore;
 
             gate.Post([&] { posted = true; });
             postedInTime = Eventually([&] { return posted.load(); });
@@ -137,8 +202,11 @@ TEST_F(FrameLoopTest, TheEngineSleepsUntilWorkArrivesBetweenFrames) {
     char* argv[] = {name, nullptr};
     shell.Run(1, argv);
     driver.join();
+    g_main_context_set_poll_func(nullptr, g_defaultPoll);
+    ASSERT_NE(g_framePrepare, nullptr) << "the shell's frame source was not found";
 
-    EXPECT_EQ(idleFrames, 0) << "frames ran while nothing was due";
+    EXPECT_EQ(unwokenFrames, 0) << "of " << idleFrames << " frames while nothing was due, " << unwokenFrames
+                                << " were brought by no wake from outside the frame source";
     EXPECT_TRUE(postedInTime) << "posted work did not run";
     EXPECT_TRUE(sawChange) << "no frame followed the main loop's callback";
     EXPECT_GE(lag, 0);

@@ -550,6 +550,26 @@ TEST_F(WebKitBackendTest, EvaluatedScriptsTellHowTheyEndedAndWhatWaitsForThePage
     EXPECT_EQ(platform->log.Count("WebView: the page has not yet run "), 1u);
 }
 
+// A script still running when its web view goes tells nobody how it ended, and touches nothing gone.
+TEST_F(WebKitBackendTest, AScriptThatEndsAfterItsWebViewIsGoneTellsNobody) {
+    const std::string url =
+        Page(root / "cache", "index.html",
+             "window.busy = function (ms) { const end = Date.now() + ms; while (Date.now() < end) {} };"
+             "window.CoinShell.postMessage('ready');");
+    bool told = false;
+    gint64 goneAt = 0;
+    Run(url, [&](Record& r) {
+        if (!goneAt && !r.messages.empty()) {
+            r.view->EvaluateJS("busy(300);", [&told](ScriptOutcome) { told = true; });
+            r.view->GetRuntime().DestroyImmediate(*r.view);
+            r.view = nullptr;
+            goneAt = g_get_monotonic_time();
+        }
+        return goneAt && g_get_monotonic_time() - goneAt > G_USEC_PER_SEC;
+    });
+    EXPECT_FALSE(told);
+}
+
 TEST_F(WebKitBackendTest, AddressesOfOtherSchemesAreHookedAndNotOpened) {
     const std::string url =
         Page(root / "cache", "index.html",

@@ -56,7 +56,7 @@ TEST_F(FetchWait, SuccessResumesNextFrameWithTheBody) {
     EXPECT_TRUE(seen.request->Succeeded());
     EXPECT_EQ(seen.request->ResponseCode(), 200);
     EXPECT_EQ(seen.request->Data(), Bytes("{\"ok\":1}"));
-    EXPECT_EQ(seen.request->Error(), "");
+    EXPECT_TRUE(seen.request->Transfer().Ok());
 }
 
 struct FailureCase {
@@ -85,7 +85,11 @@ TEST_P(FetchFailure, FailedFetchStillResumesAndKeepsItsBytes) {
     EXPECT_FALSE(seen.request->Succeeded());
     EXPECT_EQ(seen.request->ResponseCode(), c.code);
     EXPECT_EQ(seen.request->Data(), c.response.data);
-    EXPECT_EQ(seen.request->Error(), c.error);
+    if (*c.error == '\0') {
+        EXPECT_TRUE(seen.request->Transfer().Ok()) << "the transfer worked; the status failed";
+    } else {
+        EXPECT_EQ(seen.request->Transfer().GetError().text, c.error);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,7 +107,7 @@ TEST_F(FetchWait, UnscriptedAddressFailsAsAnUnknownHost) {
     RunUntilDone();
     EXPECT_EQ(seen.frame, 1);
     EXPECT_EQ(seen.request->ResponseCode(), 0);
-    EXPECT_EQ(seen.request->Error(), "Couldn't resolve host name");
+    EXPECT_EQ(seen.request->Transfer().GetError().text, "Couldn't resolve host name");
     EXPECT_TRUE(seen.request->Data().empty());
 }
 
@@ -148,3 +152,22 @@ TEST_F(FetchWait, FetchFinishedBeforeTheWaitResumesNextFrame) {
 }
 
 }  // namespace
+
+// A fetch may finish after the engine that waits for it is gone: its completion finds no scheduler.
+TEST(FetchAfterTheEngine, AFetchFinishedAfterTheEngineIsGoneResumesNothing) {
+    auto sim = std::make_unique<SimEngine>();
+    auto& host = sim->runtime().CreateObject("host").AddComponent<Host>();
+    sim->http.Script("https://example.test/slow", "body", 200, 1000);
+    auto request = Engine::Http::Get("https://example.test/slow");
+    Seen seen;
+    auto wait = [](std::shared_ptr<Engine::HttpRequest> r, Seen& s) -> Routine {
+        co_await r;
+        s.request = r;
+    };
+    host.StartCoroutine(wait(request, seen));
+    sim->Step();
+    ASSERT_FALSE(request->IsDone());
+    sim.reset();
+    request->Complete(200, Bytes("late"), {});
+    EXPECT_FALSE(seen.request);
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -59,6 +60,45 @@ struct StoreFixture : ::testing::Test {
         Engine::Purchasing::Initialize(*listener, builder);
     }
 };
+
+// A store whose answers the test posts itself.
+struct PostingStore : Engine::StoreService {
+    void Answer(std::function<void()> work) { Later(std::move(work)); }
+    void InitializeImpl(const InitializeRequest&) override {}
+    void PurchaseImpl(const Engine::StoreProduct&) override {}
+    void ConfirmImpl(const Engine::StoreProduct&) override {}
+};
+
+// An answer posted to the main thread reaches neither a store nor a listener that is gone by then.
+TEST_F(StoreFixture, AnswersAfterTheStoreOrTheListenerIsGoneAreDropped) {
+    for (const bool storeGone : {false, true}) {
+        auto store = std::make_unique<PostingStore>();
+        bool ran = false;
+        store->Answer([&ran] { ran = true; });
+        if (storeGone) {
+            store.reset();
+        }
+        sim->Step();
+        EXPECT_EQ(ran, !storeGone) << (storeGone ? "store gone" : "store kept");
+    }
+    struct Counting : Recorder {
+        int* heard = nullptr;
+        void OnInitialized(Engine::StoreController&, Engine::ExtensionProvider&) override { ++*heard; }
+    };
+    for (const bool listenerGone : {false, true}) {
+        int heard = 0;
+        auto counting = std::make_unique<Counting>();
+        counting->heard = &heard;
+        Engine::ConfigurationBuilder builder(Engine::Purchasing::StandardModule());
+        builder.AddProduct("a", Engine::ProductType::Consumable);
+        Engine::Purchasing::Initialize(*counting, builder);
+        if (listenerGone) {
+            counting.reset();
+        }
+        sim->Step();
+        EXPECT_EQ(heard, listenerGone ? 0 : 1) << (listenerGone ? "listener gone" : "listener kept");
+    }
+}
 
 TEST_F(StoreFixture, AnswersComeOnTheNextFrameAndPurchasesThatCannotStartFail) {
     Initialize();

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Json.h"
@@ -215,6 +218,121 @@ TEST(EnvelopeCodec, RefusesWhatIsNotAnEnvelope) {
         SCOPED_TRACE(json);
         EXPECT_THROW(EnvelopeCodec::Decode(json), Engine::Json::JsonError);
     }
+}
+
+// Every reader of the compact form against the exact one: the same bytes, or a refusal by both.
+using Reader = EnvelopeCodec::Reader;
+
+std::optional<std::pair<std::string, std::vector<std::uint8_t>>> ReadWith(const std::string& json,
+                                                                          Reader reader) {
+    try {
+        auto decoded = EnvelopeCodec::DecodeWith(json, reader);
+        return std::pair(decoded.key, decoded.value);
+    } catch (const Engine::Json::JsonError&) {
+        return std::nullopt;
+    }
+}
+
+void ExpectReadersAgree(const std::string& json) {
+    const auto exact = ReadWith(json, Reader::Exact);
+    for (Reader reader : {Reader::Avx512, Reader::Avx2, Reader::Sse2}) {
+        if (!EnvelopeCodec::Runs(reader)) {
+            continue;
+        }
+        const auto read = ReadWith(json, reader);
+        if (read != exact) {
+            ADD_FAILURE() << "reader " << static_cast<int>(reader) << " differs on " << json.substr(0, 200)
+                          << (json.size() > 200 ? "..." : "") << " (" << json.size() << " characters)";
+            return;
+        }
+    }
+}
+
+std::string Compact(const std::vector<std::string>& numbers, std::string_view key = "SetSaveData") {
+    std::string json = R"({"key":")" + std::string(key) + R"(","value":[)";
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        json += (i ? "," : "") + numbers[i];
+    }
+    return json + "]}";
+}
+
+TEST(EnvelopeCodec, TheBlockReadersAgreeWithTheExactReaderAtEveryPlace) {
+    if (!EnvelopeCodec::Runs(Reader::Avx512) && !EnvelopeCodec::Runs(Reader::Avx2) &&
+        !EnvelopeCodec::Runs(Reader::Sse2)) {
+        GTEST_SKIP() << "this machine runs no block reader";
+    }
+    std::vector<std::string> numbers;
+    numbers.reserve(200);
+    for (int i = 0; i < 200; ++i) {
+        numbers.push_back(std::to_string((i * 37 + i / 3) % 256));
+    }
+    const std::string base = Compact(numbers);
+    const size_t valueStart = base.find('[') + 1;
+    ExpectReadersAgree(base);
+    // Every byte value in place of each character of the first blocks, before and after the
+    // character, and the text cut after it: a fault at every place relative to a block's edges.
+    for (size_t at = valueStart; at < valueStart + 140; ++at) {
+        for (int b = 0; b < 256; ++b) {
+            std::string changed = base;
+            changed[at] = static_cast<char>(b);
+            ExpectReadersAgree(changed);
+        }
+        for (const char inserted : {',', '0', '5', ' ', ']'}) {
+            std::string changed = base;
+            changed.insert(changed.begin() + static_cast<std::ptrdiff_t>(at), inserted);
+            ExpectReadersAgree(changed);
+        }
+        std::string removed = base;
+        removed.erase(at, 1);
+        ExpectReadersAgree(removed);
+        ExpectReadersAgree(base.substr(0, at));
+    }
+    // Cut at every place of the end, where the last blocks and the exact reader meet.
+    for (size_t cut = base.size() - 140; cut <= base.size(); ++cut) {
+        ExpectReadersAgree(base.substr(0, cut));
+    }
+    // Keys the compact reader leaves to the generic parser: escapes, control characters, bad UTF-8.
+    for (const std::string key :
+         {"a\\\"b", "\\u00e9", "\\ud83d\\ude00", "\\ud83d", "\xe6\x97", "\xff", "\t"}) {
+        ExpectReadersAgree(Compact(numbers, key));
+    }
+}
+
+// Random values with faults among the numbers, from a fixed seed so that a failure repeats.
+TEST(EnvelopeCodec, TheBlockReadersAgreeWithTheExactReaderOnRandomValues) {
+    if (!EnvelopeCodec::Runs(Reader::Avx512) && !EnvelopeCodec::Runs(Reader::Avx2) &&
+        !EnvelopeCodec::Runs(Reader::Sse2)) {
+        GTEST_SKIP() << "this machine runs no block reader";
+    }
+    std::mt19937 random(20270104);
+    const std::vector<std::string> faults = {"256", "300", "01",  "00",  "1000", "",
+                                             " 7",  "-1",  "1e2", "2.0", "999"};
+    size_t refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const size_t count = random() % 400;
+        std::vector<std::string> numbers;
+        for (size_t i = 0; i < count; ++i) {
+            // Mostly one length at a time, so that blocks of only short or only long numbers occur.
+            const unsigned kind = random() % 4;
+            const unsigned b = kind == 0   ? random() % 10
+                               : kind == 1 ? 10 + random() % 90
+                               : kind == 2 ? 100 + random() % 156
+                                           : random() % 256;
+            numbers.push_back(std::to_string(b));
+        }
+        if (count != 0 && random() % 2 == 0) {
+            numbers[random() % count] = faults[random() % faults.size()];
+        }
+        std::string json = Compact(numbers);
+        if (random() % 8 == 0) {
+            json.resize(random() % (json.size() + 1));
+        }
+        ExpectReadersAgree(json);
+        refused += ReadWith(json, Reader::Exact) ? 0 : 1;
+    }
+    // Both kinds of outcome were compared.
+    EXPECT_GT(refused, 500u);
+    EXPECT_LT(refused, 2500u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <system_error>
 #include <type_traits>
 #include <vector>
 
@@ -25,15 +26,26 @@ struct Curl {
     decltype(&curl_easy_cleanup) easyCleanup = nullptr;
 };
 
-// The loaded library, or none with the reason in failure. Loaded once, by the first caller.
-const Curl* LoadedCurl(std::string& failure) {
-    static std::string why;
-    static const Curl* const loaded = []() -> const Curl* {
+// libcurl's result codes; the text of a failure comes from the transfer itself.
+class CurlCategory : public std::error_category {
+public:
+    const char* name() const noexcept override { return "curl"; }
+    std::string message(int code) const override { return "curl error " + std::to_string(code); }
+};
+
+std::error_code CurlError(CURLcode code) {
+    static const CurlCategory category;
+    return {static_cast<int>(code), category};
+}
+
+// The loaded library, or why it cannot be loaded. Loaded once, by the first caller.
+const Result<const Curl*>& LoadedCurl() {
+    static const Result<const Curl*> loaded = []() -> Result<const Curl*> {
         void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
         if (!library) {
             const char* error = dlerror();
-            why = std::string("cannot load libcurl: ") + (error ? error : "unknown error");
-            return nullptr;
+            return Error{CurlError(CURLE_FAILED_INIT),
+                         std::string("cannot load libcurl: ") + (error ? error : "unknown error")};
         }
         static Curl curl;
         bool complete = true;
@@ -50,12 +62,10 @@ const Curl* LoadedCurl(std::string& failure) {
         bind(curl.easyStrerror, "curl_easy_strerror");
         bind(curl.easyCleanup, "curl_easy_cleanup");
         if (!complete) {
-            why = "cannot load libcurl: an entry point is missing";
-            return nullptr;
+            return Error{CurlError(CURLE_FAILED_INIT), "cannot load libcurl: an entry point is missing"};
         }
         return &curl;
     }();
-    failure = why;
     return loaded;
 }
 
@@ -101,8 +111,7 @@ void CurlHttpClient::Start(std::shared_ptr<HttpRequest> request) {
         // session that fetches nothing keeps neither their thread nor their memory.
         if (!worker_.joinable()) {
             worker_ = std::thread([this] {
-                std::string failure;
-                const Curl* curl = LoadedCurl(failure);
+                const Curl* curl = LoadedCurl().ValueOr(nullptr);
                 if (curl) {
                     curl->globalInit(CURL_GLOBAL_DEFAULT);
                 }
@@ -136,12 +145,14 @@ void CurlHttpClient::Transfer(const std::shared_ptr<HttpRequest>& request) {
     std::vector<std::uint8_t> bytes;
     char errorText[CURL_ERROR_SIZE] = {};
     long status = 0;
-    std::string error;
-    const Curl* library = LoadedCurl(error);
+    Result<void> transfer;
+    const Curl* library = LoadedCurl().ValueOr(nullptr);
     CURL* curl = library ? library->easyInit() : nullptr;
-    if (library && !curl) {
-        error = "cannot create a transfer";
-    } else if (curl) {
+    if (!library) {
+        transfer = LoadedCurl().GetError();
+    } else if (!curl) {
+        transfer = Error{CurlError(CURLE_FAILED_INIT), "cannot create a transfer"};
+    } else {
         auto set = library->easySetopt;
         set(curl, CURLOPT_URL, request->URL().c_str());
         set(curl, CURLOPT_FOLLOWLOCATION, 1L);
@@ -159,15 +170,16 @@ void CurlHttpClient::Transfer(const std::shared_ptr<HttpRequest>& request) {
         const CURLcode result = library->easyPerform(curl);
         library->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         if (result != CURLE_OK) {
-            error = errorText[0] != '\0' ? errorText : library->easyStrerror(result);
+            transfer =
+                Error{CurlError(result), errorText[0] != '\0' ? errorText : library->easyStrerror(result)};
         }
         library->easyCleanup(curl);
     }
     if (stopping_) {
         return;
     }
-    post_([request, status, data = std::move(bytes), error]() mutable {
-        request->Complete(status, std::move(data), std::move(error));
+    post_([request, status, data = std::move(bytes), transfer]() mutable {
+        request->Complete(status, std::move(data), std::move(transfer));
     });
 }
 

@@ -2,7 +2,6 @@
 
 #include <gtk/gtk.h>
 
-#include <optional>
 #include <string>
 
 #include "backends/desktop/PosixFiles.h"
@@ -45,17 +44,14 @@ public:
     std::string AssetFolder() const override { return assetFolder_; }
     std::string CacheFolder() const override { return cacheFolder_; }
     std::tm LocalTime() const override;
-    std::vector<std::uint8_t> ReadFile(const std::string& path, std::error_code& error) const override {
-        return files_.Read(path, error);
+    Result<std::vector<std::uint8_t>> ReadFile(const std::string& path) const override {
+        return files_.Read(path);
     }
-    [[nodiscard]] std::error_code WriteFileAtomically(const std::string& path,
-                                                      std::span<const std::uint8_t> bytes) override {
+    Result<void> WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) override {
         return files_.WriteAtomically(path, bytes);
     }
-    [[nodiscard]] std::error_code RemoveFile(const std::string& path) override { return files_.Remove(path); }
-    std::optional<std::uint64_t> FileSize(const std::string& path) const override {
-        return files_.Size(path);
-    }
+    Result<void> RemoveFile(const std::string& path) override { return files_.Remove(path); }
+    Result<std::uint64_t> FileSize(const std::string& path) const override { return files_.Size(path); }
 
     // The answer for a monitor state; kept apart so that it can be checked without a network change.
     static NetworkReachability ReachabilityOf(bool available, bool metered);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <system_error>
 
 #include "backends/desktop/gtk/DesktopPlatform.h"
 #include "engine/Log.h"
@@ -247,12 +248,12 @@ gboolean DesktopShell::OnExitTimer(gpointer self) {
     }
     if (shell->options_.screenshotFile && shell->window_) {
         // Out of time: the window as it is, or the reason there is none.
-        std::string problem;
-        if (WriteScreenshot(GTK_WIDGET(shell->window_), *shell->options_.screenshotFile, problem)) {
-            Log::Warning("Screenshot written to " + *shell->options_.screenshotFile + " (" + problem +
+        const auto written = WriteScreenshot(GTK_WIDGET(shell->window_), *shell->options_.screenshotFile);
+        if (written.Ok()) {
+            Log::Warning("Screenshot written to " + *shell->options_.screenshotFile + " (" + written.Value() +
                          ") before the page was drawn");
         } else {
-            Log::Error("Screenshot failed: " + problem);
+            Log::Error("Screenshot failed: " + written.GetError().text);
             shell->exitStatus_ = 1;
         }
     }
@@ -292,11 +293,11 @@ bool DesktopShell::PollScreenshot(gint64 now) {
             return false;
         case Capture::Ready: {
             // A window in the middle of a redraw has nothing to show yet; the next poll tries again.
-            std::string problem;
-            if (!WriteScreenshot(GTK_WIDGET(window_), *options_.screenshotFile, problem)) {
+            const auto written = WriteScreenshot(GTK_WIDGET(window_), *options_.screenshotFile);
+            if (written.IsError()) {
                 return false;
             }
-            Log::Info("Screenshot written to " + *options_.screenshotFile + " (" + problem + ")");
+            Log::Info("Screenshot written to " + *options_.screenshotFile + " (" + written.Value() + ")");
             return true;
         }
     }
@@ -385,21 +386,24 @@ void DesktopShell::End() {
 }
 
 bool DesktopShell::SaveScreenshot(GtkWidget* window, const std::string& file) {
-    std::string problem;
-    if (!WriteScreenshot(window, file, problem)) {
-        Log::Error("Screenshot failed: " + problem);
+    const auto written = WriteScreenshot(window, file);
+    if (written.IsError()) {
+        Log::Error("Screenshot failed: " + written.GetError().text);
         return false;
     }
     return true;
 }
 
-bool DesktopShell::WriteScreenshot(GtkWidget* window, const std::string& file, std::string& outcome) {
+Result<std::string> DesktopShell::WriteScreenshot(GtkWidget* window, const std::string& file) {
+    // A window that is not drawn yet may be by the next try.
+    const auto notYet = [](const char* why) {
+        return Error{std::make_error_code(std::errc::resource_unavailable_try_again), why};
+    };
     const int width = gtk_widget_get_width(window);
     const int height = gtk_widget_get_height(window);
     GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window));
     if (width <= 0 || height <= 0 || !renderer) {
-        outcome = "the window is not shown";
-        return false;
+        return notYet("the window is not shown");
     }
     GdkPaintable* paintable = gtk_widget_paintable_new(window);
     GtkSnapshot* snapshot = gtk_snapshot_new();
@@ -407,8 +411,7 @@ bool DesktopShell::WriteScreenshot(GtkWidget* window, const std::string& file, s
     GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
     g_object_unref(paintable);
     if (!node) {
-        outcome = "the window has drawn nothing";
-        return false;
+        return notYet("the window has drawn nothing");
     }
     // On a scaled display the window shows scale × scale device pixels per logical one: the picture
     // keeps them all, as sharp as the window.
@@ -426,19 +429,16 @@ bool DesktopShell::WriteScreenshot(GtkWidget* window, const std::string& file, s
     GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
     gsk_render_node_unref(node);
     if (!texture) {
-        outcome = "the window could not be rendered";
-        return false;
+        return notYet("the window could not be rendered");
     }
     const bool saved = gdk_texture_save_to_png(texture, file.c_str());
     const std::string size = std::to_string(gdk_texture_get_width(texture)) + "x" +
                              std::to_string(gdk_texture_get_height(texture));
     g_object_unref(texture);
     if (!saved) {
-        outcome = "cannot write " + file;
-        return false;
+        return Error{std::make_error_code(std::errc::io_error), "cannot write " + file};
     }
-    outcome = size + " pixels, scale " + std::to_string(scale);
-    return true;
+    return size + " pixels, scale " + std::to_string(scale);
 }
 
 }  // namespace Engine::Desktop

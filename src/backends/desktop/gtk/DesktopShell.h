@@ -11,6 +11,7 @@
 #include "backends/desktop/gtk/ApplicationFocus.h"
 #include "backends/desktop/gtk/NetworkProcessWatch.h"
 #include "engine/Runtime.h"
+#include "platform/Result.h"
 
 namespace Engine::Desktop {
 
@@ -68,9 +69,9 @@ public:
 
     // Writes a PNG of the window's current content; false (and a log line) when it cannot.
     static bool SaveScreenshot(GtkWidget* window, const std::string& file);
-    // The same without logging, at the device pixels the window shows; outcome says what went wrong, or
-    // on success the picture's size and the display's scale ("960x1708 pixels, scale 2").
-    static bool WriteScreenshot(GtkWidget* window, const std::string& file, std::string& outcome);
+    // The same without logging, at the device pixels the window shows: the picture's size and the
+    // display's scale ("960x1708 pixels, scale 2"), or what went wrong.
+    static Result<std::string> WriteScreenshot(GtkWidget* window, const std::string& file);
 
 private:
     static void OnActivate(GApplication* application, gpointer self);

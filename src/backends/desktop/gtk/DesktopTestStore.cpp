@@ -107,21 +107,22 @@ DesktopTestStore::DesktopTestStore(std::filesystem::path dataFolder, std::vector
     : dataFolder_(std::move(dataFolder)), items_(std::move(catalogue)), answers_(std::move(answers)) {}
 
 DesktopTestStore::~DesktopTestStore() {
-    alive_.reset();
+    // Ended first: what this store started (the dialog's answer, an approval timer) is dropped from
+    // here on, while the store is torn down and after.
+    EndLife();
     if (dialog_) {
         gtk_window_destroy(dialog_);
     }
 }
 
-TestStoreRecords* DesktopTestStore::Records() {
-    if (!records_ && !recordsError_) {
-        try {
-            records_ = std::make_unique<TestStoreRecords>(dataFolder_);
-        } catch (const TestStoreError& error) {
-            recordsError_ = error.what();
-        }
+Result<TestStoreRecords*> DesktopTestStore::Records() {
+    if (!records_) {
+        records_.emplace(TestStoreRecords::OpenIn(dataFolder_));
     }
-    return records_.get();
+    if (records_->IsError()) {
+        return records_->GetError();
+    }
+    return records_->Value().get();
 }
 
 StoreProduct DesktopTestStore::EntryFor(const ProductDefinition& definition) const {
@@ -143,12 +144,16 @@ StoreProduct DesktopTestStore::EntryFor(const ProductDefinition& definition) con
 void DesktopTestStore::InitializeImpl(const InitializeRequest& request) {
     mode_ = request.mode;
     Later([this, products = request.products] {
-        TestStoreRecords* records = Records();
-        if (!records) {
-            Log::Error(*recordsError_);
-            ReportInitializeFailed(InitializationFailureReason::PurchasingUnavailable, recordsError_);
+        const auto failed = [this](const Error& error) {
+            Log::Error(error.text);
+            ReportInitializeFailed(InitializationFailureReason::PurchasingUnavailable, error.text);
+        };
+        const auto opened = Records();
+        if (opened.IsError()) {
+            failed(opened.GetError());
             return;
         }
+        TestStoreRecords* records = opened.Value();
         std::vector<StoreProduct> catalogue;
         for (const auto& definition : products) {
             catalogue.push_back(EntryFor(definition));
@@ -162,33 +167,38 @@ void DesktopTestStore::InitializeImpl(const InitializeRequest& request) {
         }
         std::vector<StoreProduct> open;
         std::vector<TestStoreDeferral> waiting;
-        try {
-            // Deferrals whose time came while the shell was not running are approved before the
-            // open transactions are read, so they are delivered with them.
-            for (const auto& deferral : records->Deferred()) {
-                if (deferral.approveAtMillis <= TestStoreRecords::NowMillis()) {
-                    records->Approve(deferral.transaction.transactionId);
-                } else {
-                    waiting.push_back(deferral);
-                }
-            }
-            for (const auto& transaction : records->Open()) {
-                StoreProduct delivery =
-                    EntryFor({transaction.productId, transaction.productId, ProductType::Consumable});
-                for (const auto& entry : catalogue) {
-                    if (entry.definition.id == transaction.productId) {
-                        delivery = entry;
-                    }
-                }
-                delivery.transactionID = transaction.transactionId;
-                delivery.receipt = transaction.receipt;
-                open.push_back(delivery);
-            }
-        } catch (const TestStoreError& error) {
-            Log::Error(error.what());
-            ReportInitializeFailed(InitializationFailureReason::PurchasingUnavailable,
-                                   std::string(error.what()));
+        // Deferrals whose time came while the shell was not running are approved before the
+        // open transactions are read, so they are delivered with them.
+        const auto deferred = records->Deferred();
+        if (deferred.IsError()) {
+            failed(deferred.GetError());
             return;
+        }
+        for (const auto& deferral : deferred.Value()) {
+            if (deferral.approveAtMillis > TestStoreRecords::NowMillis()) {
+                waiting.push_back(deferral);
+            } else if (const auto approved = records->Approve(deferral.transaction.transactionId);
+                       approved.IsError()) {
+                failed(approved.GetError());
+                return;
+            }
+        }
+        const auto transactions = records->Open();
+        if (transactions.IsError()) {
+            failed(transactions.GetError());
+            return;
+        }
+        for (const auto& transaction : transactions.Value()) {
+            StoreProduct delivery =
+                EntryFor({transaction.productId, transaction.productId, ProductType::Consumable});
+            for (const auto& entry : catalogue) {
+                if (entry.definition.id == transaction.productId) {
+                    delivery = entry;
+                }
+            }
+            delivery.transactionID = transaction.transactionId;
+            delivery.receipt = transaction.receipt;
+            open.push_back(delivery);
         }
         ReportInitialized(std::move(catalogue), open);
         for (const auto& deferral : waiting) {
@@ -230,23 +240,22 @@ void DesktopTestStore::Answer(const StoreProduct& product, const StoreAnswer& an
 void DesktopTestStore::Defer(const StoreProduct& product, std::int64_t approveAfterMs) {
     // As with a purchase waiting for someone's approval: reported deferred now, approved later, also
     // after a restart, as the deferral is kept with its time.
-    TestStoreRecords* records = Records();
-    try {
-        if (!records) {
-            throw TestStoreError(*recordsError_);
-        }
-        const TestStoreDeferral deferral{
-            records->AddDeferred(product.definition.id, TestStoreRecords::NowMillis() + approveAfterMs),
-            TestStoreRecords::NowMillis() + approveAfterMs};
-        StoreProduct deferred = product;
-        deferred.transactionID = deferral.transaction.transactionId;
-        ReportDeferred(deferred);
-        ScheduleApproval(deferral);
-    } catch (const TestStoreError& error) {
-        Log::Error(error.what());
-        ReportPurchaseFailed(product, PurchaseFailureReason::Unknown, error.what(),
+    const auto opened = Records();
+    const auto added = opened.IsError()
+                           ? Result<TestStoreTransaction>(opened.GetError())
+                           : opened.Value()->AddDeferred(product.definition.id,
+                                                         TestStoreRecords::NowMillis() + approveAfterMs);
+    if (added.IsError()) {
+        Log::Error(added.GetError().text);
+        ReportPurchaseFailed(product, PurchaseFailureReason::Unknown, added.GetError().text,
                              StoreSpecificPurchaseErrorCode::Unknown);
+        return;
     }
+    const TestStoreDeferral deferral{added.Value(), TestStoreRecords::NowMillis() + approveAfterMs};
+    StoreProduct deferred = product;
+    deferred.transactionID = deferral.transaction.transactionId;
+    ReportDeferred(deferred);
+    ScheduleApproval(deferral);
 }
 
 void DesktopTestStore::ScheduleApproval(const TestStoreDeferral& deferral) {
@@ -254,8 +263,7 @@ void DesktopTestStore::ScheduleApproval(const TestStoreDeferral& deferral) {
         return;
     }
     struct Pending {
-        std::weak_ptr<bool> alive;
-        DesktopTestStore* store;
+        WeakRef<DesktopTestStore> store;
         std::string transactionId;
     };
     const std::int64_t wait =
@@ -264,65 +272,74 @@ void DesktopTestStore::ScheduleApproval(const TestStoreDeferral& deferral) {
         G_PRIORITY_DEFAULT, static_cast<guint>(wait),
         [](gpointer data) -> gboolean {
             auto* pending = static_cast<Pending*>(data);
-            if (!pending->alive.expired() && Runtime::Current()) {
+            if (pending->store && Runtime::Current()) {
                 pending->store->Approve(pending->transactionId);
             }
             return G_SOURCE_REMOVE;
         },
-        new Pending{alive_, this, deferral.transaction.transactionId},
+        new Pending{this, deferral.transaction.transactionId},
         [](gpointer data) { delete static_cast<Pending*>(data); });
 }
 
 void DesktopTestStore::Approve(const std::string& transactionId) {
-    TestStoreRecords* records = Records();
-    try {
-        std::optional<TestStoreTransaction> approved;
-        for (const auto& deferral : records ? records->Deferred() : std::vector<TestStoreDeferral>{}) {
-            if (deferral.transaction.transactionId == transactionId) {
-                approved = deferral.transaction;
-            }
-        }
-        if (!approved || !records->Approve(transactionId)) {
-            return;
-        }
-        Log::Info("test store: the deferred purchase " + transactionId + " is approved");
-        StoreProduct delivery = EntryFor({approved->productId, approved->productId, ProductType::Consumable});
-        delivery.transactionID = approved->transactionId;
-        delivery.receipt = approved->receipt;
-        ReportApproved(delivery);
-    } catch (const TestStoreError& error) {
-        Log::Error(error.what());
+    TestStoreRecords* records = Records().ValueOr(nullptr);
+    if (!records) {
+        return;
     }
+    const auto deferred = records->Deferred();
+    if (deferred.IsError()) {
+        Log::Error(deferred.GetError().text);
+        return;
+    }
+    std::optional<TestStoreTransaction> approved;
+    for (const auto& deferral : deferred.Value()) {
+        if (deferral.transaction.transactionId == transactionId) {
+            approved = deferral.transaction;
+        }
+    }
+    if (!approved) {
+        return;
+    }
+    const auto done = records->Approve(transactionId);
+    if (done.IsError()) {
+        Log::Error(done.GetError().text);
+        return;
+    }
+    if (!done.Value()) {
+        return;
+    }
+    Log::Info("test store: the deferred purchase " + transactionId + " is approved");
+    StoreProduct delivery = EntryFor({approved->productId, approved->productId, ProductType::Consumable});
+    delivery.transactionID = approved->transactionId;
+    delivery.receipt = approved->receipt;
+    ReportApproved(delivery);
 }
 
 void DesktopTestStore::Deliver(const StoreProduct& product) {
-    TestStoreRecords* records = Records();
-    try {
-        if (!records) {
-            throw TestStoreError(*recordsError_);
-        }
-        const TestStoreTransaction transaction = records->Add(product.definition.id);
-        CrashIfAskedAt("delivered");
-        StoreProduct delivery = product;
-        delivery.transactionID = transaction.transactionId;
-        delivery.receipt = transaction.receipt;
-        ReportPurchased(delivery);
-    } catch (const TestStoreError& error) {
-        Log::Error(error.what());
-        ReportPurchaseFailed(product, PurchaseFailureReason::Unknown, error.what(),
+    const auto opened = Records();
+    const auto added = opened.IsError() ? Result<TestStoreTransaction>(opened.GetError())
+                                        : opened.Value()->Add(product.definition.id);
+    if (added.IsError()) {
+        Log::Error(added.GetError().text);
+        ReportPurchaseFailed(product, PurchaseFailureReason::Unknown, added.GetError().text,
                              StoreSpecificPurchaseErrorCode::Unknown);
+        return;
     }
+    CrashIfAskedAt("delivered");
+    StoreProduct delivery = product;
+    delivery.transactionID = added.Value().transactionId;
+    delivery.receipt = added.Value().receipt;
+    ReportPurchased(delivery);
 }
 
 void DesktopTestStore::ConfirmImpl(const StoreProduct& delivery) {
     CrashIfAskedAt("confirming");
-    TestStoreRecords* records = Records();
-    try {
-        if (!records || !records->Confirm(delivery.transactionID)) {
-            Log::Warning("test store: no open transaction " + delivery.transactionID + " to confirm");
-        }
-    } catch (const TestStoreError& error) {
-        Log::Error(error.what());
+    TestStoreRecords* records = Records().ValueOr(nullptr);
+    const auto confirmed = records ? records->Confirm(delivery.transactionID) : Result<bool>(false);
+    if (confirmed.IsError()) {
+        Log::Error(confirmed.GetError().text);
+    } else if (!confirmed.Value()) {
+        Log::Warning("test store: no open transaction " + delivery.transactionID + " to confirm");
     }
 }
 
@@ -341,10 +358,10 @@ void DesktopTestStore::AskUser(const StoreProduct& product, bool offerFailures) 
     dialog_ = TestStoreDialog::Open(
         parent_, question, failures,
         {{"Cancel", cancel}, {"Buy", {StoreAnswer::Kind::Approve, PurchaseFailureReason::Unknown}}}, cancel,
-        [this, alive = std::weak_ptr<bool>(alive_), product](const StoreAnswer& answer) {
-            if (!alive.expired()) {
-                dialog_ = nullptr;
-                Answer(product, answer);
+        [self = WeakRef<DesktopTestStore>(this), product](const StoreAnswer& answer) {
+            if (self) {
+                self->dialog_ = nullptr;
+                self->Answer(product, answer);
             }
         });
 }

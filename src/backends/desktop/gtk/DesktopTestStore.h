@@ -13,6 +13,7 @@
 #include "backends/desktop/TestStoreItem.h"
 #include "backends/desktop/TestStoreRecords.h"
 #include "engine/store/StoreService.h"
+#include "platform/Result.h"
 
 namespace Engine::Desktop {
 
@@ -72,7 +73,8 @@ private:
     // Approves the deferred purchase when its time comes (at once when it is due); once per run.
     void ScheduleApproval(const TestStoreDeferral& deferral);
     void Approve(const std::string& transactionId);
-    TestStoreRecords* Records();
+    // The records, opened by the first call; why they cannot be opened, for that call and every later one.
+    Result<TestStoreRecords*> Records();
 
     std::filesystem::path dataFolder_;
     std::vector<TestStoreItem> items_;
@@ -80,11 +82,9 @@ private:
     std::size_t answered_ = 0;
     std::set<std::string> scheduledApprovals_;
     TestStoreMode mode_ = TestStoreMode::Default;
-    std::unique_ptr<TestStoreRecords> records_;
-    std::optional<std::string> recordsError_;
+    std::optional<Result<std::unique_ptr<TestStoreRecords>>> records_;
     GtkWindow* parent_ = nullptr;
     GtkWindow* dialog_ = nullptr;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace Engine::Desktop

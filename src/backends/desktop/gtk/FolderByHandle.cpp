@@ -1,6 +1,10 @@
 #include "backends/desktop/gtk/FolderByHandle.h"
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
 #include "engine/Utf8.h"
 
 namespace Engine::Desktop {
@@ -18,7 +22,7 @@ void FolderByHandle::Close() {
     name_.clear();
 }
 
-std::string FolderByHandle::NameOf(const std::string& folder) {
+Result<std::string> FolderByHandle::NameOf(const std::string& folder) {
     if (Utf8::IsValid(folder)) {
         return folder;
     }
@@ -28,10 +32,11 @@ std::string FolderByHandle::NameOf(const std::string& folder) {
     Close();
     // Close-on-exec: the name is this process's, and no program it starts needs the handle.
     handle_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (handle_ >= 0) {
-        folder_ = folder;
-        name_ = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(handle_);
+    if (handle_ < 0) {
+        return Error::From(std::error_code(errno, std::generic_category()));
     }
+    folder_ = folder;
+    name_ = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(handle_);
     return name_;
 }
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/Result.h"
+
 namespace Engine::Desktop {
 
 // WebKit reads a file address as UTF-8 text and opens nothing under a folder whose name holds other
@@ -18,8 +20,8 @@ public:
 
     // The name that reaches this folder (given without a final "/"): the folder itself when its name
     // is UTF-8, else its handle's name, opened at the first call for this folder and kept open until
-    // another folder is asked for. Empty when the folder cannot be opened.
-    std::string NameOf(const std::string& folder);
+    // another folder is asked for. An error with the system's code when the folder cannot be opened.
+    Result<std::string> NameOf(const std::string& folder);
 
 private:
     void Close();

@@ -182,9 +182,10 @@ std::vector<std::string> TrustedPrefixes(const WebViewHost& host) {
     return prefixes;
 }
 
-// One evaluated script on its way: what its outcome is told to, and its size while it waits.
+// One evaluated script on its way: what its outcome is told to, and its size while it waits. WebKit
+// may complete it after the backend is gone.
 struct Evaluation {
-    std::shared_ptr<void> life;
+    WeakRef<WebKitWebViewBackend> backend;
     size_t bytes = 0;
     ScriptDone done;
 };
@@ -206,10 +207,7 @@ void OnWorldEvaluated(GObject* source, GAsyncResult* result, gpointer) {
 }  // namespace
 
 WebKitWebViewBackend::WebKitWebViewBackend(WebViewHost& owner, GtkOverlay* overlay, WebViewSettings settings)
-    : owner_(owner),
-      overlay_(overlay),
-      settings_(std::move(settings)),
-      life_(std::make_shared<Life>(Life{this})) {
+    : owner_(owner), overlay_(overlay), settings_(std::move(settings)) {
     content_ = webkit_user_content_manager_new();
     // Registered in the bridge's world only: no page script of any frame sees the handler.
     webkit_user_content_manager_register_script_message_handler(content_, HANDLER_NAME, BRIDGE_WORLD);
@@ -256,7 +254,8 @@ WebKitWebViewBackend::WebKitWebViewBackend(WebViewHost& owner, GtkOverlay* overl
 }
 
 WebKitWebViewBackend::~WebKitWebViewBackend() {
-    life_->backend = nullptr;
+    // Scripts and cookie reads that WebKit completes from here on find no backend.
+    EndLife();
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(content_, this);
     webkit_user_content_manager_unregister_script_message_handler(content_, HANDLER_NAME, BRIDGE_WORLD);
@@ -389,7 +388,7 @@ void WebKitWebViewBackend::EvaluateJS(const std::string& script, ScriptDone done
         }
         return;
     }
-    auto* evaluation = new Evaluation{life_, 0, std::move(done)};
+    auto* evaluation = new Evaluation{this, 0, std::move(done)};
     if (script.starts_with(guard_)) {
         evaluation->bytes = script.size();
         waitingScriptBytes_ += evaluation->bytes;
@@ -422,7 +421,7 @@ void WebKitWebViewBackend::OnEvaluated(GObject* source, GAsyncResult* result, gp
     if (value) {
         g_object_unref(value);
     }
-    auto* backend = static_cast<Life*>(evaluation->life.get())->backend;
+    WebKitWebViewBackend* backend = evaluation->backend.Get();
     if (!backend) {
         return;
     }
@@ -460,11 +459,8 @@ void WebKitWebViewBackend::OnScriptMessage(WebKitUserContentManager*, JSCValue* 
 void WebKitWebViewBackend::ReadHandOver(std::string_view url, std::string_view records) {
     // A text's handling may end this backend (a page message that leaves the scene), so the records
     // after it go nowhere.
-    const std::weak_ptr<Life> life = life_;
-    auto alive = [&life] {
-        auto held = life.lock();
-        return held && held->backend;
-    };
+    const WeakRef<WebKitWebViewBackend> self(this);
+    auto alive = [&self] { return static_cast<bool>(self); };
     const std::string limit = std::to_string(ENVELOPE_LIMIT_BYTES);
     auto text = [&](std::string_view received) {
         if (alive()) {
@@ -597,11 +593,11 @@ void WebKitWebViewBackend::RequestCookies(const std::string& uri) {
     WebKitNetworkSession* session = webkit_web_view_get_network_session(view_);
     WebKitCookieManager* cookies = webkit_network_session_get_cookie_manager(session);
     webkit_cookie_manager_get_cookies(cookies, uri.c_str(), nullptr, OnCookies,
-                                      new std::shared_ptr<Life>(life_));
+                                      new WeakRef<WebKitWebViewBackend>(this));
 }
 
-void WebKitWebViewBackend::OnCookies(GObject* source, GAsyncResult* result, gpointer life) {
-    std::unique_ptr<std::shared_ptr<Life>> kept(static_cast<std::shared_ptr<Life>*>(life));
+void WebKitWebViewBackend::OnCookies(GObject* source, GAsyncResult* result, gpointer backend) {
+    std::unique_ptr<WeakRef<WebKitWebViewBackend>> kept(static_cast<WeakRef<WebKitWebViewBackend>*>(backend));
     GError* error = nullptr;
     GList* list = webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &error);
     if (error) {
@@ -618,9 +614,9 @@ void WebKitWebViewBackend::OnCookies(GObject* source, GAsyncResult* result, gpoi
     std::string text = header ? header : "";
     g_free(header);
     g_list_free_full(list, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
-    WebKitWebViewBackend* backend = (*kept)->backend;
-    if (backend && backend->owner_.Callbacks().onCookies) {
-        backend->owner_.Callbacks().onCookies(text);
+    WebKitWebViewBackend* live = kept->Get();
+    if (live && live->owner_.Callbacks().onCookies) {
+        live->owner_.Callbacks().onCookies(text);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "backends/desktop/gtk/FolderByHandle.h"
+#include "engine/Lifetime.h"
 #include "platform/WebViewBackend.h"
 
 namespace Engine::Desktop {
@@ -29,7 +30,7 @@ struct WebViewSettings {
 // them on to the owner's rule. Every evaluated script runs only in a document sealed as trusted, and
 // what waits for the page (answers sent, not yet run) is bounded too. Options without a meaning on a
 // desktop (pinch zoom, corner radius, the phone-only ones, a separate window) are ignored.
-class WebKitWebViewBackend : public WebViewBackend {
+class WebKitWebViewBackend : public WebViewBackend, public virtual Lifetime {
 public:
     static constexpr const char* HANDLER_NAME = "coinShell";
     static constexpr const char* BRIDGE_WORLD = "coin-shell-bridge";
@@ -51,7 +52,7 @@ public:
     void SetVisibility(bool visible) override;
     void LoadURL(const std::string& url) override;
     std::optional<std::string> FileAddress(const std::string& path) const override;
-    std::string FolderPath(const std::string& folder) override { return folders_.NameOf(folder); }
+    Result<std::string> FolderPath(const std::string& folder) override { return folders_.NameOf(folder); }
     void EvaluateJS(const std::string& script, ScriptDone done) override;
     std::string_view ScriptPrologue() const override { return guard_; }
     std::string_view TopFrameURL() const override;
@@ -59,11 +60,6 @@ public:
     WebKitWebView* View() const { return view_; }
 
 private:
-    // Outlives the backend for callbacks that WebKit completes later.
-    struct Life {
-        WebKitWebViewBackend* backend;
-    };
-
     static void OnScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer self);
     static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error,
@@ -72,7 +68,7 @@ private:
                                    WebKitPolicyDecisionType type, gpointer self);
     static void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                        gpointer self);
-    static void OnCookies(GObject* source, GAsyncResult* result, gpointer life);
+    static void OnCookies(GObject* source, GAsyncResult* result, gpointer backend);
     static void OnEvaluated(GObject* source, GAsyncResult* result, gpointer data);
     // Tells the owner that the top frame's document was replaced.
     void NoticeNewDocument();
@@ -109,7 +105,6 @@ private:
     size_t waitingScriptBytes_ = 0;
     // Whether a refused script was logged since the top frame's document was committed.
     bool scriptRefusalLogged_ = false;
-    std::shared_ptr<Life> life_;
 };
 
 }  // namespace Engine::Desktop
