@@ -118,7 +118,7 @@ public:
     void Finish() const {
         for (const auto& member : *object_) {
             const std::string name(member.key());
-            if (!known_.count(name)) {
+            if (!known_.contains(name)) {
                 Fail(Key(name), "unknown key");
             }
         }

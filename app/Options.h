@@ -12,9 +12,9 @@ using Engine::Desktop::SafeAreaInsets;
 
 // A phone whose screen the window imitates: its size in logical pixels and its safe-area insets.
 struct DevicePreset {
-    const char* name;
-    int width;
-    int height;
+    const char* name = nullptr;
+    int width = 0;
+    int height = 0;
     SafeAreaInsets insets;
 };
 

@@ -87,7 +87,7 @@ int RunShell(const char* program, const Arguments& a, ShellRunSettings run) {
         // The log is set up before anything that may report a problem, so that the log file holds
         // the first errors too (a damaged settings database is found while the settings open).
         Engine::Log::SetIdleSink(&platform.Log());
-        struct IdleSinkReset {
+        struct IdleSinkReset {  // NOLINT(cppcoreguidelines-special-member-functions): a local guard
             ~IdleSinkReset() { Engine::Log::SetIdleSink(nullptr); }
         } idleSinkReset;
         for (const std::string& warning : run.folders.warnings) {

@@ -12,7 +12,7 @@ namespace CoinShell {
 struct StartFailure {
     // Out of line, so that a message given as a literal stays one text in the program's data rather
     // than being written piece by piece by the caller's code.
-    StartFailure(std::string_view message, int status);
+    StartFailure(std::string_view text, int code);
 
     std::string message;
     int status;

@@ -44,7 +44,7 @@ std::vector<std::uint8_t> RawCbc(const char* name, const std::uint8_t* key, cons
     EVP_CipherUpdate(ctx, out.data(), &n, in.data(), static_cast<int>(in.size()));
     EVP_CipherFinal_ex(ctx, out.data() + n, &m);
     EVP_CIPHER_CTX_free(ctx);
-    out.resize(static_cast<size_t>(n + m));
+    out.resize(static_cast<size_t>(n) + static_cast<size_t>(m));
     return out;
 }
 

@@ -28,6 +28,8 @@ constexpr size_t VALUE_BYTES = 1 << 20;
 
 class FileSink : public Engine::LogSink {
 public:
+    FileSink(const FileSink&) = delete;
+    FileSink& operator=(const FileSink&) = delete;
     FileSink() {
         char path[] = "/tmp/coin-bench-log-XXXXXX";
         fd_ = mkstemp(path);
@@ -78,6 +80,8 @@ const std::string& Json() {
 // Puts the cap of the benchmark's argument in place for the run and back afterwards.
 class CapScope {
 public:
+    CapScope(const CapScope&) = delete;
+    CapScope& operator=(const CapScope&) = delete;
     explicit CapScope(const benchmark::State& state) : previous_(Engine::Log::GetMaxLineBytes()) {
         if (state.range(0) == 0) {
             Engine::Log::SetMaxLineBytes(std::nullopt);

@@ -82,7 +82,7 @@ public:
         log.SetBuffered(true);
     }
     Engine::LogSink& GetLog() override { return log; }
-    std::unique_ptr<Engine::WebViewBackend> CreateWebView(Engine::WebViewObject& owner) override {
+    std::unique_ptr<Engine::WebViewBackend> CreateWebView(Engine::WebViewHost& owner) override {
         auto view = std::make_unique<CountingView>();
         backend = view.get();
         object = &owner;
@@ -91,7 +91,7 @@ public:
 
     Engine::Desktop::DesktopLog log;
     CountingView* backend = nullptr;
-    Engine::WebViewObject* object = nullptr;
+    Engine::WebViewHost* object = nullptr;
 };
 
 void BM_EchoMessage(benchmark::State& state) {

@@ -5,8 +5,8 @@
 // --benchmark_enable_random_interleaving=true so that the two alternate on the same disk.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
+#include <cstdlib>
 
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 
 struct Folder {
     fs::path path;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
     Folder() {
         std::string pattern = (fs::temp_directory_path() / "coin-bench-XXXXXX").string();
         path = mkdtemp(pattern.data());

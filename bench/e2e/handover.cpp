@@ -21,14 +21,14 @@ constexpr const char* WORLD = "handover-bridge";
 
 // How the page's text reaches the handler.
 struct Variant {
-    const char* name;
-    const char* pageScript;
-    const char* bridgeScript;  // none: the handler lives in the page's world
-    bool pair;                 // the handler receives [url, text] rather than {url, text}
-    bool plain = false;        // the handler receives the text alone (a floor, not a safe bridge)
-    bool joined = false;       // the handler receives the address, a line feed and the text
-    bool framed = false;       // ...and the texts of one task, each after its length and a colon
-    bool token = false;        // ...all of it after the bridge script's token, in the page's world
+    const char* name = nullptr;
+    const char* pageScript = nullptr;
+    const char* bridgeScript = nullptr;  // none: the handler lives in the page's world
+    bool pair = false;                   // the handler receives [url, text] rather than {url, text}
+    bool plain = false;                  // the handler receives the text alone (a floor, not a safe bridge)
+    bool joined = false;                 // the handler receives the address, a line feed and the text
+    bool framed = false;                 // ...and the texts of one task, each after its length and a colon
+    bool token = false;                  // ...all of it after the bridge script's token, in the page's world
 };
 
 // The page's side of the queued hand-over: the texts of one task go over in one event. With

@@ -148,7 +148,7 @@ void GameClient::SendWebViewMessage(const std::string& key, const std::string& v
 }
 
 void GameClient::SendWebViewMessage(const std::string& key, const std::string& value,
-                                    Engine::ScriptDone done) {
+                                    const Engine::ScriptDone& done) {
     // Until the page has loaded (or has spoken) there is nothing to receive a notice: the web view
     // may not exist yet, and a script evaluated in a loading page is lost with it.
     if (heldNotices_.IsHolding()) {

@@ -61,7 +61,7 @@ public:
     void SendWebViewMessage(const std::string& key, const std::string& value);
     // As above, and done hears whether the page ran the delivery: false at once when the message is
     // held or dropped, later when the page refused or failed it.
-    void SendWebViewMessage(const std::string& key, const std::string& value, Engine::ScriptDone done);
+    void SendWebViewMessage(const std::string& key, const std::string& value, const Engine::ScriptDone& done);
 
     // Raised once per message handed to the page, with its key and text value, after it was logged.
     Engine::Event<const std::string&, const std::string&> onMessageSent;

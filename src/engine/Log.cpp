@@ -115,7 +115,7 @@ bool HasControlCharacter(std::string_view text) {
     constexpr std::uint64_t HIGHS = 0x8080808080808080ull;
     std::size_t at = 0;
     for (; at + 8 <= text.size(); at += 8) {
-        std::uint64_t word;
+        std::uint64_t word = 0;
         std::memcpy(&word, text.data() + at, 8);
         const std::uint64_t below = (word - ONES * 0x20) & ~word & HIGHS;
         const std::uint64_t del = word ^ (ONES * 0x7f);
@@ -260,7 +260,7 @@ void Log::Error(std::string_view text) {
 void Log::Exception(const std::exception& error) {
     Write(LogLevel::Exception, error.what());
 }
-void Log::Exception(std::exception_ptr error) {
+void Log::Exception(const std::exception_ptr& error) {
     Write(LogLevel::Exception, Describe(error));
 }
 
@@ -351,7 +351,7 @@ std::string_view Log::LevelName(LogLevel level) {
     return "?";
 }
 
-std::string Log::Describe(std::exception_ptr error) {
+std::string Log::Describe(const std::exception_ptr& error) {
     if (!error) {
         return "unknown exception";
     }

@@ -29,7 +29,7 @@ public:
     static void Warning(std::string_view text);
     static void Error(std::string_view text);
     static void Exception(const std::exception& error);
-    static void Exception(std::exception_ptr error);
+    static void Exception(const std::exception_ptr& error);
 
     // While one lives, the information lines of the thread that made it are kept, and written in
     // order when the last one of that thread ends; any other line that thread writes meanwhile
@@ -70,7 +70,7 @@ public:
 
     static std::string_view LevelName(LogLevel level);
     // The text an exception is logged with: its type-independent message.
-    static std::string Describe(std::exception_ptr error);
+    static std::string Describe(const std::exception_ptr& error);
 };
 
 }  // namespace Engine

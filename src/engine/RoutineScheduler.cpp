@@ -159,7 +159,7 @@ bool RoutineScheduler::PopDue(Heap& heap, double now, const Clock& clock) {
     while (!heap.empty() && heap.top().due <= now + DUE_TOLERANCE) {
         auto id = heap.top().id;
         heap.pop();
-        if (entries_.count(id) == 0) {
+        if (!entries_.contains(id)) {
             --staleTimers_;
             continue;
         }
@@ -174,7 +174,7 @@ void RoutineScheduler::DropStaleTimers() {
     if (staleTimers_ < 1024 || staleTimers_ * 2 < QueuedTimerCount()) {
         return;
     }
-    auto live = [this](std::uint64_t id) { return entries_.count(id) != 0; };
+    auto live = [this](std::uint64_t id) { return entries_.contains(id); };
     std::erase_if(staged_, [&](const Staged& s) { return !live(s.timer.id); });
     for (Heap* heap : {&scaled_, &real_}) {
         std::vector<Timer> kept;
@@ -191,7 +191,7 @@ void RoutineScheduler::DropStaleTimers() {
 
 RoutineScheduler::Due RoutineScheduler::NextDue(const Clock& clock) {
     Due due;
-    auto live = [this](std::uint64_t id) { return entries_.count(id) != 0; };
+    auto live = [this](std::uint64_t id) { return entries_.contains(id); };
     auto waiting = [&](const std::vector<FrameWait>& waits) {
         return std::any_of(waits.begin(), waits.end(), [&](const FrameWait& w) { return live(w.id); });
     };

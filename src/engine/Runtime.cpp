@@ -95,7 +95,7 @@ void Runtime::AwakeComponent(Component& component) {
         return;
     }
     component.awoken_ = true;
-    toStart_.push_back(&component);
+    toStart_.emplace_back(&component);
     Guarded([&] { component.Awake(); });
     if (component.IsAlive() && component.enabled_ && component.object_->IsActiveInHierarchy()) {
         EnableComponent(component);
@@ -162,7 +162,7 @@ void Runtime::Destroy(SceneObject& object) {
         return;
     }
     object.destroyQueued_ = true;
-    destroyObjects_.push_back(&object);
+    destroyObjects_.emplace_back(&object);
 }
 
 void Runtime::Destroy(Component& component) {
@@ -170,7 +170,7 @@ void Runtime::Destroy(Component& component) {
         return;
     }
     component.destroyQueued_ = true;
-    destroyComponents_.push_back(&component);
+    destroyComponents_.emplace_back(&component);
 }
 
 void Runtime::DestroyImmediate(SceneObject& object) {
@@ -251,19 +251,19 @@ void Runtime::ForEachActiveComponent(const std::function<bool(Component&)>& visi
         if (!object.IsAlive() || !object.activeSelf_) {
             return true;
         }
-        for (auto& c : object.components_) {
+        for (const auto& c : object.components_) {
             if (c->IsAlive() && !visit(*c)) {
                 return false;
             }
         }
-        for (auto& child : object.children_) {
+        for (const auto& child : object.children_) {
             if (!walk(*child)) {
                 return false;
             }
         }
         return true;
     };
-    for (auto& root : roots_) {
+    for (const auto& root : roots_) {
         if (!walk(*root)) {
             return;
         }
@@ -302,7 +302,7 @@ void Runtime::StepFrame(double realDeltaSeconds) {
             continue;
         }
         if (!c->IsActiveAndEnabled()) {
-            toStart_.push_back(c);  // starts on the first frame it is active and enabled
+            toStart_.emplace_back(c);  // starts on the first frame it is active and enabled
             continue;
         }
         c->started_ = true;

@@ -1,6 +1,7 @@
 #include "engine/Text.h"
 
 #include "engine/Runtime.h"
+#include "engine/SceneObject.h"
 #include "platform/UiHost.h"
 
 namespace Engine {
@@ -10,6 +11,10 @@ UiHost* Host(const Component& c) {
     return c.GetRuntime().GetPlatform().GetUi();
 }
 }  // namespace
+
+const std::string& Text::PlacementName() const {
+    return GetSceneObject().GetName();
+}
 
 void Text::SetText(std::string text) {
     text_ = std::move(text);

@@ -4,17 +4,20 @@
 
 #include "engine/Component.h"
 #include "platform/Types.h"
+#include "platform/UiHost.h"
 
 namespace Engine {
 
 // A UI text label. It is visible while its component is enabled and its object active.
-class Text : public Component {
+class Text : public Component, public UiLabel {
 public:
-    const std::string& GetText() const { return text_; }
+    const std::string& GetText() const override { return text_; }
     void SetText(std::string text);
-    const Color& GetColor() const { return color_; }
+    const Color& GetColor() const override { return color_; }
     void SetColor(Color color);
-    bool IsShown() const { return IsActiveAndEnabled(); }
+    bool IsShown() const override { return IsActiveAndEnabled(); }
+    // The name of the label's object, by which a host places it.
+    const std::string& PlacementName() const override;
 
 protected:
     void Awake() override;

@@ -9,12 +9,13 @@ namespace {
 // Length of the valid sequence at p, or 0 when invalid; *consumed gets the maximal subpart to replace.
 size_t SequenceLength(const unsigned char* p, size_t n, size_t* consumed) {
     unsigned char c = p[0];
-    size_t need;
+    size_t need = 0;
     unsigned char lo = 0x80, hi = 0xBF;
     if (c < 0x80) {
         *consumed = 1;
         return 1;
-    } else if (c >= 0xC2 && c <= 0xDF) {
+    }
+    if (c >= 0xC2 && c <= 0xDF) {
         need = 2;
     } else if (c >= 0xE0 && c <= 0xEF) {
         need = 3;
@@ -56,7 +57,7 @@ size_t AsciiPrefix(const unsigned char* p, size_t n) {
     size_t i = 0;
     // Eight bytes at a time while no high bit is set.
     while (i + 8 <= n) {
-        std::uint64_t word;
+        std::uint64_t word = 0;
         std::memcpy(&word, p + i, 8);
         if (word & 0x8080808080808080ULL) {
             break;
@@ -72,7 +73,7 @@ size_t AsciiPrefix(const unsigned char* p, size_t n) {
 }  // namespace
 
 bool Utf8::IsValid(std::string_view bytes) {
-    auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t n = bytes.size();
     size_t i = 0;
     while (i < n) {
@@ -80,7 +81,7 @@ bool Utf8::IsValid(std::string_view bytes) {
         if (i >= n) {
             break;
         }
-        size_t consumed;
+        size_t consumed = 0;
         if (SequenceLength(p + i, n - i, &consumed) == 0) {
             return false;
         }
@@ -90,7 +91,7 @@ bool Utf8::IsValid(std::string_view bytes) {
 }
 
 std::string Utf8::Sanitize(std::string_view bytes) {
-    auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t n = bytes.size();
     size_t i = AsciiPrefix(p, n);
     if (i == n && IsValid(bytes)) {
@@ -106,7 +107,7 @@ std::string Utf8::Sanitize(std::string_view bytes) {
         if (i >= n) {
             break;
         }
-        size_t consumed;
+        size_t consumed = 0;
         if (SequenceLength(p + i, n - i, &consumed) == 0) {
             out.append(REPLACEMENT);
         } else {

@@ -17,7 +17,7 @@ namespace Engine {
 // backend when Init is called. It holds the bridge's rule: only a top-frame document of a trusted
 // origin (PageTrust) is heard and has scripts evaluated; a top frame elsewhere is logged once per
 // origin, at error level, and the bridge resumes when the top frame is back on a trusted origin.
-class WebViewObject : public Component {
+class WebViewObject : public Component, public WebViewHost {
 public:
     // The script expression that passes a text to the page-side message function.
     static constexpr const char* PAGE_MESSAGE_FUNCTION = "window.CoinShell.postMessage";
@@ -44,15 +44,18 @@ public:
     std::string_view ScriptPrologue() const {
         return backend_ ? backend_->ScriptPrologue() : std::string_view();
     }
-    const WebViewOptions& Options() const { return options_; }
+    const WebViewOptions& Options() const override { return options_; }
     // The documents the bridge serves, for a backend that limits where it injects its scripts.
     const PageTrust& Trust() const { return trust_; }
+    std::vector<std::string> TrustedPatterns() const override { return trust_.Patterns(); }
+    std::vector<std::string> TrustedWebOrigins() const override { return trust_.WebOrigins(); }
+    std::optional<std::string> TrustedFileFolderPath() const override { return trust_.FileFolderPath(); }
 
     // Called by the backend on the main thread.
-    const WebViewCallbacks& Callbacks() const { return callbacks_; }
+    const WebViewCallbacks& Callbacks() const override { return callbacks_; }
     // A text that a document passed to the page-side function; it reaches onMessage only from the
     // top frame of a trusted document.
-    void ReceivePageMessage(PageFrame frame, std::string_view documentUrl, std::string_view text);
+    void ReceivePageMessage(PageFrame frame, std::string_view documentUrl, std::string_view text) override;
 
 protected:
     void OnDestroy() override;

@@ -20,7 +20,7 @@ int DoubleExtension::Round(double v) {
     double magnitude = std::fabs(v);
     double below = std::floor(magnitude);
     double fraction = magnitude - below;
-    double r;
+    double r = 0;
     if (fraction > 0.5) {
         r = below + 1;
     } else if (fraction < 0.5) {

@@ -20,7 +20,7 @@ int FloatExtensions::Round(float v) {
     float magnitude = std::fabs(v);
     float below = std::floor(magnitude);
     float fraction = magnitude - below;
-    float r;
+    float r = 0;
     if (fraction > 0.5f) {
         r = below + 1;
     } else if (fraction < 0.5f) {

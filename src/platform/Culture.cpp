@@ -37,7 +37,7 @@ void AppendPadded(std::string& out, int value, int width) {
 }
 }  // namespace
 
-std::string Culture::FormatPattern(const std::string& pattern, const std::tm& t) const {
+std::string Culture::FormatPattern(const std::string& pattern, const std::tm& local) const {
     std::string out;
     size_t i = 0;
     while (i < pattern.size()) {
@@ -46,31 +46,32 @@ std::string Culture::FormatPattern(const std::string& pattern, const std::tm& t)
         while (i + run < pattern.size() && pattern[i + run] == c) {
             ++run;
         }
-        int hour12 = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
+        int hour12 = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
         switch (c) {
             case 'y':
-                AppendPadded(out, run >= 4 ? t.tm_year + 1900 : (t.tm_year + 1900) % 100, run >= 4 ? 4 : 2);
+                AppendPadded(out, run >= 4 ? local.tm_year + 1900 : (local.tm_year + 1900) % 100,
+                             run >= 4 ? 4 : 2);
                 break;
             case 'M':
-                AppendPadded(out, t.tm_mon + 1, run >= 2 ? 2 : 1);
+                AppendPadded(out, local.tm_mon + 1, run >= 2 ? 2 : 1);
                 break;
             case 'd':
-                AppendPadded(out, t.tm_mday, run >= 2 ? 2 : 1);
+                AppendPadded(out, local.tm_mday, run >= 2 ? 2 : 1);
                 break;
             case 'H':
-                AppendPadded(out, t.tm_hour, run >= 2 ? 2 : 1);
+                AppendPadded(out, local.tm_hour, run >= 2 ? 2 : 1);
                 break;
             case 'h':
                 AppendPadded(out, hour12, run >= 2 ? 2 : 1);
                 break;
             case 'm':
-                AppendPadded(out, t.tm_min, run >= 2 ? 2 : 1);
+                AppendPadded(out, local.tm_min, run >= 2 ? 2 : 1);
                 break;
             case 's':
-                AppendPadded(out, t.tm_sec, run >= 2 ? 2 : 1);
+                AppendPadded(out, local.tm_sec, run >= 2 ? 2 : 1);
                 break;
             case 't':
-                out += t.tm_hour < 12 ? (run >= 2 ? "AM" : "A") : (run >= 2 ? "PM" : "P");
+                out += local.tm_hour < 12 ? (run >= 2 ? "AM" : "A") : (run >= 2 ? "PM" : "P");
                 break;
             default:
                 out.append(run, c);

@@ -12,10 +12,9 @@
 namespace Engine {
 
 class AttributionSdk;
-class StoreService;
 class UiHost;
 class WebViewBackend;
-class WebViewObject;
+class WebViewHost;
 
 // The services a backend gives the engine. The sim backend and the desktop backend implement it;
 // the system's code reaches the services through the engine's static facades.
@@ -31,14 +30,12 @@ public:
     // Shows UI labels; a backend without a screen returns none.
     virtual UiHost* GetUi() { return nullptr; }
     // Creates the backend of a web view; a platform without web views refuses.
-    virtual std::unique_ptr<WebViewBackend> CreateWebView(WebViewObject& /*owner*/) {
+    virtual std::unique_ptr<WebViewBackend> CreateWebView(WebViewHost& /*owner*/) {
         throw std::logic_error("this platform has no web view");
     }
     virtual AttributionSdk& GetAttribution() {
         throw std::logic_error("this platform has no attribution SDK");
     }
-    // The store in-app purchasing service; a platform without a store refuses.
-    virtual StoreService& GetStore() { throw std::logic_error("this platform has no store"); }
 };
 
 }  // namespace Engine

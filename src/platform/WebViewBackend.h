@@ -61,11 +61,34 @@ enum class ScriptOutcome { Ran, Refused, Failed };
 // Called once on the main thread with the outcome; may be empty.
 using ScriptDone = std::function<void(ScriptOutcome)>;
 
-class WebViewObject;
+// The web view that a backend serves, as the backend sees it: its options and callbacks, the
+// documents it trusts, and where a page's texts go. The engine's web-view component implements it.
+class WebViewHost {
+public:
+    virtual const WebViewOptions& Options() const = 0;
+    virtual const WebViewCallbacks& Callbacks() const = 0;
+    // A text that a document passed to the page-side function; the host decides whether it reaches
+    // Callbacks().onMessage.
+    virtual void ReceivePageMessage(PageFrame frame, std::string_view documentUrl, std::string_view text) = 0;
+    // Address patterns ("scheme://host/*", "file:///folder/*") that cover every trusted document, for
+    // a backend that injects the bridge's scripts only where they can be used.
+    virtual std::vector<std::string> TrustedPatterns() const = 0;
+    // Every trusted web origin ("scheme://host:port").
+    virtual std::vector<std::string> TrustedWebOrigins() const = 0;
+    // The trusted folder as the path of a file address, escaped as the loaded address wrote it
+    // ("/a%20b/"); none when no files are trusted.
+    virtual std::optional<std::string> TrustedFileFolderPath() const = 0;
+
+protected:
+    WebViewHost() = default;
+    WebViewHost(const WebViewHost&) = default;
+    WebViewHost& operator=(const WebViewHost&) = default;
+    ~WebViewHost() = default;
+};
 
 // What a backend implements for one web view. The page-side message function of every backend is
 // window.CoinShell.postMessage(text): the backend hands the text, with the frame and the address of
-// the document that sent it, to WebViewObject::ReceivePageMessage, which decides whether it reaches
+// the document that sent it, to WebViewHost::ReceivePageMessage, which decides whether it reaches
 // Callbacks().onMessage (unchanged).
 class WebViewBackend {
 public:

@@ -19,8 +19,8 @@ std::array<std::uint8_t, Light::KeySize> extension{};
 std::atomic<bool> extensionSet{false};
 std::mutex extensionLock;
 
-// Wipes the key when the call ends, also when it fails.
-struct KeyWipe {
+// Wipes the key when the call ends, also when it fails. A local guard, made in place and never copied.
+struct KeyWipe {  // NOLINT(cppcoreguidelines-special-member-functions)
     std::array<std::uint8_t, Light::KeySize>& key;
     ~KeyWipe() { Engine::WipeSecret(key.data(), key.size()); }
 };

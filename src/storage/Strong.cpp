@@ -24,6 +24,8 @@ constexpr size_t MINIMUM_SALT = 8;
 // The derived key (bytes 0-31) and IV (bytes 32-47), wiped when they go out of use.
 struct KeyMaterial {
     std::vector<std::uint8_t> bytes;
+    KeyMaterial(const KeyMaterial&) = delete;
+    KeyMaterial& operator=(const KeyMaterial&) = delete;
     KeyMaterial(std::string_view password, std::span<const std::uint8_t> salt) {
         if (salt.size() < MINIMUM_SALT) {
             throw std::invalid_argument("The salt must be at least 8 bytes, not " +
@@ -57,7 +59,10 @@ std::span<const std::uint8_t> NextChunk(Stream& src, std::span<std::uint8_t> buf
 
 // Moves src through the cipher into dst, one chunk at a time.
 void Pump(AesCbc& cbc, Stream& src, Stream& dst) {
+    // Filled by each read before any use; zeroing them per call would only cost.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
     std::array<std::uint8_t, Strong::CHUNK> in;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
     std::array<std::uint8_t, Strong::CHUNK + AesCbc::BLOCK> out;
     for (auto chunk = NextChunk(src, in); !chunk.empty(); chunk = NextChunk(src, in)) {
         size_t produced = cbc.Update(chunk, out.data());

@@ -130,7 +130,9 @@ constexpr bool BLOCK_DECODE = std::endian::native == std::endian::little;
 
 // What one pass over 64 characters that begin a number says: bit i of commas and digits set where
 // character i is one, bit i of over set where a number of three digits ending at i exceeds 255, and
-// values[i] the low byte of the number that ends at character i.
+// values[i] the low byte of the number that ends at character i. The values are written whole by
+// ReadBlock's stores before any read; the hot path does not clear them first.
+// NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
 struct Block {
     std::uint64_t commas = 0;
     std::uint64_t digits = 0;

@@ -15,7 +15,7 @@ constexpr const char* RECORD_SUFFIX = ".complete";
 
 }  // namespace
 
-PackagedPageCache::PackagedPageCache(Engine::Device& device, std::string folder, std::string page)
+PackagedPageCache::PackagedPageCache(Engine::Device& device, std::string folder, const std::string& page)
     : device_(device), folder_(std::move(folder)) {
     for (const char* extension : ASSET_EXTENSIONS) {
         names_.push_back(Engine::ReplaceAll(page, ".html", extension));

@@ -18,7 +18,7 @@ public:
     using File = std::pair<std::string, std::vector<std::uint8_t>>;
 
     // page: the page's .html name; folder: the cache folder, whose files the device reads and writes.
-    PackagedPageCache(Engine::Device& device, std::string folder, std::string page);
+    PackagedPageCache(Engine::Device& device, std::string folder, const std::string& page);
 
     // The page's file names in the order they are fetched, the page last.
     const std::vector<std::string>& Names() const { return names_; }

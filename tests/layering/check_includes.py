@@ -24,18 +24,13 @@ DEFINITION = re.compile(r"^\s*(?:template\s*<[^;{]*>\s*)?(?:class|struct)\s+(?:\
 
 
 def layers(root):
-    """From the layer table: folder -> the folders it stands directly on, and folder -> the classes of
-    higher layers that it may declare."""
-    table, declares = {}, {}
+    """From the layer table: folder -> the folders it stands directly on."""
+    table = {}
     for line in (root / LAYERS).read_text(encoding="utf-8").splitlines():
         fields = line.split()
-        if not fields or fields[0].startswith("#"):
-            continue
-        if fields[0] == "declares":
-            declares.setdefault(fields[1], set()).update(fields[2:])
-        else:
+        if fields and not fields[0].startswith("#"):
             table[fields[0]] = fields[2:]
-    return table, declares
+    return table
 
 
 def allowed_below(table, folder):
@@ -76,7 +71,7 @@ def definitions(root):
 
 def findings(root):
     root = root.resolve()
-    table, declares = layers(root)
+    table = layers(root)
     defined = definitions(root)
     problems = []
     for source in sources(root):
@@ -90,7 +85,7 @@ def findings(root):
         for name in FORWARD.findall(text):
             # A name defined in no checked folder belongs to an outside library.
             homes = defined.get(name, set())
-            if homes and not homes & allowed and name not in declares.get(folder, set()):
+            if homes and not homes & allowed:
                 problems.append(f"{where}: declares class {name} of {', '.join(sorted(homes))}, "
                                 f"which {folder} does not stand on")
         for name in INCLUDE.findall(text):

@@ -1,5 +1,5 @@
 """The layering check on a small tree of its own: what crosses a layer is named, what follows the
-table passes, and the table's allowances hold only for the folder they name."""
+table passes."""
 
 import pathlib
 import sys
@@ -14,7 +14,6 @@ TABLE = """\
 src/low    coin_low
 src/mid    coin_mid  src/low
 src/top    coin_top  src/mid
-declares   src/mid   Allowed
 """
 
 
@@ -32,7 +31,8 @@ class LayeringCheck(unittest.TestCase):
     def test_cases(self):
         defined = {
             "src/low/Low.h": "#pragma once\nclass Low {};\n",
-            "src/top/Top.h": "#pragma once\nclass Top final : public Base {\n};\nstruct Allowed {};\n",
+            "src/mid/Mid.h": "#pragma once\nclass Mid {};\n",
+            "src/top/Top.h": "#pragma once\nclass Top final : public Base {\n};\n",
         }
         cases = [
             ("an include from below passes", {"src/mid/M.h": '#include "low/Low.h"\n'}, []),
@@ -43,9 +43,8 @@ class LayeringCheck(unittest.TestCase):
              ["src/low/L.h: declares class Top of src/top, which src/low does not stand on"]),
             ("a template declaration is read too", {"src/low/L.h": "template <typename T>\nstruct Top;\n"},
              ["src/low/L.h: declares class Top of src/top, which src/low does not stand on"]),
-            ("an allowance holds for its folder", {"src/mid/M.h": "struct Allowed;\n"}, []),
-            ("an allowance holds for no other folder", {"src/low/L.h": "struct Allowed;\n"},
-             ["src/low/L.h: declares class Allowed of src/top, which src/low does not stand on"]),
+            ("a declaration of a class one layer up is named", {"src/low/L.h": "class Mid;\n"},
+             ["src/low/L.h: declares class Mid of src/mid, which src/low does not stand on"]),
             ("a class defined nowhere here belongs outside", {"src/low/L.h": "class GtkWindow;\n"}, []),
             ("a folder the table does not place is named", {"src/other/O.h": "\n"},
              ["src/other/O.h: the folder src/other has no place in the layering"]),

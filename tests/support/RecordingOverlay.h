@@ -15,7 +15,7 @@ namespace TestSupport {
 class RecordingOverlay : public Sorvani::MiniGame::Coin::DebugManager {
 public:
     std::vector<std::string> errors;
-    void SetErrorText(const std::exception& exception) override { errors.push_back(exception.what()); }
+    void SetErrorText(const std::exception& exception) override { errors.emplace_back(exception.what()); }
     using DebugManager::SetErrorText;
 };
 

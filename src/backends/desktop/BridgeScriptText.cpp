@@ -75,13 +75,15 @@ std::string SerializedOrigin(const std::string& origin) {
     return origin.ends_with(defaultPort) ? origin.substr(0, origin.size() - defaultPort.size()) : origin;
 }
 
-std::vector<std::string> TrustedPrefixes(const PageTrust& trust) {
+std::vector<std::string> TrustedPrefixes(const std::vector<std::string>& webOrigins,
+                                         const std::optional<std::string>& fileFolderPath) {
     std::vector<std::string> prefixes;
-    for (const auto& origin : trust.WebOrigins()) {
+    prefixes.reserve(webOrigins.size() + 1);
+    for (const auto& origin : webOrigins) {
         prefixes.push_back(SerializedOrigin(origin) + "/");
     }
-    if (auto folder = trust.FileFolderPath()) {
-        prefixes.push_back("file://" + *folder);
+    if (fileFolderPath) {
+        prefixes.push_back("file://" + *fileFolderPath);
     }
     return prefixes;
 }

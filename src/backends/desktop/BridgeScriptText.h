@@ -2,12 +2,11 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "engine/PageTrust.h"
 
 namespace Engine::Desktop {
 
@@ -40,7 +39,8 @@ std::string SerializedOrigin(const std::string& origin);
 // The address prefixes of the documents the bridge's scripts serve: each trusted web origin and a
 // slash, and for packaged pages "file://" and the cache folder's path, the one place where a file
 // address is judged by the scripts.
-std::vector<std::string> TrustedPrefixes(const PageTrust& trust);
+std::vector<std::string> TrustedPrefixes(const std::vector<std::string>& webOrigins,
+                                         const std::optional<std::string>& fileFolderPath);
 
 // What the bridge's scripts and the guard of every evaluated script are given for the trusted
 // prefixes, each with its seal (BridgeScript.h): the page script's entries ['low', 'high'], the

@@ -1,7 +1,7 @@
 #include "backends/desktop/LocaleCulture.h"
 
 #include <langinfo.h>
-#include <locale.h>
+#include <clocale>
 
 #include <cstdlib>
 #include <optional>

@@ -175,7 +175,7 @@ Result<void> SqliteSettings::TryOpen() {
         if (hasTable) {
             sqlite3_stmt* all = nullptr;
             Check(db_, sqlite3_prepare_v2(db_, "SELECT key, value FROM settings", -1, &all, nullptr), "read");
-            int step;
+            int step = 0;
             while ((step = sqlite3_step(all)) == SQLITE_ROW) {
                 values_[Column(all, 0)] = Column(all, 1);
             }

@@ -9,8 +9,10 @@ SimEngine::~SimEngine() {
     runtime_.reset();
 }
 
-std::unique_ptr<WebViewBackend> SimEngine::CreateWebView(WebViewObject& owner) {
-    return std::make_unique<SimWebView>(webViews, owner);
+std::unique_ptr<WebViewBackend> SimEngine::CreateWebView(WebViewHost& owner) {
+    // The sim serves the engine's web-view component only: its late answers test that component's
+    // liveness, and tests reach the component through the view.
+    return std::make_unique<SimWebView>(webViews, dynamic_cast<WebViewObject&>(owner));
 }
 
 void SimEngine::Step(double seconds) {

@@ -10,6 +10,7 @@
 #include "backends/sim/SimStore.h"
 #include "backends/sim/SimWebView.h"
 #include "engine/Runtime.h"
+#include "engine/store/StoreService.h"
 #include "platform/Platform.h"
 
 namespace Engine::Sim {
@@ -17,7 +18,7 @@ namespace Engine::Sim {
 // The deterministic backend: frames are stepped by hand and time advances only by the given deltas.
 // Construct one per test; it becomes the running engine until it is destroyed. A second SimEngine over
 // the same SimDisk (and the same SimStoreState) is a simulated restart.
-class SimEngine : public Platform {
+class SimEngine : public Platform, public StoreProvider {
 public:
     static constexpr double FRAME = 1.0 / 60.0;
 
@@ -32,7 +33,7 @@ public:
     const Culture& GetCulture() const override { return culture; }
     AttributionSdk& GetAttribution() override { return attribution; }
     StoreService& GetStore() override { return store; }
-    std::unique_ptr<WebViewBackend> CreateWebView(WebViewObject& owner) override;
+    std::unique_ptr<WebViewBackend> CreateWebView(WebViewHost& owner) override;
 
     // One frame of the given real duration (scaled by the time scale for game time).
     void Step(double seconds = FRAME);

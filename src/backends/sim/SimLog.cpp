@@ -14,7 +14,7 @@ void SimLog::Write(LogLevel level, std::string_view text) {
 
 size_t SimLog::Count(std::string_view text) const {
     size_t n = 0;
-    for (auto& e : entries_) {
+    for (const auto& e : entries_) {
         n += e.text == text;
     }
     return n;
@@ -22,7 +22,7 @@ size_t SimLog::Count(std::string_view text) const {
 
 size_t SimLog::CountLevel(LogLevel level) const {
     size_t n = 0;
-    for (auto& e : entries_) {
+    for (const auto& e : entries_) {
         n += e.level == level;
     }
     return n;
@@ -30,7 +30,7 @@ size_t SimLog::CountLevel(LogLevel level) const {
 
 size_t SimLog::CountContaining(std::string_view text) const {
     size_t n = 0;
-    for (auto& e : entries_) {
+    for (const auto& e : entries_) {
         n += e.text.find(text) != std::string::npos;
     }
     return n;
@@ -38,7 +38,7 @@ size_t SimLog::CountContaining(std::string_view text) const {
 
 std::vector<std::string> SimLog::Texts() const {
     std::vector<std::string> out;
-    for (auto& e : entries_) {
+    for (const auto& e : entries_) {
         out.push_back(e.text);
     }
     return out;

@@ -29,7 +29,7 @@ void SimWebView::SetTextZoom(int percent) {
 
 void SimWebView::SetVisibility(bool visible) {
     visible_ = visible;
-    calls_.push_back(visible ? "visible true" : "visible false");
+    calls_.emplace_back(visible ? "visible true" : "visible false");
 }
 
 void SimWebView::LoadURL(const std::string& url) {
@@ -89,19 +89,19 @@ void SimWebView::DeliverMessage(PageFrame frame, const std::string& documentUrl,
 }
 
 void SimWebView::DeliverStarted() {
-    if (auto* callbacks = Callbacks(); callbacks && callbacks->onStarted) {
+    if (const auto* callbacks = Callbacks(); callbacks && callbacks->onStarted) {
         callbacks->onStarted(loads_.empty() ? std::string() : loads_.back());
     }
 }
 
 void SimWebView::DeliverDocumentStarted() {
-    if (auto* callbacks = Callbacks(); callbacks && callbacks->onDocumentStarted) {
+    if (const auto* callbacks = Callbacks(); callbacks && callbacks->onDocumentStarted) {
         callbacks->onDocumentStarted();
     }
 }
 
 void SimWebView::DeliverLoaded() {
-    if (auto* callbacks = Callbacks(); callbacks && callbacks->onLoaded) {
+    if (const auto* callbacks = Callbacks(); callbacks && callbacks->onLoaded) {
         callbacks->onLoaded(loads_.empty() ? std::string() : loads_.back());
     }
 }

@@ -1,6 +1,7 @@
 #include "engine/store/StoreService.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "engine/Runtime.h"
 
@@ -114,7 +115,7 @@ void StoreService::ReportInitialized(std::vector<StoreProduct> catalogue,
 }
 
 void StoreService::ReportInitializeFailed(InitializationFailureReason reason,
-                                          std::optional<std::string> message) {
+                                          const std::optional<std::string>& message) {
     StoreListener* listener = LiveListener();
     if (!listener) {
         return;
@@ -224,7 +225,11 @@ std::optional<PurchaseFailureDescription> TransactionHistoryExtension::GetLastPu
 }
 
 StoreService& Purchasing::Store() {
-    return Runtime::Require().GetPlatform().GetStore();
+    auto* provider = dynamic_cast<StoreProvider*>(&Runtime::Require().GetPlatform());
+    if (!provider) {
+        throw std::logic_error("this platform has no store");
+    }
+    return provider->GetStore();
 }
 StandardPurchasingModule& Purchasing::StandardModule() {
     return Store().StandardModule();

@@ -77,7 +77,7 @@ protected:
     void ReportInitialized(std::vector<StoreProduct> catalogue,
                            const std::vector<StoreProduct>& openDeliveries);
     void ReportInitializeFailed(InitializationFailureReason reason,
-                                std::optional<std::string> message = std::nullopt);
+                                const std::optional<std::string>& message = std::nullopt);
     void ReportPurchased(const StoreProduct& delivery);
     void ReportPurchaseFailed(const StoreProduct& product, PurchaseFailureReason reason, std::string message,
                               StoreSpecificPurchaseErrorCode code);
@@ -115,7 +115,20 @@ private:
     std::optional<PurchaseFailureDescription> lastFailure_;
 };
 
-// Facade over the running platform's store service.
+// A platform that has a store in-app purchasing service implements this beside Platform, whose own
+// interfaces name nothing of the store layer above them.
+class StoreProvider {
+public:
+    virtual StoreService& GetStore() = 0;
+
+protected:
+    StoreProvider() = default;
+    StoreProvider(const StoreProvider&) = default;
+    StoreProvider& operator=(const StoreProvider&) = default;
+    ~StoreProvider() = default;
+};
+
+// Facade over the running platform's store service; a platform without one refuses.
 class Purchasing {
 public:
     static StoreService& Store();

@@ -37,7 +37,10 @@ TEST_P(Links, AddressesAreOpenedAndOnlyHostAppLinksFallBackToTheStoreAfterOneSec
     Start();
     for (const auto& c : cases) {
         const size_t before = Opened().size();
-        auto opened = [&] { return std::vector<std::string>(Opened().begin() + before, Opened().end()); };
+        auto opened = [&] {
+            return std::vector<std::string>(Opened().begin() + static_cast<std::ptrdiff_t>(before),
+                                            Opened().end());
+        };
         Page(GetParam(), c.value);
         EXPECT_EQ(opened(), c.opened) << c.value;
         sim->Advance(0.95);

@@ -38,7 +38,7 @@ struct Purchases : ClientScene {
     }
     void BeforeClientStarts() override {
         auto stale = [this](const char* name) {
-            return [this, name](const auto&...) { staleCalls.push_back(name); };
+            return [this, name](const auto&...) { staleCalls.emplace_back(name); };
         };
         handler->onFinishInitialize = stale("finish initialize");
         handler->onInitializeFailed = stale("initialize failed");

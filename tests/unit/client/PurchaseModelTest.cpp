@@ -142,7 +142,7 @@ public:
         auto* view = sim_->webViews.Last();
         std::vector<TestSupport::Delivery> received;
         for (size_t i = seen_; view && i < view->Scripts().size(); ++i) {
-            if (refused_.count(view->Scripts()[i])) {
+            if (refused_.contains(view->Scripts()[i])) {
                 continue;
             }
             if (auto d = TestSupport::DecodeDelivery(view->Scripts()[i])) {
@@ -337,7 +337,7 @@ std::optional<std::string> Diverges(const std::vector<Step>& steps) {
             storeOpen.insert(t.transactionID);
         }
         for (const auto& t : model.open) {
-            if (auto bound = ids.find(t.id); bound != ids.end() && !storeOpen.count(bound->second)) {
+            if (auto bound = ids.find(t.id); bound != ids.end() && !storeOpen.contains(bound->second)) {
                 return at.str() + "transaction " + bound->second +
                        " is closed in the store; the page did not "
                        "confirm it";

@@ -25,7 +25,7 @@ struct TrustedOrigins : ClientTest::ClientScene {
         sim->StepFrames(2);
     }
 
-    bool Stored() const { return disk->values.count("Config") > 0; }
+    bool Stored() const { return disk->values.contains("Config"); }
     size_t Evaluated() const { return sim->log.CountContaining("EvaluateJS "); }
 };
 

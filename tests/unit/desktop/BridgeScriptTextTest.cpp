@@ -1,4 +1,5 @@
 #include "backends/desktop/BridgeScriptText.h"
+#include "engine/PageTrust.h"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +134,7 @@ TEST(TrustedPrefixes, WebOriginsLoseTheirDefaultPortAndEndInASlash) {
         trust.SetConfigured({"https://pay.example:443", "http://127.0.0.1:8080", "https://b.example:8443"})
             .empty());
     ASSERT_TRUE(trust.SetLoaded("http://Game.Example/index.html", ""));
-    const auto prefixes = TrustedPrefixes(trust);
+    const auto prefixes = TrustedPrefixes(trust.WebOrigins(), trust.FileFolderPath());
     EXPECT_EQ(std::set<std::string>(prefixes.begin(), prefixes.end()),
               (std::set<std::string>{"http://game.example/", "https://pay.example/", "http://127.0.0.1:8080/",
                                      "https://b.example:8443/"}));

@@ -27,6 +27,8 @@ std::string ReadFile(const std::filesystem::path& path) {
 // Standard error, the log's other output, goes nowhere while a test writes thousands of lines.
 class QuietStandardError {
 public:
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
     QuietStandardError() : saved_(::dup(STDERR_FILENO)) {
         const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         ::dup2(nowhere, STDERR_FILENO);
@@ -64,6 +66,7 @@ TEST(DesktopLogQueue, ABurstOfLinesFromSeveralThreadsIsWrittenWholeAndInOrder) {
             DesktopLog log(file.string(), {}, 16 * 1024);
             log.SetBuffered(true);
             std::vector<std::thread> writers;
+            writers.reserve(threads);
             for (int t = 0; t < threads; ++t) {
                 writers.emplace_back([&log, t, threads] {
                     for (int i = t; i < LINES; i += threads) {

@@ -26,7 +26,7 @@ Reading Read(std::string_view records) {
         [&](std::string_view document, std::string_view count) {
             out.push_back("read " + std::string(document) + " " + std::string(count));
         },
-        [&] { out.push_back("too much waiting"); });
+        [&] { out.emplace_back("too much waiting"); });
     return reading;
 }
 

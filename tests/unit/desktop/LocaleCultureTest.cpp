@@ -60,7 +60,7 @@ TEST(LocaleCulture, TheCategoriesAreReadApartAndCOrUnknownLocalesAreInvariant) {
 
 TEST(LocaleCulture, TheEnvironmentIsReadAsTheCLibraryReadsIt) {
     struct Saved {
-        const char* name;
+        const char* name = nullptr;
         std::optional<std::string> value;
     };
     Saved saved[] = {{"LC_ALL", {}}, {"LC_NUMERIC", {}}, {"LC_TIME", {}}, {"LANG", {}}};
@@ -89,7 +89,7 @@ TEST(LocaleCulture, TheEnvironmentIsReadAsTheCLibraryReadsIt) {
 
 TEST(LocaleCulture, StrftimeFormatsBecomePatterns) {
     struct Case {
-        const char* format;
+        const char* format = nullptr;
         std::optional<std::string> pattern;
     };
     const Case cases[] = {

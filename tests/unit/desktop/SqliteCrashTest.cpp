@@ -1,9 +1,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
+#include <csignal>
+#include <ctime>
 
 #include <cstdint>
 #include <random>
@@ -84,7 +84,7 @@ TEST(SqliteCrashTest, AKilledWriterLeavesTheLastOrTheFlushingValue) {
         ::close(fds[1]);
         // Each round lets the writer finish one flush before the kill can come, so the rounds make
         // progress however slowly an instrumented or loaded machine opens and flushes.
-        std::uint64_t started = 0, done = 0, word;
+        std::uint64_t started = 0, done = 0, word = 0;
         while (!done && ::read(fds[0], &word, sizeof word) == static_cast<ssize_t>(sizeof word)) {
             (word & 1 ? done : started) = word >> 1;
         }

@@ -23,6 +23,7 @@ struct TestStoreRecordsTest : ::testing::Test {
 
 std::vector<std::string> Ids(const std::vector<TestStoreTransaction>& transactions) {
     std::vector<std::string> ids;
+    ids.reserve(transactions.size());
     for (const auto& t : transactions) {
         ids.push_back(t.transactionId);
     }

@@ -29,10 +29,10 @@ public:
         return PurchaseProcessingResult::Pending;
     }
     void OnPurchaseFailed(const StoreProduct&, PurchaseFailureReason reason) override {
-        failures.push_back(std::string(ToString(reason)));
+        failures.emplace_back(ToString(reason));
     }
     void OnPurchaseFailed(const StoreProduct&, const PurchaseFailureDescription& description) override {
-        failures.push_back(std::string(ToString(description.reason)));
+        failures.emplace_back(ToString(description.reason));
     }
     void OnInitialized(StoreController& c, ExtensionProvider&) override { controller = &c; }
 
@@ -53,7 +53,7 @@ struct DesktopTestStoreTest : ::testing::Test {
                                             {"a.closed", "Closed", "Not sold", 5, "$5.00", "USD", false}};
         return std::make_unique<DesktopTestStore>(folder, items, std::move(answers));
     }
-    void Initialize(DesktopTestStore& store, Listener& listener, std::vector<std::string> ids) {
+    void Initialize(DesktopTestStore& store, Listener& listener, const std::vector<std::string>& ids) {
         ConfigurationBuilder builder(store.StandardModule());
         for (const auto& id : ids) {
             builder.AddProduct(id, ProductType::Consumable);

@@ -2,7 +2,7 @@
 // run of these tests gets folders of its own, made before the first test and removed after the last,
 // so that the tests write nothing outside them.
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <filesystem>
 #include <string>

@@ -76,9 +76,9 @@ class TestPlatform : public DesktopPlatform {
 public:
     using DesktopPlatform::DesktopPlatform;
     LogSink& GetLog() override { return log; }
-    std::unique_ptr<WebViewBackend> CreateWebView(WebViewObject& owner) override {
+    std::unique_ptr<WebViewBackend> CreateWebView(WebViewHost& owner) override {
         auto made = DesktopPlatform::CreateWebView(owner);
-        backend = static_cast<WebKitWebViewBackend*>(made.get());
+        backend = dynamic_cast<WebKitWebViewBackend*>(made.get());
         return made;
     }
     CapturingLog log;

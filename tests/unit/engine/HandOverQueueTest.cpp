@@ -19,7 +19,7 @@ TEST(HandOverQueue, PostedWorkRunsOnTheMainThreadAtTheStartOfTheNextFrame) {
     auto& recorder = sim.runtime().CreateObject("o").AddComponent<EngineTest::Recorder>("a", calls);
     sim.Step();
     calls.clear();
-    recorder.onUpdate = [&] { calls.push_back("update done"); };
+    recorder.onUpdate = [&] { calls.emplace_back("update done"); };
 
     auto main = std::this_thread::get_id();
     std::vector<std::thread::id> ranOn;
@@ -61,6 +61,7 @@ TEST(HandOverQueue, ConcurrentPostersLoseNothingAndKeepTheirOwnOrder) {
     std::vector<std::vector<int>> seen(THREADS);
     std::atomic<int> finished{0};
     std::vector<std::thread> posters;
+    posters.reserve(THREADS);
     for (int t = 0; t < THREADS; ++t) {
         posters.emplace_back([&, t] {
             for (int i = 0; i < EACH; ++i) {

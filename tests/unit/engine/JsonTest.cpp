@@ -115,7 +115,7 @@ TEST(Json, NestedClassRecordsAndSnakeCaseMembers) {
 }
 
 struct ReadCase {
-    const char* json;
+    const char* json = nullptr;
     std::optional<int> alpha;  // none: the read must fail
 };
 

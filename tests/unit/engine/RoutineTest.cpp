@@ -340,8 +340,10 @@ TEST_F(Routines, InactiveObjectRefusesToStartARoutine) {
 
 TEST_F(Routines, StoppedLongWaitsDoNotPileUpInTheTimerQueue) {
     std::vector<RoutineHandle> handles;
+    handles.reserve(3000);
     for (int i = 0; i < 3000; ++i) {
-        handles.push_back(host.StartCoroutine(Delayed(calls, Engine::WaitForSeconds{1.0e6f + i})));
+        handles.push_back(
+            host.StartCoroutine(Delayed(calls, Engine::WaitForSeconds{1.0e6f + static_cast<float>(i)})));
     }
     sim.Step();
     for (int i = 0; i < 2000; ++i) {

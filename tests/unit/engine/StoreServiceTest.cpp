@@ -2,10 +2,12 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "backends/sim/SimEngine.h"
+#include "engine/Runtime.h"
 
 namespace {
 
@@ -36,7 +38,7 @@ struct Recorder : Engine::StoreListener {
     }
     void OnInitialized(Engine::StoreController& c, Engine::ExtensionProvider&) override {
         controller = &c;
-        calls.push_back("initialized");
+        calls.emplace_back("initialized");
     }
 };
 
@@ -50,7 +52,7 @@ struct StoreFixture : ::testing::Test {
         state->catalogue.push_back({"b", "B", "second", "$2", "USD", 2, false});
         sim = std::make_unique<SimEngine>(std::make_shared<Engine::Sim::SimDisk>(), state);
     }
-    void Initialize(std::vector<std::string> ids = {"a", "b", "c"}) {
+    void Initialize(const std::vector<std::string>& ids = {"a", "b", "c"}) {
         Engine::ConfigurationBuilder builder(Engine::Purchasing::StandardModule());
         for (const auto& id : ids) {
             builder.AddProduct(id, Engine::ProductType::Consumable);
@@ -221,3 +223,38 @@ TEST_F(StoreFixture, PurchaseBeforeInitialisationFailsAsUnavailable) {
 }
 
 }  // namespace
+
+// The facade finds the store of a platform that has one, and a platform without one refuses.
+class StorelessPlatform : public Engine::Platform {
+public:
+    Engine::LogSink& GetLog() override { return log; }
+    Engine::SettingsStore& GetSettings() override { return settings; }
+    Engine::HttpClient& GetHttp() override { return http; }
+    Engine::Device& GetDevice() override { return device; }
+    const Engine::Culture& GetCulture() const override { return culture; }
+
+    Engine::Sim::SimLog log;
+    Engine::Sim::SimSettings settings;
+    Engine::Sim::SimHttp http;
+    Engine::Sim::SimDevice device;
+    Engine::Culture culture;
+};
+
+TEST(PurchasingFacadeTest, ReachesThePlatformsStoreOrRefuses) {
+    {
+        SimEngine sim;
+        EXPECT_EQ(&Engine::Purchasing::Store(), &sim.store);
+    }
+    StorelessPlatform platform;
+    Engine::Runtime runtime(platform);
+    EXPECT_THROW(
+        {
+            try {
+                Engine::Purchasing::Store();
+            } catch (const std::logic_error& error) {
+                EXPECT_STREQ(error.what(), "this platform has no store");
+                throw;
+            }
+        },
+        std::logic_error);
+}

@@ -10,7 +10,7 @@ namespace {
 
 TEST(UriScheme, TheSchemeIsReadInSmallLettersOrNotAtAll) {
     const struct {
-        const char* address;
+        const char* address = nullptr;
         std::optional<std::string> scheme;
     } cases[] = {
         {"https://example.com/", "https"},

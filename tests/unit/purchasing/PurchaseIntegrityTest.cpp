@@ -54,7 +54,7 @@ struct Integrity : ::testing::Test {
     std::vector<std::string> DepositsOfClosedTransactions(size_t from) {
         std::vector<std::string> out;
         for (size_t i = from; i < run->deposits.size(); ++i) {
-            if (closed.count(run->deposits[i].transactionID)) {
+            if (closed.contains(run->deposits[i].transactionID)) {
                 out.push_back(run->deposits[i].transactionID);
             }
         }
@@ -227,7 +227,7 @@ TEST(IntegrityWiring, AHandlerWiresItselfToAManagerThatWakesLater) {
     EXPECT_EQ(sim.log.CountLevel(Engine::LogLevel::Error), 1u);
     std::vector<std::string> calls;
     handler.onFinishInitialize = [&](const std::vector<Engine::StoreProduct>&) {
-        calls.push_back("finished");
+        calls.emplace_back("finished");
     };
     sim.runtime().CreateObject("IapManager").AddComponent<IapManager>();
     handler.InitializeIap({GACHA});

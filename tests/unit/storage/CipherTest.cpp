@@ -37,7 +37,7 @@ std::vector<std::uint8_t> ReferenceCbc(const EVP_CIPHER* cipher, const std::vect
     EVP_EncryptUpdate(ctx, out.data(), &n, plain.data(), static_cast<int>(plain.size()));
     EVP_EncryptFinal_ex(ctx, out.data() + n, &m);
     EVP_CIPHER_CTX_free(ctx);
-    out.resize(static_cast<size_t>(n + m));
+    out.resize(static_cast<size_t>(n) + static_cast<size_t>(m));
     return out;
 }
 
@@ -221,6 +221,8 @@ private:
 
 class DigestSink : public Stream {
 public:
+    DigestSink(const DigestSink&) = delete;
+    DigestSink& operator=(const DigestSink&) = delete;
     DigestSink() : ctx_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr); }
     ~DigestSink() override { EVP_MD_CTX_free(ctx_); }
     size_t Read(std::span<std::uint8_t>) override { throw StreamError("write-only"); }

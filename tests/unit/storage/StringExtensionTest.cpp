@@ -73,6 +73,7 @@ TEST(StringExtensionTest, Base64MatchesTheStandardVectors) {
         EXPECT_EQ(StringExtension::ToBytesFromBase64(c.base64), BytesOf(c.text)) << c.base64;
     }
     std::vector<std::uint8_t> all;
+    all.reserve(256);
     for (int i = 0; i < 256; ++i) {
         all.push_back(static_cast<std::uint8_t>(i));
     }

@@ -8,9 +8,9 @@ using Sorvani::MiniGame::Coin::AnimationCurveExtensions;
 
 TEST(AnimationCurveExtensions, DurationIsTheLastKeysTime) {
     struct Case {
-        const char* name;
+        const char* name = nullptr;
         Engine::AnimationCurve curve;
-        float expected;
+        float expected = 0;
     };
     const Case cases[] = {
         {"two keys", {{{0.5f, 1}, {2.0f, 0}}}, 2.0f},

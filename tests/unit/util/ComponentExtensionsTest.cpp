@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "backends/sim/SimEngine.h"
 #include "engine/Runtime.h"
@@ -102,7 +103,7 @@ TEST_F(DelayFixture, ArgumentIsTakenAtTheCall) {
     auto shared = std::make_shared<std::string>("before");
     std::shared_ptr<std::string> receivedObject;
     ComponentExtensions::DelayCall<std::shared_ptr<std::string>>(
-        host, 1.0f, [&](std::shared_ptr<std::string> s) { receivedObject = s; }, true, shared);
+        host, 1.0f, [&](std::shared_ptr<std::string> s) { receivedObject = std::move(s); }, true, shared);
     *shared = "after";
 
     int defaulted = -1;

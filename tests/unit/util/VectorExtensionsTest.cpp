@@ -17,7 +17,7 @@ constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 TEST(VectorExtensions, ZeroTestUsesTheSinglePrecisionSquaredLength) {
     struct Case {
         Vector3 v;
-        bool zero;
+        bool zero = false;
     };
     const Case cases[] = {
         {{0, 0, 0}, true},       {{NaN, 0, 0}, true}, {{1e-30f, 0, 0}, true},
@@ -39,7 +39,7 @@ TEST(VectorExtensions, ZeroTestUsesTheSinglePrecisionSquaredLength) {
 TEST(VectorExtensions, RoundDigitRoundsHalvesToEven) {
     struct Case {
         Vector3 v;
-        int digits;
+        int digits = 0;
         Vector3 expected;
     };
     const Case cases[] = {

@@ -2,6 +2,7 @@
 // envelope's shape allows or refused with one exception line, and none crashes or hangs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/json.hpp>
 #include <cmath>
 #include <cstdint>
@@ -32,7 +33,7 @@ using Message = std::pair<std::string, std::string>;
 // A JSON number that the envelope's byte array or a 32-bit record member takes: an integer, or a
 // double with no fraction, within the range.
 std::optional<std::int64_t> IntegerIn(const boost::json::value& v, std::int64_t low, std::int64_t high) {
-    long double n;
+    long double n = 0;
     if (v.is_int64()) {
         n = static_cast<long double>(v.get_int64());
     } else if (v.is_uint64()) {
@@ -174,12 +175,10 @@ struct BadInputFixture : WebViewTest::Fixture {
     }
 
     std::string LastException() const {
-        for (auto it = sim.log.Entries().rbegin(); it != sim.log.Entries().rend(); ++it) {
-            if (it->level == LogLevel::Exception) {
-                return it->text;
-            }
-        }
-        return "";
+        const auto& entries = sim.log.Entries();
+        auto last = std::find_if(entries.rbegin(), entries.rend(),
+                                 [](const auto& entry) { return entry.level == LogLevel::Exception; });
+        return last == entries.rend() ? "" : last->text;
     }
 };
 

@@ -262,6 +262,7 @@ TEST(EnvelopeCodec, TheBlockReadersAgreeWithTheExactReaderAtEveryPlace) {
         GTEST_SKIP() << "this machine runs no block reader";
     }
     std::vector<std::string> numbers;
+    numbers.reserve(200);
     for (int i = 0; i < 200; ++i) {
         numbers.push_back(std::to_string((i * 37 + i / 3) % 256));
     }

@@ -60,8 +60,8 @@ TEST_F(BridgeFixture, APageMessageIsLoggedDecodedAndRaised) {
 TEST_F(BridgeFixture, ListenersRunInSubscriptionOrderAndCanLeave) {
     std::vector<std::string> order;
     auto second = client.onMessage.Subscribe(
-        [&](const std::string&, const std::string&) { order.push_back("second"); });
-    client.onMessage.Subscribe([&](const std::string&, const std::string&) { order.push_back("third"); });
+        [&](const std::string&, const std::string&) { order.emplace_back("second"); });
+    client.onMessage.Subscribe([&](const std::string&, const std::string&) { order.emplace_back("third"); });
     view->DeliverMessage(R"({"key":"K","value":[]})");
     client.onMessage.Unsubscribe(second);
     view->DeliverMessage(R"({"key":"K","value":[]})");

@@ -46,7 +46,7 @@ void DesktopPlatform::DetachWindow() {
     overlay_ = nullptr;
 }
 
-std::unique_ptr<WebViewBackend> DesktopPlatform::CreateWebView(WebViewObject& owner) {
+std::unique_ptr<WebViewBackend> DesktopPlatform::CreateWebView(WebViewHost& owner) {
     if (!overlay_) {
         throw std::logic_error("the window is not open");
     }

@@ -12,6 +12,7 @@
 #include "backends/desktop/gtk/DesktopTestStore.h"
 #include "backends/desktop/gtk/GtkUiHost.h"
 #include "backends/desktop/gtk/WebKitWebViewBackend.h"
+#include "engine/store/StoreService.h"
 #include "platform/AttributionSdk.h"
 #include "platform/Platform.h"
 
@@ -35,7 +36,7 @@ struct DesktopPlatformSettings {
 
 // The real Linux platform: GTK window and labels, WebKit web views, libcurl, GIO, and the stored
 // settings and attribution SDK handed to it.
-class DesktopPlatform : public Platform {
+class DesktopPlatform : public Platform, public StoreProvider {
 public:
     using PostFunction = CurlHttpClient::PostFunction;
 
@@ -49,7 +50,7 @@ public:
     Device& GetDevice() override { return device_; }
     const Culture& GetCulture() const override { return culture_; }
     UiHost* GetUi() override { return &ui_; }
-    std::unique_ptr<WebViewBackend> CreateWebView(WebViewObject& owner) override;
+    std::unique_ptr<WebViewBackend> CreateWebView(WebViewHost& owner) override;
     AttributionSdk& GetAttribution() override;
     StoreService& GetStore() override;
 

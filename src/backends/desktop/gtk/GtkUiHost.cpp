@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/SceneObject.h"
-#include "engine/Text.h"
-
 namespace Engine::Desktop {
 
 namespace {
@@ -23,8 +20,8 @@ void GtkUiHost::SetPlacement(const std::string& objectName, GtkAlign horizontal,
     placements_[objectName] = {horizontal, vertical};
 }
 
-void GtkUiHost::Attach(Text& text) {
-    if (!overlay_ || labels_.count(&text) != 0) {
+void GtkUiHost::Attach(UiLabel& text) {
+    if (!overlay_ || labels_.contains(&text)) {
         return;
     }
     GtkWidget* label = gtk_label_new(nullptr);
@@ -33,7 +30,7 @@ void GtkUiHost::Attach(Text& text) {
     gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
     gtk_widget_set_can_target(label, FALSE);
     Placement placement{GTK_ALIGN_CENTER, GTK_ALIGN_CENTER};
-    if (auto found = placements_.find(text.GetSceneObject().GetName()); found != placements_.end()) {
+    if (auto found = placements_.find(text.PlacementName()); found != placements_.end()) {
         placement = found->second;
     }
     gtk_widget_set_halign(label, placement.horizontal);
@@ -47,7 +44,7 @@ void GtkUiHost::Attach(Text& text) {
     Changed(text);
 }
 
-void GtkUiHost::Changed(Text& text) {
+void GtkUiHost::Changed(UiLabel& text) {
     GtkLabel* label = LabelOf(text);
     if (!label) {
         return;
@@ -63,7 +60,7 @@ void GtkUiHost::Changed(Text& text) {
     gtk_widget_set_visible(GTK_WIDGET(label), text.IsShown() && !text.GetText().empty());
 }
 
-void GtkUiHost::Detach(Text& text) {
+void GtkUiHost::Detach(UiLabel& text) {
     auto found = labels_.find(&text);
     if (found == labels_.end()) {
         return;
@@ -76,7 +73,7 @@ void GtkUiHost::Detach(Text& text) {
     labels_.erase(found);
 }
 
-GtkLabel* GtkUiHost::LabelOf(const Text& text) const {
+GtkLabel* GtkUiHost::LabelOf(const UiLabel& text) const {
     auto found = labels_.find(&text);
     return found == labels_.end() ? nullptr : found->second;
 }

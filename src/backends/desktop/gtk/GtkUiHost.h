@@ -21,12 +21,12 @@ public:
     // Where the labels of objects with this name sit; others are centred.
     void SetPlacement(const std::string& objectName, GtkAlign horizontal, GtkAlign vertical);
 
-    void Attach(Text& label) override;
-    void Changed(Text& label) override;
-    void Detach(Text& label) override;
+    void Attach(UiLabel& text) override;
+    void Changed(UiLabel& text) override;
+    void Detach(UiLabel& text) override;
 
     // The GTK label that shows this engine label, or none.
-    GtkLabel* LabelOf(const Text& label) const;
+    GtkLabel* LabelOf(const UiLabel& text) const;
 
 private:
     struct Placement {
@@ -35,7 +35,7 @@ private:
     };
     GtkOverlay* overlay_ = nullptr;
     std::unordered_map<std::string, Placement> placements_;
-    std::unordered_map<const Text*, GtkLabel*> labels_;
+    std::unordered_map<const UiLabel*, GtkLabel*> labels_;
 };
 
 }  // namespace Engine::Desktop

@@ -1,11 +1,11 @@
 #include "backends/desktop/gtk/HeadlessDisplay.h"
 
 #include <poll.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <atomic>
 #include <cstdlib>
@@ -90,6 +90,7 @@ std::string HeadlessDisplay::SpawnAndReadLine(const std::vector<std::string>& ar
     // one) are kept aside and shown only when it fails to start.
     const int messages = memfd_create("coin-shell-headless", MFD_CLOEXEC);
     std::vector<char*> argv;
+    argv.reserve(arguments.size());
     for (const auto& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }
@@ -101,8 +102,10 @@ std::string HeadlessDisplay::SpawnAndReadLine(const std::vector<std::string>& ar
         nullptr, argv.data(), nullptr,
         static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
                                  G_SPAWN_STDOUT_TO_DEV_NULL),
-        EndWithParent, reinterpret_cast<gpointer>(static_cast<intptr_t>(getpid())), -1, -1, messages,
-        sourceFds, targetFds, 1, &pid, nullptr, nullptr, nullptr, &error);
+        // GLib hands the callback one pointer: the parent's pid travels in it.
+        EndWithParent,
+        reinterpret_cast<gpointer>(static_cast<intptr_t>(getpid())),  // NOLINT(performance-no-int-to-ptr)
+        -1, -1, messages, sourceFds, targetFds, 1, &pid, nullptr, nullptr, nullptr, &error);
     close(ready[1]);
     if (!started) {
         close(ready[0]);

@@ -25,7 +25,7 @@ public:
     const std::string& Display() const { return display_; }
 
 private:
-    static std::string SpawnAndReadLine(const std::vector<std::string>& argv, GPid& pid);
+    static std::string SpawnAndReadLine(const std::vector<std::string>& arguments, GPid& pid);
 
     GPid displayPid_ = 0;
     GPid busPid_ = 0;

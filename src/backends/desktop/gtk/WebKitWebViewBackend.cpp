@@ -48,8 +48,7 @@ void OnWorldEvaluated(GObject* source, GAsyncResult* result, gpointer) {
 }
 }  // namespace
 
-WebKitWebViewBackend::WebKitWebViewBackend(WebViewObject& owner, GtkOverlay* overlay,
-                                           WebViewSettings settings)
+WebKitWebViewBackend::WebKitWebViewBackend(WebViewHost& owner, GtkOverlay* overlay, WebViewSettings settings)
     : owner_(owner), overlay_(overlay), settings_(std::move(settings)) {
     content_ = webkit_user_content_manager_new();
     // Registered in the bridge's world only: no page script of any frame sees the handler.
@@ -118,7 +117,7 @@ void WebKitWebViewBackend::InstallScripts() {
     // document the view last reported, and the page may have moved on before a script arrives: each
     // evaluated script first checks that its document holds the seal of a prefix trusted now.
     std::vector<std::pair<std::string, std::string>> sealed;
-    for (const auto& prefix : TrustedPrefixes(owner_.Trust())) {
+    for (const auto& prefix : TrustedPrefixes(owner_.TrustedWebOrigins(), owner_.TrustedFileFolderPath())) {
         // A prefix keeps its seal for the backend's life, so a document sealed before a later load
         // of the same origin is still spoken to while that origin is trusted.
         std::string& seal = seals_[prefix];
@@ -134,12 +133,13 @@ void WebKitWebViewBackend::InstallScripts() {
     guard_ = std::move(entries.guard);
 
     webkit_user_content_manager_remove_all_scripts(content_);
-    const std::vector<std::string> patterns = owner_.Trust().Patterns();
+    const std::vector<std::string> patterns = owner_.TrustedPatterns();
     if (patterns.empty()) {
         WipeSecret(entries.world.data(), entries.world.size());
         return;
     }
     std::vector<const char*> allowList;
+    allowList.reserve(patterns.size());
     for (const auto& pattern : patterns) {
         allowList.push_back(pattern.c_str());
     }
@@ -361,7 +361,7 @@ void WebKitWebViewBackend::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, 
     }
 }
 
-gboolean WebKitWebViewBackend::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error,
+gboolean WebKitWebViewBackend::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error,
                                             gpointer self) {
     auto* backend = static_cast<WebKitWebViewBackend*>(self);
     // A load replaced by another one, or one the navigation policy turned away, is no failure.

@@ -11,7 +11,7 @@
 #include "backends/desktop/BridgeScriptText.h"
 #include "backends/desktop/gtk/FolderByHandle.h"
 #include "engine/Lifetime.h"
-#include "engine/WebViewObject.h"
+#include "platform/WebViewBackend.h"
 
 namespace Engine::Desktop {
 
@@ -41,7 +41,7 @@ public:
     // alone may be larger).
     static constexpr size_t MAX_WAITING_SCRIPT_BYTES = 128u << 20;
 
-    WebKitWebViewBackend(WebViewObject& owner, GtkOverlay* overlay, WebViewSettings settings);
+    WebKitWebViewBackend(WebViewHost& owner, GtkOverlay* overlay, WebViewSettings settings);
     ~WebKitWebViewBackend() override;
     WebKitWebViewBackend(const WebKitWebViewBackend&) = delete;
     WebKitWebViewBackend& operator=(const WebKitWebViewBackend&) = delete;
@@ -61,13 +61,14 @@ public:
 private:
     static void OnScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer self);
     static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
-    static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer self);
+    static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error,
+                                 gpointer self);
     static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
     static void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                        gpointer self);
     static void OnCookies(GObject* source, GAsyncResult* result, gpointer backend);
-    static void OnEvaluated(GObject* source, GAsyncResult* result, gpointer evaluation);
+    static void OnEvaluated(GObject* source, GAsyncResult* result, gpointer data);
     // Tells the owner that the top frame's document was replaced.
     void NoticeNewDocument();
 
@@ -81,7 +82,7 @@ private:
     // A new document in the top frame: what is told once per document may be told again.
     void OnDocumentCommitted();
 
-    WebViewObject& owner_;
+    WebViewHost& owner_;
     GtkOverlay* overlay_;
     WebViewSettings settings_;
     WebKitUserContentManager* content_ = nullptr;
