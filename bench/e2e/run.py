@@ -1024,7 +1024,9 @@ def curve_plot(rows, path):
         matplotlib.use("Agg")
         import matplotlib.pyplot as plt
     except ImportError:
-        print("warning: no matplotlib (python3-matplotlib); the plot is left out", file=sys.stderr)
+        print(f"warning: the curve's plot is NOT drawn: {sys.executable} cannot import matplotlib. Install "
+              "python3-matplotlib (scripts/install-deps does) and run the bench with Debian's /usr/bin/python3, "
+              "or pass --plot '' to leave the plot out knowingly", file=sys.stderr)
         return False
     sizes = [row["size"] for row in rows]
     figure, (left, right) = plt.subplots(1, 2, figsize=(11, 4.2))
