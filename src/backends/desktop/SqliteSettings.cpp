@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <system_error>
+#include <utility>
 
 #include "backends/desktop/SystemCalls.h"
 #include "engine/Log.h"
@@ -286,8 +287,8 @@ std::optional<std::string_view> SqliteSettings::ViewImpl(const std::string& key)
     return it->second;
 }
 
-void SqliteSettings::WriteImpl(const std::string& key, const std::string& value) {
-    values_[key] = value;
+void SqliteSettings::WriteImpl(const std::string& key, std::string value) {
+    values_[key] = std::move(value);
     pending_[key] = true;
 }
 
