@@ -142,6 +142,12 @@ class Sections(unittest.TestCase):
             self.assertEqual(doc.read_text(), "# Doc\n\nbefore\n\n<!-- bench:main -->\n### Figures\n\n| b |\n"
                              "<!-- /bench:main -->\n\n<!-- bench:other -->\n#### Other\n<!-- /bench:other -->\n")
 
+    def test_the_doc_keeps_the_rows_with_a_goal(self):
+        text = ("# Figures\n\nA line | with a bar.\n\n| figure | A | goal |\n|---|---|---|\n| judged | 1 | met in 5 of 5 runs |\n"
+                "| context | 2 |  |\n\n| comparison | ratio |\n|---|---|\n| no goal column | 3 |\n\n"
+                "| value | echo | goals |\n|---|---|---|\n| 100 B | 0.1 | echo met in 1 of 1 runs |\n")
+        self.assertEqual(run.goal_rows(text), text.replace("| context | 2 |  |\n", ""))
+
 
 if __name__ == "__main__":
     sys.exit(unittest.main())
