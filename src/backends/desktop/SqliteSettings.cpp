@@ -214,8 +214,9 @@ std::optional<SqliteSettings::OpenFailure> SqliteSettings::TryOpen() {
             const int written =
                 sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &logged, &done);
             Check(db_, written, "write the new database");
+            // Only another connection reading keeps a checkpoint from copying the whole log.
             if (done < logged) {
-                throw SqliteFailure{"write the new database: the journal was not copied into it", true};
+                Check(nullptr, SQLITE_BUSY, "write the new database");
             }
             walFrames_ = 0;
         }
