@@ -1024,7 +1024,9 @@ def curve_plot(rows, path):
         matplotlib.use("Agg")
         import matplotlib.pyplot as plt
     except ImportError:
-        print("warning: no matplotlib (python3-matplotlib); the plot is left out", file=sys.stderr)
+        print(f"warning: the curve's plot is NOT drawn: {sys.executable} cannot import matplotlib. Install "
+              "python3-matplotlib (scripts/install-deps does) and run the bench with Debian's /usr/bin/python3, "
+              "or pass --plot '' to leave the plot out knowingly", file=sys.stderr)
         return False
     sizes = [row["size"] for row in rows]
     figure, (left, right) = plt.subplots(1, 2, figsize=(11, 4.2))
@@ -1225,6 +1227,23 @@ def machine():
             f"WebKitGTK {webkit}, load average {os.getloadavg()[0]:.1f} at the start")
 
 
+def goal_rows(text):
+    """The text with its tables cut to the rows that carry a verdict (a table whose last column is
+    "goal" or "goals" loses its rows with that cell empty): what the doc keeps; the full tables are in
+    --markdown."""
+    kept, judged = [], False
+    for line in text.splitlines():
+        cells = [cell.strip() for cell in line.strip().strip("|").split("|")] if line.startswith("|") else None
+        if cells is None:
+            judged = False
+        elif cells[-1] in ("goal", "goals"):
+            judged = True
+        elif judged and cells[-1] == "":
+            continue
+        kept.append(line)
+    return "\n".join(kept) + ("\n" if text.endswith("\n") else "")
+
+
 def put_section(doc, name, text):
     """Replaces the text between a section's two marker lines in doc, or adds both at its end. The
     section's headings go two levels down, under the doc's own."""
@@ -1297,8 +1316,8 @@ def main():
     parser.add_argument("--markdown", default=str(ROOT / "docs/benchmarks-e2e.md"))
     parser.add_argument("--json", default=str(ROOT / "docs/benchmarks-e2e.json"))
     parser.add_argument("--doc-section", metavar="NAME",
-                        help="also put the tables into --doc between the lines <!-- bench:NAME --> and "
-                             "<!-- /bench:NAME --> (added at its end when they are not there)")
+                        help="also put the tables, cut to their rows with a goal, into --doc between the lines "
+                             "<!-- bench:NAME --> and <!-- /bench:NAME --> (added at its end when they are not there)")
     parser.add_argument("--doc", default=str(ROOT / "docs/benchmarks.md"))
     args = parser.parse_args()
     args.page_mode = "all"
@@ -1361,7 +1380,10 @@ def main():
     Path(args.markdown).write_text(text)
     Path(args.json).write_text(json.dumps(report, indent=1) + "\n")
     if args.doc_section:
-        put_section(Path(args.doc), args.doc_section, text)
+        markdown = Path(args.markdown).resolve()
+        where = (f"`{markdown.relative_to(ROOT)}`" if markdown.is_relative_to(ROOT)
+                 else "the run's own Markdown output (`--markdown`)")
+        put_section(Path(args.doc), args.doc_section, goal_rows(text) + f"\nThe rows without a goal: {where}.\n")
     return 0
 
 

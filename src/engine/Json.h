@@ -5,6 +5,7 @@
 // serves nested records). Writing gives compact JSON with the members in that order. Reading keeps
 // the default of a missing member, ignores extra members and fails on a wrong type.
 
+#include <algorithm>
 #include <boost/describe.hpp>
 #include <boost/json.hpp>
 #include <boost/mp11.hpp>
@@ -182,11 +183,68 @@ inline void Write(std::string& out, const boost::json::value& v) {
     }
 }
 
+// A JSON string of the text, escaped as Boost.JSON escapes it, appended to out in place.
+inline void WriteString(std::string& out, std::string_view text) {
+    boost::json::serializer writer;
+    writer.reset(boost::json::string_view(text.data(), text.size()));
+    // The text and its quotes, and more only for what it escapes.
+    std::size_t room = text.size() + 2;
+    while (!writer.done()) {
+        const std::size_t at = out.size();
+        out.resize(at + room);
+        const auto written = writer.read(out.data() + at, room);
+        out.resize(at + written.size());
+        room = std::max<std::size_t>(room / 4, 64);
+    }
+}
+
+// Appends the record's JSON text to out, the same text as Write(out, ToValue(record)), without the
+// tree of values in between: a save's text of megabytes is copied once, escaped, into its place.
+template <typename T>
+void WriteRecord(std::string& out, const T& v) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        WriteString(out, v);
+    } else if constexpr (IsOptional<T>::value) {
+        if (v) {
+            WriteRecord(out, *v);
+        } else {
+            out += "null";
+        }
+    } else if constexpr (IsVector<T>::value) {
+        out += '[';
+        bool first = true;
+        for (const auto& e : v) {
+            if (!first) {
+                out += ',';
+            }
+            first = false;
+            WriteRecord(out, e);
+        }
+        out += ']';
+    } else if constexpr (IsDescribed<T>) {
+        out += '{';
+        bool first = true;
+        boost::mp11::mp_for_each<boost::describe::describe_members<T, boost::describe::mod_public>>(
+            [&](auto member) {
+                if (!first) {
+                    out += ',';
+                }
+                first = false;
+                WriteString(out, member.name);
+                out += ':';
+                WriteRecord(out, v.*member.pointer);
+            });
+        out += '}';
+    } else {
+        Write(out, ToValue(v));
+    }
+}
+
 // Compact JSON text of a record.
 template <typename T>
 std::string Serialize(const T& record) {
     std::string out;
-    Write(out, ToValue(record));
+    WriteRecord(out, record);
     return out;
 }
 

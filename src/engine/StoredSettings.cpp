@@ -1,5 +1,7 @@
 #include "engine/StoredSettings.h"
 
+#include <utility>
+
 #include "engine/Runtime.h"
 
 namespace Engine {
@@ -23,8 +25,8 @@ std::uint64_t StoredSettings::Revision() {
 bool StoredSettings::HasKey(const std::string& key) {
     return store().HasKey(key);
 }
-void StoredSettings::SetString(const std::string& key, const std::string& value) {
-    store().SetString(key, value);
+void StoredSettings::SetString(const std::string& key, std::string value) {
+    store().SetString(key, std::move(value));
 }
 void StoredSettings::DeleteKey(const std::string& key) {
     store().DeleteKey(key);

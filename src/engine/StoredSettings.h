@@ -19,7 +19,7 @@ public:
     // See SettingsStore::Revision.
     static std::uint64_t Revision();
     static bool HasKey(const std::string& key);
-    static void SetString(const std::string& key, const std::string& value);
+    static void SetString(const std::string& key, std::string value);
     static void DeleteKey(const std::string& key);
     static void Save();
 };

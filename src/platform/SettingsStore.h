@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace Engine {
 
@@ -31,9 +32,10 @@ public:
     // until the next set, delete or view of this store.
     std::optional<std::string_view> ViewString(const std::string& key) { return ViewImpl(key); }
     bool HasKey(const std::string& key) { return ReadImpl(key).has_value(); }
-    void SetString(const std::string& key, const std::string& value) {
+    // The value is taken whole, so a text made for the store (a save of megabytes) moves into it.
+    void SetString(const std::string& key, std::string value) {
         Advance();
-        WriteImpl(key, value);
+        WriteImpl(key, std::move(value));
     }
     void DeleteKey(const std::string& key) {
         Advance();
@@ -60,7 +62,7 @@ public:
 
 protected:
     virtual std::optional<std::string> ReadImpl(const std::string& key) = 0;
-    virtual void WriteImpl(const std::string& key, const std::string& value) = 0;
+    virtual void WriteImpl(const std::string& key, std::string value) = 0;
     virtual void DeleteImpl(const std::string& key) = 0;
     virtual void FlushImpl() = 0;
     // A store that keeps its texts in memory hands out a view of them; this one keeps a copy of the

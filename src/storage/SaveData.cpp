@@ -21,6 +21,13 @@ struct Unreadable {
     std::weak_ptr<const void> engine;
     std::array<bool, ALL_KEYS.size()> failed{};
     std::array<std::optional<std::string>, ALL_KEYS.size()> keptUnder;
+    // Per key, the stored settings' revision just after this run wrote the key's text, and the check
+    // that text was written for.
+    struct Written {
+        std::uint64_t revision = 0;
+        bool (*readable)(std::string_view) = nullptr;
+    };
+    std::array<std::optional<Written>, ALL_KEYS.size()> written;
 };
 Unreadable& UnreadableKeys() {
     static Unreadable keys;
@@ -30,7 +37,7 @@ Unreadable& UnreadableKeys() {
     const bool same =
         !keys.engine.expired() && !keys.engine.owner_before(engine) && !engine.owner_before(keys.engine);
     if (!same) {
-        keys = Unreadable{engine, {}, {}};
+        keys = Unreadable{engine, {}, {}, {}};
     }
     return keys;
 }
@@ -52,20 +59,39 @@ std::optional<std::string> SaveData::KeptUnreadableKey(Key key) {
     return at ? UnreadableKeys().keptUnder[*at] : std::nullopt;
 }
 
+void SaveData::MarkWritten(Key key, bool (*readable)(std::string_view)) {
+    if (auto at = IndexOf(key)) {
+        UnreadableKeys().written[*at] = Unreadable::Written{Engine::StoredSettings::Revision(), readable};
+    }
+}
+
 bool SaveData::KeepUnreadable(Key key, bool (*readable)(std::string_view)) {
     const auto at = IndexOf(key);
     const bool failedBefore = at && UnreadableKeys().failed[*at];
-    std::optional<std::string> text;
+    // A view: a save runs to megabytes, and only an unreadable one is copied.
+    std::optional<std::string_view> view;
     try {
-        text = Engine::StoredSettings::GetString(ToHash(key), std::nullopt);
+        view = Engine::StoredSettings::ViewString(ToHash(key));
     } catch (const std::exception&) {
         LogFailure("SaveData: the record under {0} cannot be read, so it is not overwritten", key);
         MarkUnreadable(key);
         return false;
     }
-    if (!text || text->empty() || (!failedBefore && (!readable || readable(*text)))) {
+    if (!view || view->empty()) {
         return true;
     }
+    if (!failedBefore) {
+        // Nothing was set or deleted since this run wrote the text, for the same check: it reads.
+        const auto& written = at ? UnreadableKeys().written[*at] : std::nullopt;
+        if (!readable ||
+            (written && written->readable == readable &&
+             written->revision == Engine::StoredSettings::Revision()) ||
+            readable(*view)) {
+            return true;
+        }
+    }
+    // A copy: the view ends with the next change of the stored settings.
+    const std::optional<std::string> text(*view);
     // Also a record that reads well now: the page was answered as though there were none, so what it
     // writes now may be a fresh start over it.
     const std::string base = ToHash(key) + ".unreadable";

@@ -24,11 +24,12 @@ public:
     // A stored record that could not be read is kept under another key first (KeepUnreadable).
     template <typename T>
     static bool Set(Key key, const T& value) {
-        if (!KeepUnreadable(key, [](std::string_view text) { return Readable<T>(text); })) {
+        if (!KeepUnreadable(key, &Readable<T>)) {
             return false;
         }
         try {
             Engine::StoredSettings::SetString(ToHash(key), Engine::Json::Serialize(value));
+            MarkWritten(key, &Readable<T>);
             return true;
         } catch (const std::exception&) {
             LogFailure("SaveData.Set failed. Key: {0}", key);
@@ -96,6 +97,9 @@ private:
     // an error line, when the text cannot be read to be kept: the record is then not overwritten.
     static bool KeepUnreadable(Key key, bool (*readable)(std::string_view));
     static void MarkUnreadable(Key key);
+    // The key's text was just written from a record that readable reads: until the stored settings
+    // change again, KeepUnreadable knows it readable without reading (a save runs to megabytes).
+    static void MarkWritten(Key key, bool (*readable)(std::string_view));
     // The stored-settings key of a member: its name. Nothing is hashed.
     static std::string ToHash(Key key) { return KeyName(key); }
     static void LogFailure(std::string_view format, Key key);

@@ -30,6 +30,11 @@ class Verdicts(unittest.TestCase):
             ("launch to first page message, s", 0.621, 0.62, False),
             ("curve echo 6553600 B, median ms", 120.0, 100.0, True),
             ("curve echo 6553600 B, median ms", 120.1, 100.0, False),
+            # Frame pacing: the p99 interval within 1.05 of raw WebKit's, and no more long frames.
+            (run.FRAME_P99, 17.5, 16.666666666666668, True),
+            (run.FRAME_P99, 17.51, 16.666666666666668, False),
+            (run.LONG_FRAMES, 3.0, 3.0, True),
+            (run.LONG_FRAMES, 4.0, 3.0, False),
         ]
         for name, a, b, expected in cases:
             with self.subTest(name=name, a=a, b=b):
@@ -81,6 +86,26 @@ class Verdicts(unittest.TestCase):
         self.assertIn(echo, run.run_figures(runs[0]["A"][0]))
         self.assertIn(save, run.run_figures(runs[0]["A"][0]))
 
+    def test_the_plot_is_left_out_and_said_so_without_matplotlib(self):
+        import contextlib
+        import io
+        import tempfile
+        rows = [{"size": 100, "echo A": 0.1, "echo B": 0.1, "save A": 0.5, "save B": 0.2, "floor": 0.4}]
+        saved = sys.modules.get("matplotlib")
+        sys.modules["matplotlib"] = None  # an import of it fails
+        try:
+            with tempfile.TemporaryDirectory() as folder, contextlib.redirect_stderr(io.StringIO()) as said:
+                plot = Path(folder) / "curve.png"
+                self.assertFalse(run.curve_plot(rows, plot))
+                self.assertFalse(plot.exists())
+        finally:
+            if saved is None:
+                del sys.modules["matplotlib"]
+            else:
+                sys.modules["matplotlib"] = saved
+        self.assertIn("NOT drawn", said.getvalue())
+        self.assertIn("python3-matplotlib", said.getvalue())
+
     def test_a_verdict_counts_the_runs(self):
         name = "echo (GetSaveData), 100 B, mean of 10 consecutive, median ms"
         ratios = [1.082, 1.1227, 1.0536, 1.1443, 0.1380000000000291 / 0.12, 1.1501]
@@ -116,6 +141,12 @@ class Sections(unittest.TestCase):
             run.put_section(doc, "main", "# Figures\n\n| b |\n")
             self.assertEqual(doc.read_text(), "# Doc\n\nbefore\n\n<!-- bench:main -->\n### Figures\n\n| b |\n"
                              "<!-- /bench:main -->\n\n<!-- bench:other -->\n#### Other\n<!-- /bench:other -->\n")
+
+    def test_the_doc_keeps_the_rows_with_a_goal(self):
+        text = ("# Figures\n\nA line | with a bar.\n\n| figure | A | goal |\n|---|---|---|\n| judged | 1 | met in 5 of 5 runs |\n"
+                "| context | 2 |  |\n\n| comparison | ratio |\n|---|---|\n| no goal column | 3 |\n\n"
+                "| value | echo | goals |\n|---|---|---|\n| 100 B | 0.1 | echo met in 1 of 1 runs |\n")
+        self.assertEqual(run.goal_rows(text), text.replace("| context | 2 |  |\n", ""))
 
 
 if __name__ == "__main__":

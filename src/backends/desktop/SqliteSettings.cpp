@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <system_error>
+#include <utility>
 
 #include "backends/desktop/SystemCalls.h"
 #include "engine/Log.h"
@@ -189,12 +190,21 @@ Result<void> SqliteSettings::TryOpen() {
         // first page, whose list of free pages changes each time. Only a new database takes the size;
         // an existing one keeps its own.
         Exec(db_, PAGE_SIZE_PRAGMA);
+        // A new database is built unsynced and made durable once at the end, below: each of its
+        // steps synced on its own (the journal mode's header, the table) cost a launch in a fresh
+        // data folder seven syncs of its files and folder before the window could open.
+        const bool fresh = !hasTable;
+        if (fresh) {
+            Exec(db_, "PRAGMA synchronous=OFF");
+        }
         // WAL makes each commit an append of checksummed frames, so a torn write is ignored on the
         // next open; FULL syncs the log at every commit, so a flush that returned survives power loss.
         if (QueryText(db_, "PRAGMA journal_mode=WAL") != "wal") {
             throw SqliteFailure{"the database refused the WAL journal"};
         }
-        Exec(db_, "PRAGMA synchronous=FULL");
+        if (!fresh) {
+            Exec(db_, "PRAGMA synchronous=FULL");
+        }
         // A log that keeps growing makes every sync also commit the file system's own journal; one
         // checkpointed at a few MiB is rewritten in place instead, and kept at that size, so a small
         // disk is not taken by a log of frames already in the database. The checkpoints are made
@@ -207,6 +217,22 @@ Result<void> SqliteSettings::TryOpen() {
         Exec(db_,
              "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) "
              "WITHOUT ROWID");
+        if (fresh) {
+            // The new file must be on disk before a commit relies on it: SQLite drops the log of an
+            // empty database file, saves and all. A full checkpoint syncs the log (and, as the log's
+            // first sync, its folder), copies it into the database, syncs that, and empties the log.
+            Exec(db_, "PRAGMA synchronous=FULL");
+            int logged = -1;
+            int done = -1;
+            const int written =
+                sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &logged, &done);
+            Check(db_, written, "write the new database");
+            // Only another connection reading keeps a checkpoint from copying the whole log.
+            if (done < logged) {
+                Check(nullptr, SQLITE_BUSY, "write the new database");
+            }
+            walFrames_ = 0;
+        }
         Check(db_,
               sqlite3_prepare_v2(db_, "INSERT INTO settings (key, value) VALUES (?1, ?2)", -1, &insert_,
                                  nullptr),
@@ -275,8 +301,8 @@ std::optional<std::string_view> SqliteSettings::ViewImpl(const std::string& key)
     return it->second;
 }
 
-void SqliteSettings::WriteImpl(const std::string& key, const std::string& value) {
-    values_[key] = value;
+void SqliteSettings::WriteImpl(const std::string& key, std::string value) {
+    values_[key] = std::move(value);
     pending_[key] = true;
 }
 

@@ -26,11 +26,11 @@ std::optional<std::string_view> SimSettings::Find(const std::string& key) {
     return it->second;
 }
 
-void SimSettings::WriteImpl(const std::string& key, const std::string& value) {
+void SimSettings::WriteImpl(const std::string& key, std::string value) {
     if (std::exchange(failWrite_, false)) {
         throw SettingsError("simulated write failure");
     }
-    memory_[key] = value;
+    memory_[key] = std::move(value);
     if (std::exchange(failWriteAfter_, false)) {
         throw SettingsError("simulated write failure after the change");
     }

@@ -38,7 +38,7 @@ public:
 
 protected:
     std::optional<std::string> ReadImpl(const std::string& key) override;
-    void WriteImpl(const std::string& key, const std::string& value) override;
+    void WriteImpl(const std::string& key, std::string value) override;
     void DeleteImpl(const std::string& key) override;
     void FlushImpl() override;
     std::optional<std::string_view> ViewImpl(const std::string& key) override;

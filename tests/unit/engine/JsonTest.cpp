@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +60,34 @@ TEST(Json, WritesCompactMembersInDeclarationOrder) {
               R"("inner":{"name":"n","count":3},"items":[{"name":"x","count":1}],"big":9007199254740993})");
     EXPECT_EQ(Serialize(Record{}), R"({"zeta":"z","alpha":1,"flag":false,"ratio":0.5,"note":null,"bytes":[],)"
                                    R"("inner":{"name":"n","count":3},"items":[],"big":0})");
+}
+
+// Serialize writes straight into its text; what it writes must be what Boost.JSON writes for the
+// same record's value tree, escapes included, for texts short and long (past the first chunk of an
+// escaped text, which is sized for a text with nothing to escape), and for numbers it cannot write
+// in the short form.
+TEST(Json, WritesWhatTheValueTreeWrites) {
+    std::string mixed;
+    for (int c = 0; c < 256; ++c) {
+        mixed += static_cast<char>(c);
+    }
+    mixed += "\xe3\x81\x82\"\\/\u2028";
+    const std::vector<std::string> texts = {"",
+                                            "plain",
+                                            mixed,
+                                            std::string(70000, '"'),
+                                            std::string(1 << 20, 'a') + "\n",
+                                            std::string(5000, '\x01')};
+    for (const auto& text : texts) {
+        Record r;
+        r.zeta = text;
+        r.note = text;
+        r.items = {Inner{text, 2}, Inner{}};
+        r.ratio = text.size() % 2 ? std::numeric_limits<double>::infinity() : -0.0;
+        std::string tree;
+        Engine::Json::Write(tree, Engine::Json::ToValue(r));
+        EXPECT_EQ(Serialize(r), tree) << "a text of " << text.size() << " bytes";
+    }
 }
 
 TEST(Json, RoundTripsEveryMemberKind) {
