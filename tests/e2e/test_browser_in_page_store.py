@@ -83,6 +83,13 @@ def normalised(messages):
     return out
 
 
+def in_order_of_asking(messages):
+    """The messages with the answers to the two purchases asked in one task (the 5th and 6th) sorted:
+    the second text of a task crosses when the task ends, so the shell may answer the first purchase
+    before it sees the second, and the two answers come in either order."""
+    return messages[:4] + sorted(messages[4:6]) + messages[6:]
+
+
 class InPageStoreTest(unittest.TestCase):
     def setUp(self):
         for program in (CHROMIUM, CHROMEDRIVER):
@@ -182,7 +189,7 @@ class InPageStoreTest(unittest.TestCase):
             cw.end_session(shell)
 
         self.assertIsInstance(in_shell, list, in_shell)
-        self.assertEqual(normalised(in_page), normalised(in_shell))
+        self.assertEqual(in_order_of_asking(normalised(in_page)), in_order_of_asking(normalised(in_shell)))
         keys = [key for key, _ in in_shell]
         self.assertEqual(keys.count("IapDepositItem"), 2)
         self.assertEqual(in_shell[-1], ["GetSaveData", "(null)"])
