@@ -7,7 +7,8 @@
 #include <set>
 #include <string>
 
-using namespace Engine::Desktop;
+using namespace CoinShell;
+using namespace CoinShell::Backends::Desktop;
 
 namespace {
 

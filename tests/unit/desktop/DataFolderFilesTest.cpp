@@ -12,11 +12,13 @@
 #include "backends/desktop/PosixFiles.h"
 #include "backends/desktop/SecretFile.h"
 
+using namespace CoinShell;
+
 namespace {
 
 namespace fs = std::filesystem;
-using Engine::Desktop::LoadOrCreateSecretFile;
-using Engine::Desktop::PosixFiles;
+using Backends::Desktop::LoadOrCreateSecretFile;
+using Backends::Desktop::PosixFiles;
 
 // A FIFO, a folder and a socket where a file is expected.
 void MakeOddFile(const fs::path& path, int kind) {

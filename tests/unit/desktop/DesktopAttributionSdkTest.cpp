@@ -13,8 +13,9 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using namespace Engine;
-using Engine::Desktop::DesktopAttributionSdk;
+using namespace CoinShell;
+using namespace CoinShell::Platform;
+using Backends::Desktop::DesktopAttributionSdk;
 
 namespace {
 

@@ -12,10 +12,12 @@
 #include "TempFolder.h"
 #include "backends/desktop/DesktopLog.h"
 
+using namespace CoinShell;
+
 namespace {
 
-using Engine::LogLevel;
-using Engine::Desktop::DesktopLog;
+using Backends::Desktop::DesktopLog;
+using Platform::LogLevel;
 
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

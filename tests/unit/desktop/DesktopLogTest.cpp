@@ -9,10 +9,12 @@
 
 #include "backends/desktop/DesktopLog.h"
 
+using namespace CoinShell;
+
 namespace {
 
-using Engine::LogLevel;
-using Engine::Desktop::DesktopLog;
+using Backends::Desktop::DesktopLog;
+using Platform::LogLevel;
 
 struct DesktopLogTest : ::testing::Test {
     std::filesystem::path file =

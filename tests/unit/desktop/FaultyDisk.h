@@ -40,7 +40,7 @@ public:
     bool refuseDatabaseWrites = false;
 
     // The system calls, with the room this disk has left as the free space of every file system.
-    struct Calls : Engine::Desktop::SystemCalls {
+    struct Calls : CoinShell::Backends::Desktop::SystemCalls {
         explicit Calls(FaultyDisk& owner) : disk(owner) {}
         int Statvfs(const char* path, struct statvfs* info) override {
             const int rc = SystemCalls::Statvfs(path, info);

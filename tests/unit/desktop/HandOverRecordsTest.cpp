@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-using namespace Engine::Desktop;
+using namespace CoinShell::Backends::Desktop;
 
 namespace {
 

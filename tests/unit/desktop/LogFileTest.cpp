@@ -9,10 +9,12 @@
 #include "backends/desktop/DesktopLog.h"
 #include "backends/desktop/LogFile.h"
 
+using namespace CoinShell;
+
 namespace {
 
-using Engine::Desktop::LogFile;
-using Engine::Desktop::LogFileLimits;
+using Backends::Desktop::LogFile;
+using Backends::Desktop::LogFileLimits;
 
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -116,9 +118,9 @@ TEST_F(LogFileTest, AFailedWriteIsReportedOnStandardError) {
 
 TEST_F(LogFileTest, TheDesktopLogRotatesItsFile) {
     {
-        Engine::Desktop::DesktopLog log(path.string(), LogFileLimits{1000, 2});
+        Backends::Desktop::DesktopLog log(path.string(), LogFileLimits{1000, 2});
         for (int i = 0; i < 100; ++i) {
-            log.Write(Engine::LogLevel::Info, "line " + std::to_string(i));
+            log.Write(Platform::LogLevel::Info, "line " + std::to_string(i));
         }
     }
     EXPECT_LE(Kept(0).size(), 1000u);

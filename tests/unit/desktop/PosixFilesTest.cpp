@@ -13,11 +13,13 @@
 #include "backends/desktop/PosixFiles.h"
 #include "backends/desktop/SystemCalls.h"
 
+using namespace CoinShell;
+
 namespace {
 
 namespace fs = std::filesystem;
-using Engine::Desktop::PosixFiles;
-using Engine::Desktop::SystemCalls;
+using Backends::Desktop::PosixFiles;
+using Backends::Desktop::SystemCalls;
 
 std::vector<std::uint8_t> Bytes(const std::string& text) {
     return {text.begin(), text.end()};

@@ -14,10 +14,12 @@
 #include "backends/desktop/SecretFile.h"
 #include "backends/desktop/SystemCalls.h"
 
+using namespace CoinShell;
+
 namespace {
 
 namespace fs = std::filesystem;
-using Engine::Desktop::LoadOrCreateSecretFile;
+using Backends::Desktop::LoadOrCreateSecretFile;
 
 const std::string NAME = "secret";
 
@@ -111,7 +113,7 @@ TEST(SecretFile, ASecretThatCannotBeWrittenIsAnErrorNamingTheFile) {
 }
 
 // The system's calls, except that opening or reading the secret's file fails.
-class FailingSecretCalls : public Engine::Desktop::SystemCalls {
+class FailingSecretCalls : public Backends::Desktop::SystemCalls {
 public:
     FailingSecretCalls(bool failOpen, int failure) : failOpen_(failOpen), failure_(failure) {}
     int Open(const char* path, int flags, mode_t mode) override {

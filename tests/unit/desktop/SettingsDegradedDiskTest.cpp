@@ -11,13 +11,15 @@
 #include "backends/desktop/SqliteSettings.h"
 #include "backends/sim/SimEngine.h"
 
+using namespace CoinShell;
+
 namespace {
 
-using Engine::Desktop::SqliteSettings;
+using Backends::Desktop::SqliteSettings;
 namespace fs = std::filesystem;
 
 struct SettingsDegradedDiskTest : ::testing::Test {
-    Engine::Sim::SimEngine sim;
+    Backends::Sim::SimEngine sim;
     TempFolder folder;
     fs::path File(const char* suffix = "") const {
         fs::path file = folder.Path() / SqliteSettings::FILE_NAME;
@@ -27,7 +29,7 @@ struct SettingsDegradedDiskTest : ::testing::Test {
     std::string ErrorsLogged() const {
         std::string errors;
         for (const auto& entry : sim.log.Entries()) {
-            if (entry.level == Engine::LogLevel::Error) {
+            if (entry.level == Platform::LogLevel::Error) {
                 errors += entry.text + "\n";
             }
         }
@@ -89,7 +91,7 @@ TEST_F(SettingsDegradedDiskTest, ADanglingLinkAsTheSettingsFileIsRefusedAndNothi
             store.SetString("Config", "x");
             store.Flush();
             ADD_FAILURE() << "the linked settings file was used";
-        } catch (const Engine::SettingsError& error) {
+        } catch (const Platform::SettingsError& error) {
             EXPECT_EQ(std::string(error.what()), "The settings database " + File(suffix).string() +
                                                      " cannot open: it is a symbolic link");
         }
@@ -119,7 +121,7 @@ TEST_F(SettingsDegradedDiskTest, AFullDiskThatFreesUpTakesTheLatestSaveAndTheJou
             try {
                 store.Flush();
                 EXPECT_FALSE(full) << "save " << n << " was stored on a full disk";
-            } catch (const Engine::SettingsError&) {
+            } catch (const Platform::SettingsError&) {
                 ++failed;
                 EXPECT_TRUE(full) << "save " << n << " was not stored with " << (disk.quota - disk.Used())
                                   << " bytes free; the journal holds " << disk.SizeOf(File("-wal").string());
@@ -149,7 +151,7 @@ TEST_F(SettingsDegradedDiskTest, AnUnwritableDatabaseIsOneErrorThenCountedAndThe
         try {
             store.Flush();
             ++flushed;
-        } catch (const Engine::SettingsError& error) {
+        } catch (const Platform::SettingsError& error) {
             ++refused;
             refusal = error.what();
         }

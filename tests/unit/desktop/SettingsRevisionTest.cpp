@@ -12,15 +12,17 @@
 #include "backends/sim/SimEngine.h"
 #include "backends/sim/SimSettings.h"
 
+using namespace CoinShell;
+
 namespace {
 
-using Engine::SettingsError;
-using Engine::SettingsStore;
+using Platform::SettingsError;
+using Platform::SettingsStore;
 
 struct SettingsRevision : ::testing::Test {
-    Engine::Sim::SimEngine sim;
+    Backends::Sim::SimEngine sim;
     TempFolder folder;
-    std::shared_ptr<Engine::Sim::SimDisk> disk = std::make_shared<Engine::Sim::SimDisk>();
+    std::shared_ptr<Backends::Sim::SimDisk> disk = std::make_shared<Backends::Sim::SimDisk>();
     std::set<std::uint64_t> seen;
 
     // The store's revision, which must be one no store had before.
@@ -31,12 +33,12 @@ struct SettingsRevision : ::testing::Test {
 // again gives a revision never seen before; reads, views and flushes keep it.
 TEST_F(SettingsRevision, EveryChangeAndEveryOpenedStoreHasARevisionOfItsOwn) {
     const std::vector<std::pair<const char*, std::function<std::unique_ptr<SettingsStore>()>>> stores = {
-        {"SQLite", [&] { return std::make_unique<Engine::Desktop::SqliteSettings>(folder.Path()); }},
-        {"simulated", [&] { return std::make_unique<Engine::Sim::SimSettings>(disk); }},
+        {"SQLite", [&] { return std::make_unique<Backends::Desktop::SqliteSettings>(folder.Path()); }},
+        {"simulated", [&] { return std::make_unique<Backends::Sim::SimSettings>(disk); }},
         // With only the hooks every backend must have, so the view comes from the base class.
         {"plain",
          [] {
-             auto store = std::make_unique<Engine::Sim::SimSettings>();
+             auto store = std::make_unique<Backends::Sim::SimSettings>();
              store->ViewThroughReads();
              return store;
          }},
@@ -69,7 +71,7 @@ TEST_F(SettingsRevision, EveryChangeAndEveryOpenedStoreHasARevisionOfItsOwn) {
 
 // A write that failed, before or after it changed memory, still moves the revision on.
 TEST_F(SettingsRevision, AWriteThatFailedMovesTheRevisionOn) {
-    Engine::Sim::SimSettings store(disk);
+    Backends::Sim::SimSettings store(disk);
     const std::vector<std::pair<const char*, std::function<void()>>> failures = {
         {"a set refused", [&] { store.FailNextWrite(); }},
         {"a set that changed memory", [&] { store.FailNextWriteAfterChange(); }},

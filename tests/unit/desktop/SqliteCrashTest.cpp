@@ -14,9 +14,11 @@
 #include "backends/desktop/SqliteSettings.h"
 #include "backends/sim/SimEngine.h"
 
+using namespace CoinShell;
+
 namespace {
 
-using Engine::Desktop::SqliteSettings;
+using Backends::Desktop::SqliteSettings;
 
 constexpr int ROUNDS = 200;
 
@@ -62,7 +64,7 @@ void Report(int fd, std::uint64_t word) {
 }
 
 TEST(SqliteCrashTest, AKilledWriterLeavesTheLastOrTheFlushingValue) {
-    Engine::Sim::SimEngine sim;
+    Backends::Sim::SimEngine sim;
     TempFolder folder;
     std::mt19937 random(20261223);
     std::uniform_int_distribution<long> delayUs(0, 40000);

@@ -6,9 +6,11 @@
 #include "TempFolder.h"
 #include "backends/desktop/SqliteSettings.h"
 
+using namespace CoinShell;
+
 namespace {
 
-using Engine::Desktop::SqliteSettings;
+using Backends::Desktop::SqliteSettings;
 
 std::string Pragma(const std::filesystem::path& file, const std::string& name) {
     sqlite3* db = nullptr;

@@ -14,9 +14,11 @@
 #include "TempFolder.h"
 #include "backends/sim/SimEngine.h"
 
+using namespace CoinShell;
+
 namespace {
 
-using Engine::Desktop::SqliteSettings;
+using Backends::Desktop::SqliteSettings;
 namespace fs = std::filesystem;
 
 std::string ReadFile(const fs::path& path) {
@@ -39,7 +41,7 @@ void RawSql(const fs::path& path, const char* sql) {
 }
 
 struct SqliteSettingsTest : ::testing::Test {
-    Engine::Sim::SimEngine sim;
+    Backends::Sim::SimEngine sim;
     TempFolder folder;
     fs::path File() const { return folder.Path() / SqliteSettings::FILE_NAME; }
 };
@@ -108,7 +110,7 @@ TEST_F(SqliteSettingsTest, AFlushThatFailsWritesNothingAndIsRetried) {
         store.SetString("b", "new");
         store.SetString("poison", "x");
         store.SetString("z", "new");
-        EXPECT_THROW(store.Flush(), Engine::SettingsError);
+        EXPECT_THROW(store.Flush(), Platform::SettingsError);
         {
             SqliteSettings other(folder.Path());
             EXPECT_EQ(other.GetString("a"), "old");
@@ -165,7 +167,7 @@ TEST_F(SqliteSettingsTest, ADamagedDatabaseIsKeptAsideAndEmptySettingsStart) {
 
         SqliteSettings store(place.Path());
         ASSERT_EQ(sim.log.Entries().size(), 1u);
-        EXPECT_EQ(sim.log.Entries()[0].level, Engine::LogLevel::Error);
+        EXPECT_EQ(sim.log.Entries()[0].level, Platform::LogLevel::Error);
         ASSERT_TRUE(store.MovedAside());
         EXPECT_NE(sim.log.Entries()[0].text.find("kept as " + store.MovedAside()->string()),
                   std::string::npos);
@@ -196,7 +198,7 @@ TEST_F(SqliteSettingsTest, ALockedDatabaseIsAnErrorAndIsNotMovedAside) {
     ASSERT_EQ(
         sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
         SQLITE_OK);
-    EXPECT_THROW(SqliteSettings(folder.Path(), std::chrono::milliseconds(50)), Engine::SettingsError);
+    EXPECT_THROW(SqliteSettings(folder.Path(), std::chrono::milliseconds(50)), Platform::SettingsError);
     sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(holder);
     EXPECT_TRUE(sim.log.Entries().empty());
@@ -242,7 +244,7 @@ TEST_F(SqliteSettingsTest, APermissionErrorIsReportedAndTheFileIsKept) {
                     SqliteSettings store(place.Path());
                     std::fputs("opened", stderr);
                     std::_Exit(1);
-                } catch (const Engine::SettingsError& error) {
+                } catch (const Platform::SettingsError& error) {
                     const std::string what = error.what();
                     if (what.find("cannot open: permission denied") == std::string::npos) {
                         std::fputs(what.c_str(), stderr);
@@ -269,7 +271,7 @@ TEST_F(SqliteSettingsTest, AnEmptyFileIsANewDatabaseNotADamagedOne) {
 
 TEST_F(SqliteSettingsTest, AFolderThatCannotHoldADatabaseIsAnError) {
     WriteFile(folder.Path() / "file", "x");
-    EXPECT_THROW(SqliteSettings(folder.Path() / "file" / "below"), Engine::SettingsError);
+    EXPECT_THROW(SqliteSettings(folder.Path() / "file" / "below"), Platform::SettingsError);
 }
 
 }  // namespace

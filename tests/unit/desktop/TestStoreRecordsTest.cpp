@@ -8,7 +8,7 @@
 #include <set>
 
 namespace fs = std::filesystem;
-using namespace Engine::Desktop;
+using namespace CoinShell::Backends::Desktop;
 
 namespace {
 

@@ -11,9 +11,11 @@
 #include <thread>
 #include <vector>
 
+using namespace CoinShell;
+
 namespace fs = std::filesystem;
-using Engine::HttpRequest;
-using Engine::Desktop::CurlHttpClient;
+using Backends::Desktop::Gtk::CurlHttpClient;
+using Platform::HttpRequest;
 
 namespace {
 

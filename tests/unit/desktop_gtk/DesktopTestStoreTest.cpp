@@ -10,8 +10,10 @@
 #include "backends/sim/SimEngine.h"
 
 namespace fs = std::filesystem;
-using namespace Engine;
-using namespace Engine::Desktop;
+using namespace CoinShell;
+using namespace CoinShell::Engine::Store;
+using namespace CoinShell::Backends::Desktop;
+using namespace CoinShell::Backends::Desktop::Gtk;
 
 namespace {
 
@@ -63,7 +65,7 @@ struct DesktopTestStoreTest : ::testing::Test {
         ASSERT_NE(listener.controller, nullptr) << (listener.failures.empty() ? "" : listener.failures[0]);
     }
     fs::path folder;
-    Sim::SimEngine engine;
+    Backends::Sim::SimEngine engine;
 };
 
 TEST_F(DesktopTestStoreTest, SellsOnlyWhatTheCatalogueLists) {

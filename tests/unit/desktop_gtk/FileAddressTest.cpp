@@ -5,6 +5,8 @@
 
 #include "engine/PageTrust.h"
 
+using namespace CoinShell;
+
 namespace {
 
 // The engine's escape, which a backend without one of its own uses, is GLib's: an address built by

@@ -7,9 +7,11 @@
 
 #include "backends/desktop/gtk/FolderByHandle.h"
 
+using namespace CoinShell;
+
 namespace {
 
-using Engine::Desktop::FolderByHandle;
+using Backends::Desktop::Gtk::FolderByHandle;
 namespace fs = std::filesystem;
 
 bool SameFolder(const std::string& a, const std::string& b) {

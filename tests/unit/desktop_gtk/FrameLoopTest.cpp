@@ -15,8 +15,9 @@
 #include "engine/SceneObject.h"
 
 namespace fs = std::filesystem;
-using namespace Engine;
-using namespace Engine::Desktop;
+using namespace CoinShell;
+using namespace CoinShell::Engine;
+using namespace CoinShell::Backends::Desktop::Gtk;
 
 namespace {
 
@@ -147,7 +148,7 @@ TEST_F(FrameLoopTest, TheEngineSleepsUntilWorkArrivesBetweenFrames) {
     settings.cacheFolder = (root / "cache").string();
     settings.assetFolder = root.string();
     PostGate gate;
-    DesktopPlatform platform(settings, std::make_unique<Sim::SimSettings>(),
+    DesktopPlatform platform(settings, std::make_unique<Backends::Sim::SimSettings>(),
                              [&gate](auto work) { gate.Post(work); });
     ShellOptions options;
     options.applicationId = "dev.coinshell.Test.F" + std::to_string(getpid());

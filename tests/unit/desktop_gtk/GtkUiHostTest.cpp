@@ -6,8 +6,10 @@
 #include "engine/SceneObject.h"
 #include "engine/Text.h"
 
-using namespace Engine;
-using Engine::Desktop::GtkUiHost;
+using namespace CoinShell;
+using namespace CoinShell::Engine;
+using namespace CoinShell::Platform;
+using Backends::Desktop::Gtk::GtkUiHost;
 
 namespace {
 
@@ -17,7 +19,7 @@ struct HostHolder {
 };
 
 // The simulated engine, showing its labels in a GTK overlay.
-class LabelledEngine : public HostHolder, public Sim::SimEngine {
+class LabelledEngine : public HostHolder, public Backends::Sim::SimEngine {
 public:
     UiHost* GetUi() override { return &host; }
 };

@@ -18,8 +18,10 @@
 #include "engine/WebViewObject.h"
 
 namespace fs = std::filesystem;
-using namespace Engine;
-using namespace Engine::Desktop;
+using namespace CoinShell;
+using namespace CoinShell::Engine;
+using namespace CoinShell::Platform;
+using namespace CoinShell::Backends::Desktop::Gtk;
 
 namespace {
 
@@ -109,7 +111,7 @@ struct WebKitBackendTest : ::testing::Test {
         settings.cacheFolder = (root / "cache").string();
         settings.assetFolder = root.string();
         PostGate gate;
-        platform = std::make_unique<TestPlatform>(settings, std::make_unique<Sim::SimSettings>(),
+        platform = std::make_unique<TestPlatform>(settings, std::make_unique<Backends::Sim::SimSettings>(),
                                                   [&gate](auto work) { gate.Post(work); });
         ShellOptions options;
         options.applicationId = "dev.coinshell.Test.P" + std::to_string(getpid());

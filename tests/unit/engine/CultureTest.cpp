@@ -5,9 +5,11 @@
 
 #include "platform/Culture.h"
 
+using namespace CoinShell;
+
 namespace {
 
-using Engine::Culture;
+using Platform::Culture;
 
 Culture Comma() {
     Culture c;

@@ -7,10 +7,12 @@
 
 #include "platform/Result.h"
 
+using namespace CoinShell;
+
 namespace {
 
-using Engine::Error;
-using Engine::Result;
+using Platform::Error;
+using Platform::Result;
 
 Result<int> Half(int n) {
     if (n % 2 != 0) {

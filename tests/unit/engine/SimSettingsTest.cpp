@@ -7,12 +7,14 @@
 #include "backends/sim/SimEngine.h"
 #include "engine/StoredSettings.h"
 
+using namespace CoinShell;
+
 namespace {
 
-using Engine::SettingsError;
+using Backends::Sim::SimDisk;
+using Backends::Sim::SimEngine;
 using Engine::StoredSettings;
-using Engine::Sim::SimDisk;
-using Engine::Sim::SimEngine;
+using Platform::SettingsError;
 
 TEST(SimSettings, ReadsWithFallbackAndTellsAbsentFromEmpty) {
     SimEngine sim;

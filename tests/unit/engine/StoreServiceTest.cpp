@@ -9,64 +9,67 @@
 #include "backends/sim/SimEngine.h"
 #include "engine/Runtime.h"
 
+using namespace CoinShell;
+
 namespace {
 
-using Engine::PurchaseFailureReason;
-using Engine::Sim::SimEngine;
-using Engine::Sim::SimPurchaseOutcome;
+using Backends::Sim::SimEngine;
+using Backends::Sim::SimPurchaseOutcome;
+using Engine::Store::PurchaseFailureReason;
 
 // A plain listener that records what the store tells it and answers deliveries as configured.
-struct Recorder : Engine::StoreListener {
+struct Recorder : Engine::Store::StoreListener {
     std::vector<std::string> calls;
-    Engine::StoreController* controller = nullptr;
-    Engine::PurchaseProcessingResult answer = Engine::PurchaseProcessingResult::Pending;
+    Engine::Store::StoreController* controller = nullptr;
+    Engine::Store::PurchaseProcessingResult answer = Engine::Store::PurchaseProcessingResult::Pending;
 
-    void OnInitializeFailed(Engine::InitializationFailureReason error,
+    void OnInitializeFailed(Engine::Store::InitializationFailureReason error,
                             const std::optional<std::string>& m) override {
-        calls.push_back("init failed " + std::string(Engine::ToString(error)) + " " + m.value_or(""));
+        calls.push_back("init failed " + std::string(Engine::Store::ToString(error)) + " " + m.value_or(""));
     }
-    void OnInitializeFailed(Engine::InitializationFailureReason error) override {
-        calls.push_back("init failed " + std::string(Engine::ToString(error)));
+    void OnInitializeFailed(Engine::Store::InitializationFailureReason error) override {
+        calls.push_back("init failed " + std::string(Engine::Store::ToString(error)));
     }
-    Engine::PurchaseProcessingResult ProcessPurchase(const Engine::PurchaseEventArgs& e) override {
+    Engine::Store::PurchaseProcessingResult ProcessPurchase(
+        const Engine::Store::PurchaseEventArgs& e) override {
         calls.push_back("delivered " + e.purchasedProduct.definition.id + " " +
                         e.purchasedProduct.transactionID);
         return answer;
     }
-    void OnPurchaseFailed(const Engine::StoreProduct& p, PurchaseFailureReason reason) override {
-        calls.push_back("failed " + p.definition.id + " " + std::string(Engine::ToString(reason)));
+    void OnPurchaseFailed(const Engine::Store::StoreProduct& p, PurchaseFailureReason reason) override {
+        calls.push_back("failed " + p.definition.id + " " + std::string(Engine::Store::ToString(reason)));
     }
-    void OnInitialized(Engine::StoreController& c, Engine::ExtensionProvider&) override {
+    void OnInitialized(Engine::Store::StoreController& c, Engine::Store::ExtensionProvider&) override {
         controller = &c;
         calls.emplace_back("initialized");
     }
 };
 
 struct StoreFixture : ::testing::Test {
-    std::shared_ptr<Engine::Sim::SimStoreState> state = std::make_shared<Engine::Sim::SimStoreState>();
+    std::shared_ptr<Backends::Sim::SimStoreState> state = std::make_shared<Backends::Sim::SimStoreState>();
     std::unique_ptr<SimEngine> sim;
     std::unique_ptr<Recorder> listener = std::make_unique<Recorder>();
 
     void SetUp() override {
         state->catalogue.push_back({"a", "A", "first", "$1", "USD", 1, true});
         state->catalogue.push_back({"b", "B", "second", "$2", "USD", 2, false});
-        sim = std::make_unique<SimEngine>(std::make_shared<Engine::Sim::SimDisk>(), state);
+        sim = std::make_unique<SimEngine>(std::make_shared<Backends::Sim::SimDisk>(), state);
     }
     void Initialize(const std::vector<std::string>& ids = {"a", "b", "c"}) {
-        Engine::ConfigurationBuilder builder(Engine::Purchasing::StandardModule());
+        Engine::Store::ConfigurationBuilder builder(Engine::Store::Purchasing::StandardModule());
         for (const auto& id : ids) {
-            builder.AddProduct(id, Engine::ProductType::Consumable);
+            builder.AddProduct(id, Engine::Store::ProductType::Consumable);
         }
-        Engine::Purchasing::Initialize(*listener, builder);
+        Engine::Store::Purchasing::Initialize(*listener, builder);
     }
 };
 
 // A store whose answers the test posts itself.
-struct PostingStore : Engine::StoreService {
+struct PostingStore : Engine::Store::StoreService {
     void Answer(std::function<void()> work) { Later(std::move(work)); }
     void InitializeImpl(const InitializeRequest&) override {}
-    void PurchaseImpl(const Engine::StoreProduct&) override {}
-    void ConfirmImpl(const Engine::StoreProduct&) override {}
+    void PurchaseImpl(const Engine::Store::StoreProduct&) override {}
+    void ConfirmImpl(const Engine::Store::StoreProduct&) override {}
 };
 
 // An answer posted to the main thread reaches neither a store nor a listener that is gone by then.
@@ -83,15 +86,17 @@ TEST_F(StoreFixture, AnswersAfterTheStoreOrTheListenerIsGoneAreDropped) {
     }
     struct Counting : Recorder {
         int* heard = nullptr;
-        void OnInitialized(Engine::StoreController&, Engine::ExtensionProvider&) override { ++*heard; }
+        void OnInitialized(Engine::Store::StoreController&, Engine::Store::ExtensionProvider&) override {
+            ++*heard;
+        }
     };
     for (const bool listenerGone : {false, true}) {
         int heard = 0;
         auto counting = std::make_unique<Counting>();
         counting->heard = &heard;
-        Engine::ConfigurationBuilder builder(Engine::Purchasing::StandardModule());
-        builder.AddProduct("a", Engine::ProductType::Consumable);
-        Engine::Purchasing::Initialize(*counting, builder);
+        Engine::Store::ConfigurationBuilder builder(Engine::Store::Purchasing::StandardModule());
+        builder.AddProduct("a", Engine::Store::ProductType::Consumable);
+        Engine::Store::Purchasing::Initialize(*counting, builder);
         if (listenerGone) {
             counting.reset();
         }
@@ -135,9 +140,9 @@ TEST_F(StoreFixture, PendingDeliveriesComeBackAfterARestartAndCompleteOnesDoNot)
     EXPECT_FALSE(listener->controller->WithId("a")->hasReceipt());
 
     sim.reset();
-    sim = std::make_unique<SimEngine>(std::make_shared<Engine::Sim::SimDisk>(), state);
+    sim = std::make_unique<SimEngine>(std::make_shared<Backends::Sim::SimDisk>(), state);
     listener = std::make_unique<Recorder>();
-    listener->answer = Engine::PurchaseProcessingResult::Complete;
+    listener->answer = Engine::Store::PurchaseProcessingResult::Complete;
     Initialize();
     sim->Step();
     EXPECT_EQ(listener->calls, (std::vector<std::string>{"initialized", "delivered a sim-1"}));
@@ -150,8 +155,8 @@ TEST_F(StoreFixture, PendingDeliveriesComeBackAfterARestartAndCompleteOnesDoNot)
 // catalogue entry nor a failure keeps one after its confirmation.
 TEST_F(StoreFixture, AFailureCarriesOnlyAnOpenTransaction) {
     struct Failed : Recorder {
-        std::vector<Engine::StoreProduct> failures;
-        void OnPurchaseFailed(const Engine::StoreProduct& p, PurchaseFailureReason reason) override {
+        std::vector<Engine::Store::StoreProduct> failures;
+        void OnPurchaseFailed(const Engine::Store::StoreProduct& p, PurchaseFailureReason reason) override {
             failures.push_back(p);
             Recorder::OnPurchaseFailed(p, reason);
         }
@@ -172,7 +177,7 @@ TEST_F(StoreFixture, AFailureCarriesOnlyAnOpenTransaction) {
     EXPECT_EQ(recorder.failures[0].transactionID, "old-1");
     EXPECT_EQ(recorder.failures[0].receipt, "receipt-1");
 
-    Engine::StoreProduct open = *listener->controller->WithId("a");
+    Engine::Store::StoreProduct open = *listener->controller->WithId("a");
     listener->controller->ConfirmPendingPurchase(open);
     EXPECT_FALSE(listener->controller->WithId("a")->hasReceipt());
     EXPECT_TRUE(listener->controller->WithId("a")->transactionID.empty());
@@ -190,17 +195,18 @@ TEST_F(StoreFixture, PlainListenerGetsThePlainFailureAndTheHistoryKeepsTheDetail
     listener->calls.clear();
     sim->store.ScriptPurchase(
         SimPurchaseOutcome::Failed(PurchaseFailureReason::SignatureInvalid, "bad signature", std::nullopt,
-                                   Engine::StoreSpecificPurchaseErrorCode::ClientInvalid));
+                                   Engine::Store::StoreSpecificPurchaseErrorCode::ClientInvalid));
     listener->controller->InitiatePurchase("a");
     sim->Step();
     EXPECT_EQ(listener->calls, (std::vector<std::string>{"failed a SignatureInvalid"}));
-    EXPECT_EQ(sim->store.LastStoreSpecificErrorCode(), Engine::StoreSpecificPurchaseErrorCode::ClientInvalid);
+    EXPECT_EQ(sim->store.LastStoreSpecificErrorCode(),
+              Engine::Store::StoreSpecificPurchaseErrorCode::ClientInvalid);
     EXPECT_EQ(sim->store.LastFailureDescription()->message, "bad signature");
     EXPECT_FALSE(sim->store.PurchaseUnderWay().has_value());
 }
 
 TEST_F(StoreFixture, RefusedSecondPurchaseLeavesTheOneUnderWay) {
-    Engine::Purchasing::StandardModule().testStoreMode = Engine::TestStoreMode::StandardUser;
+    Engine::Store::Purchasing::StandardModule().testStoreMode = Engine::Store::TestStoreMode::StandardUser;
     Initialize();
     sim->Step();
     listener->calls.clear();
@@ -225,32 +231,32 @@ TEST_F(StoreFixture, PurchaseBeforeInitialisationFailsAsUnavailable) {
 }  // namespace
 
 // The facade finds the store of a platform that has one, and a platform without one refuses.
-class StorelessPlatform : public Engine::Platform {
+class StorelessPlatform : public Platform::Services {
 public:
-    Engine::LogSink& GetLog() override { return log; }
-    Engine::SettingsStore& GetSettings() override { return settings; }
-    Engine::HttpClient& GetHttp() override { return http; }
-    Engine::Device& GetDevice() override { return device; }
-    const Engine::Culture& GetCulture() const override { return culture; }
+    Platform::LogSink& GetLog() override { return log; }
+    Platform::SettingsStore& GetSettings() override { return settings; }
+    Platform::HttpClient& GetHttp() override { return http; }
+    Platform::Device& GetDevice() override { return device; }
+    const Platform::Culture& GetCulture() const override { return culture; }
 
-    Engine::Sim::SimLog log;
-    Engine::Sim::SimSettings settings;
-    Engine::Sim::SimHttp http;
-    Engine::Sim::SimDevice device;
-    Engine::Culture culture;
+    Backends::Sim::SimLog log;
+    Backends::Sim::SimSettings settings;
+    Backends::Sim::SimHttp http;
+    Backends::Sim::SimDevice device;
+    Platform::Culture culture;
 };
 
 TEST(PurchasingFacadeTest, ReachesThePlatformsStoreOrRefuses) {
     {
         SimEngine sim;
-        EXPECT_EQ(&Engine::Purchasing::Store(), &sim.store);
+        EXPECT_EQ(&Engine::Store::Purchasing::Store(), &sim.store);
     }
     StorelessPlatform platform;
     Engine::Runtime runtime(platform);
     EXPECT_THROW(
         {
             try {
-                Engine::Purchasing::Store();
+                Engine::Store::Purchasing::Store();
             } catch (const std::logic_error& error) {
                 EXPECT_STREQ(error.what(), "this platform has no store");
                 throw;
