@@ -7,7 +7,7 @@
 #include "backends/sim/SimEngine.h"
 #include "storage/Game.h"
 #include "storage/SaveData.h"
-#include "unit/desktop/TempFolder.h"
+#include "unit/backends/desktop/TempFolder.h"
 
 using namespace CoinShell;
 
