@@ -5,16 +5,17 @@
 
 #include "backends/desktop/gtk/DesktopTestStore.h"
 
-namespace CoinShell {
+namespace CoinShell::App {
 
-Engine::LogLevel ApplyLogLevels(const Arguments& a) {
-    const std::pair<const char*, Engine::LogLevel> levels[] = {{"info", Engine::LogLevel::Info},
-                                                               {"warning", Engine::LogLevel::Warning},
-                                                               {"error", Engine::LogLevel::Error},
-                                                               {"exception", Engine::LogLevel::Exception}};
+Platform::LogLevel ApplyLogLevels(const Arguments& a) {
+    const std::pair<const char*, Platform::LogLevel> levels[] = {
+        {"info", Platform::LogLevel::Info},
+        {"warning", Platform::LogLevel::Warning},
+        {"error", Platform::LogLevel::Error},
+        {"exception", Platform::LogLevel::Exception}};
     // With a log file, standard error (often the system journal) takes warnings and above only.
-    Engine::LogLevel stderrLevel =
-        a.logFile || a.stateLog ? Engine::LogLevel::Warning : Engine::LogLevel::Info;
+    Platform::LogLevel stderrLevel =
+        a.logFile || a.stateLog ? Platform::LogLevel::Warning : Platform::LogLevel::Info;
     for (const auto& [name, level] : levels) {
         if (a.logLevel == name) {
             Engine::Log::SetLevel(level);
@@ -32,7 +33,7 @@ StartResult<ScreenChoice> CheckArguments(const Arguments& a) {
     if (a.screenshot && !a.exitAfter) {
         return StartFailure{"--screenshot needs --exit-after", 2};
     }
-    if (a.storeAnswer && !Engine::Desktop::StoreAnswer::ParseSequence(*a.storeAnswer)) {
+    if (a.storeAnswer && !Backends::Desktop::Gtk::StoreAnswer::ParseSequence(*a.storeAnswer)) {
         return StartFailure{
             "unknown --store-answer " + *a.storeAnswer +
                 " (approve, cancel, defer, defer:<N>s, defer:<N>ms or a failure reason such as"
@@ -57,4 +58,4 @@ StartResult<ScreenChoice> CheckArguments(const Arguments& a) {
     return screen;
 }
 
-}  // namespace CoinShell
+}  // namespace CoinShell::App

@@ -5,7 +5,7 @@
 #include "StartFailure.h"
 #include "engine/Log.h"
 
-namespace CoinShell {
+namespace CoinShell::App {
 
 // The screen the window imitates: a phone's (none: the shell's own size), and the safe-area insets.
 struct ScreenChoice {
@@ -14,9 +14,9 @@ struct ScreenChoice {
 };
 
 // Sets the least level the log writes and its longest line; the least level standard error takes.
-Engine::LogLevel ApplyLogLevels(const Arguments& arguments);
+Platform::LogLevel ApplyLogLevels(const Arguments& arguments);
 
 // The options that name a screen, read; a failure for options that cannot be used as given.
 StartResult<ScreenChoice> CheckArguments(const Arguments& arguments);
 
-}  // namespace CoinShell
+}  // namespace CoinShell::App

@@ -8,7 +8,7 @@
 #include "BridgeLog.h"
 #include "backends/desktop/LogFile.h"
 
-namespace CoinShell {
+namespace CoinShell::App {
 
 // The exit status of a timed run (--exit-after) whose page never loaded, so that CI notices.
 inline constexpr int EXIT_PAGE_NOT_LOADED = 3;
@@ -27,8 +27,8 @@ struct Arguments {
     std::optional<std::string> logFile;
     std::string logLevel = "info";
     std::size_t logMaxLineBytes = 8192;
-    std::uint64_t logFileMaxBytes = Engine::Desktop::LogFileLimits::DEFAULT_MAX_BYTES;
-    unsigned logFileCount = Engine::Desktop::LogFileLimits::DEFAULT_FILES;
+    std::uint64_t logFileMaxBytes = Backends::Desktop::LogFileLimits::DEFAULT_MAX_BYTES;
+    unsigned logFileCount = Backends::Desktop::LogFileLimits::DEFAULT_FILES;
     std::optional<std::string> screenshot;
     std::optional<double> exitAfter;
     bool headless = false;
@@ -40,4 +40,4 @@ struct Arguments {
     bool manualPage = false;
 };
 
-}  // namespace CoinShell
+}  // namespace CoinShell::App

@@ -11,9 +11,7 @@
 #include "engine/Log.h"
 #include "engine/Utf8.h"
 
-namespace CoinShell {
-
-using namespace Engine;
+namespace CoinShell::App {
 
 namespace {
 std::string UtcTime(BridgeLog::Clock::time_point time) {
@@ -48,8 +46,8 @@ std::string BridgeLog::Line(Direction direction, const std::string& key, const s
     boost::json::object line;
     line["direction"] = direction == Direction::FromPage ? "from-page" : "to-page";
     // JSON holds text only: bytes that are not UTF-8 are written as U+FFFD.
-    line["key"] = Utf8::Sanitize(key);
-    line["value"] = Utf8::Sanitize(value);
+    line["key"] = Engine::Utf8::Sanitize(key);
+    line["value"] = Engine::Utf8::Sanitize(value);
     line["time"] = UtcTime(time);
     return boost::json::serialize(line);
 }
@@ -68,7 +66,7 @@ void BridgeLog::Record(Direction direction, const std::string& key, const std::s
     // One warning, not one per message, when the disk is full or the file went away.
     if (!written && !failed_) {
         failed_ = true;
-        Log::Warning("Bridge log: cannot write " + path_.string());
+        Engine::Log::Warning("Bridge log: cannot write " + path_.string());
     } else if (written) {
         failed_ = false;
         size_ += line.size();
@@ -86,8 +84,8 @@ void BridgeLog::Rotate() {
     file_.reset(std::fopen(path_.c_str(), "w"));
     if (!file_ && !failed_) {
         failed_ = true;
-        Log::Warning("Bridge log: cannot write " + path_.string());
+        Engine::Log::Warning("Bridge log: cannot write " + path_.string());
     }
 }
 
-}  // namespace CoinShell
+}  // namespace CoinShell::App

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace CoinShell {
+namespace CoinShell::App {
 
 // A file with one JSON line per page message, for tests that watch the bridge from outside:
 // {"direction":"from-page"|"to-page","key":…,"value":…,"time":"2026-01-31T12:00:00.123Z"}. Each line is
@@ -45,4 +45,4 @@ private:
     bool failed_ = false;
 };
 
-}  // namespace CoinShell
+}  // namespace CoinShell::App

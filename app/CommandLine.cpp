@@ -3,7 +3,7 @@
 #include "Options.h"
 #include "backends/desktop/gtk/TimedExit.h"
 
-namespace CoinShell {
+namespace CoinShell::App {
 
 void DeclareOptions(CLI::App& cli, Arguments& a) {
     cli.set_version_flag("--version", std::string("coin-shell ") + COIN_SHELL_VERSION);
@@ -41,7 +41,7 @@ void DeclareOptions(CLI::App& cli, Arguments& a) {
     cli.add_option("--screenshot", a.screenshot,
                    "Write a PNG of the window to FILE before exiting (needs --exit-after); waits for the "
                    "page to be drawn at most " +
-                       std::to_string(Engine::Desktop::SCREENSHOT_WAIT_SECONDS) + " s past SECONDS");
+                       std::to_string(Backends::Desktop::Gtk::SCREENSHOT_WAIT_SECONDS) + " s past SECONDS");
     cli.add_option("--exit-after", a.exitAfter,
                    "Quit after SECONDS; the exit status is " + std::to_string(EXIT_PAGE_NOT_LOADED) +
                        " when the page never loaded")
@@ -58,4 +58,4 @@ void DeclareOptions(CLI::App& cli, Arguments& a) {
     cli.add_flag("--manual-page", a.manualPage, "Print the manual page (roff) and exit")->group("");
 }
 
-}  // namespace CoinShell
+}  // namespace CoinShell::App

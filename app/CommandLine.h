@@ -4,10 +4,10 @@
 
 #include "Arguments.h"
 
-namespace CoinShell {
+namespace CoinShell::App {
 
 // Declares every option of the program, each read into arguments; --help and the manual page show
 // them as declared.
 void DeclareOptions(CLI::App& cli, Arguments& arguments);
 
-}  // namespace CoinShell
+}  // namespace CoinShell::App

@@ -12,10 +12,7 @@
 #include "engine/PageTrust.h"
 #include "engine/UriScheme.h"
 
-namespace CoinShell {
-
-using namespace Engine;
-using namespace Engine::Desktop;
+namespace CoinShell::App {
 
 namespace {
 
@@ -188,8 +185,8 @@ ShellConfig ParseConfig(std::string_view text, const std::string& fileName) {
     });
     top.Text("SorvaniStoreUrl", config.sorvaniStoreUrl);
     top.Array("trustedOrigins", [&](const boost::json::value& item, const std::string& key) {
-        auto origin =
-            item.is_string() ? PageTrust::ParseOrigin(std::string_view(item.as_string())) : std::nullopt;
+        auto origin = item.is_string() ? Engine::PageTrust::ParseOrigin(std::string_view(item.as_string()))
+                                       : std::nullopt;
         if (!origin) {
             top.Fail(key, "expected an origin such as https://game.example or http://127.0.0.1:8000");
         }
@@ -199,7 +196,7 @@ ShellConfig ParseConfig(std::string_view text, const std::string& fileName) {
         config.linkSchemes.clear();
     }
     top.Array("linkSchemes", [&](const boost::json::value& item, const std::string& key) {
-        if (!item.is_string() || !IsSchemeName(item.as_string())) {
+        if (!item.is_string() || !Engine::IsSchemeName(item.as_string())) {
             top.Fail(key, "expected a scheme name such as https");
         }
         std::string scheme(item.as_string());
@@ -230,7 +227,7 @@ ShellConfig ParseConfig(std::string_view text, const std::string& fileName) {
             config.catalogue.clear();
         }
         m.Array("catalogue", [&](const boost::json::value& item, const std::string& key) {
-            TestStoreItem entry;
+            Backends::Desktop::TestStoreItem entry;
             Members e(item, key, fileName);
             e.Text("id", entry.id);
             e.Text("title", entry.title);
@@ -289,4 +286,4 @@ ShellConfig LoadConfig(const std::filesystem::path& file) {
     return ParseConfig(text, file.string());
 }
 
-}  // namespace CoinShell
+}  // namespace CoinShell::App

@@ -9,9 +9,9 @@
 
 #include "backends/desktop/TestStoreItem.h"
 
-namespace CoinShell {
+namespace CoinShell::App {
 
-using Engine::Desktop::TestStoreItem;
+using Backends::Desktop::TestStoreItem;
 
 // A configuration file that cannot be used; the text names the file and, where there is one, the key.
 class ConfigError : public std::runtime_error {
@@ -70,4 +70,4 @@ ShellConfig ParseConfig(std::string_view text, const std::string& fileName);
 // "[]" stands for any item of an array ("store.catalogue[].id").
 std::vector<std::string> ConfigKeys();
 
-}  // namespace CoinShell
+}  // namespace CoinShell::App

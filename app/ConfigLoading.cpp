@@ -2,7 +2,7 @@
 
 namespace fs = std::filesystem;
 
-namespace CoinShell {
+namespace CoinShell::App {
 
 StartResult<ShellConfig> LoadConfiguration(const Arguments& a, const fs::path& dataFolder) {
     ShellConfig config;
@@ -27,4 +27,4 @@ StartResult<ShellConfig> LoadConfiguration(const Arguments& a, const fs::path& d
     return config;
 }
 
-}  // namespace CoinShell
+}  // namespace CoinShell::App

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-namespace CoinShell {
+namespace CoinShell::App {
 
 namespace {
 
@@ -96,4 +96,4 @@ std::string ManualPage(const CLI::App& cli, const std::string& version) {
     return page.str();
 }
 
-}  // namespace CoinShell
+}  // namespace CoinShell::App

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <functional>
 
-namespace CoinShell {
+namespace CoinShell::App {
 
 const std::vector<DevicePreset>& DevicePresets() {
     static const std::vector<DevicePreset> presets = {
@@ -66,4 +66,4 @@ std::string ApplicationIdFor(const std::optional<std::string>& dataDir) {
     return id;
 }
 
-}  // namespace CoinShell
+}  // namespace CoinShell::App

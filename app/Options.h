@@ -6,9 +6,9 @@
 
 #include "backends/desktop/gtk/DesktopDevice.h"
 
-namespace CoinShell {
+namespace CoinShell::App {
 
-using Engine::Desktop::SafeAreaInsets;
+using Backends::Desktop::Gtk::SafeAreaInsets;
 
 // A phone whose screen the window imitates: its size in logical pixels and its safe-area insets.
 struct DevicePreset {
@@ -30,4 +30,4 @@ std::optional<SafeAreaInsets> ParseSafeArea(const std::string& text);
 // its own, so test runs with separate folders never hand their addresses to each other.
 std::string ApplicationIdFor(const std::optional<std::string>& dataDir);
 
-}  // namespace CoinShell
+}  // namespace CoinShell::App

@@ -7,7 +7,7 @@
 
 namespace fs = std::filesystem;
 
-namespace CoinShell {
+namespace CoinShell::App {
 
 namespace {
 
@@ -28,10 +28,11 @@ std::string DefaultAssetFolder() {
 
 }  // namespace
 
-Engine::Desktop::DesktopPlatformSettings PlatformSettingsFor(const Arguments& a, const ShellFolders& folders,
-                                                             const ScreenChoice& screen,
-                                                             Engine::LogLevel stderrLevel) {
-    Engine::Desktop::DesktopPlatformSettings settings;
+Backends::Desktop::Gtk::DesktopPlatformSettings PlatformSettingsFor(const Arguments& a,
+                                                                    const ShellFolders& folders,
+                                                                    const ScreenChoice& screen,
+                                                                    Platform::LogLevel stderrLevel) {
+    Backends::Desktop::Gtk::DesktopPlatformSettings settings;
     settings.logFile = folders.logFile;
     settings.logFileLimits = {a.logFileMaxBytes, a.logFileCount};
     settings.stderrLevel = stderrLevel;
@@ -46,8 +47,8 @@ Engine::Desktop::DesktopPlatformSettings PlatformSettingsFor(const Arguments& a,
     return settings;
 }
 
-Engine::Desktop::ShellOptions ShellOptionsFor(const Arguments& a, const ScreenChoice& screen) {
-    Engine::Desktop::ShellOptions options;
+Backends::Desktop::Gtk::ShellOptions ShellOptionsFor(const Arguments& a, const ScreenChoice& screen) {
+    Backends::Desktop::Gtk::ShellOptions options;
     if (screen.device) {
         options.width = screen.device->width;
         options.height = screen.device->height;
@@ -62,4 +63,4 @@ Engine::Desktop::ShellOptions ShellOptionsFor(const Arguments& a, const ScreenCh
     return options;
 }
 
-}  // namespace CoinShell
+}  // namespace CoinShell::App

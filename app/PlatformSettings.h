@@ -7,15 +7,15 @@
 #include "backends/desktop/gtk/DesktopShell.h"
 #include "engine/Log.h"
 
-namespace CoinShell {
+namespace CoinShell::App {
 
 // What the desktop platform is made with: the log, the page's folders and web data, the screen.
-Engine::Desktop::DesktopPlatformSettings PlatformSettingsFor(const Arguments& arguments,
-                                                             const ShellFolders& folders,
-                                                             const ScreenChoice& screen,
-                                                             Engine::LogLevel stderrLevel);
+Backends::Desktop::Gtk::DesktopPlatformSettings PlatformSettingsFor(const Arguments& arguments,
+                                                                    const ShellFolders& folders,
+                                                                    const ScreenChoice& screen,
+                                                                    Platform::LogLevel stderrLevel);
 
 // What the shell runs with: its instance on the session bus, the window's size and a timed run.
-Engine::Desktop::ShellOptions ShellOptionsFor(const Arguments& arguments, const ScreenChoice& screen);
+Backends::Desktop::Gtk::ShellOptions ShellOptionsFor(const Arguments& arguments, const ScreenChoice& screen);
 
-}  // namespace CoinShell
+}  // namespace CoinShell::App

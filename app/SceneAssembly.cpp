@@ -16,10 +16,7 @@
 #include "webview/DebugManager.h"
 #include "webview/WebViewClient.h"
 
-namespace CoinShell {
-
-using namespace Engine;
-using namespace Engine::Desktop;
+namespace CoinShell::App {
 
 namespace {
 
@@ -42,7 +39,7 @@ bool IsKeyExtension(const std::string& text) {
 // Without a configured key extension, each installation makes its own and keeps it readable by
 // its user only, so that no key is built into the program.
 std::string InstallationKeyExtension(const std::filesystem::path& folder) {
-    return LoadOrCreateSecretFile(folder, KEY_EXTENSION_FILE, IsKeyExtension, [] {
+    return Backends::Desktop::LoadOrCreateSecretFile(folder, KEY_EXTENSION_FILE, IsKeyExtension, [] {
         std::random_device entropy;
         std::string made;
         while (made.size() < 16) {
@@ -54,29 +51,32 @@ std::string InstallationKeyExtension(const std::filesystem::path& folder) {
 
 }  // namespace
 
-std::unique_ptr<SettingsStore> OpenSettings(const std::filesystem::path& dataFolder) {
-    return std::make_unique<SqliteSettings>(dataFolder);
+std::unique_ptr<Platform::SettingsStore> OpenSettings(const std::filesystem::path& dataFolder) {
+    return std::make_unique<Backends::Desktop::SqliteSettings>(dataFolder);
 }
 
-void PrepareServices(DesktopPlatform& platform, const SceneSettings& settings, PostGate& gate) {
+void PrepareServices(Backends::Desktop::Gtk::DesktopPlatform& platform, const SceneSettings& settings,
+                     Backends::Desktop::Gtk::PostGate& gate) {
     const ShellConfig& config = settings.config;
-    platform.SetAttribution(std::make_unique<DesktopAttributionSdk>(
+    platform.SetAttribution(std::make_unique<Backends::Desktop::DesktopAttributionSdk>(
         settings.dataFolder, config.attributionTrackerName, config.attributionDelaySeconds,
         [&gate](std::function<void()> work) { gate.Post(std::move(work)); }));
 
-    std::vector<StoreAnswer> answers;
+    std::vector<Backends::Desktop::Gtk::StoreAnswer> answers;
     if (settings.storeAnswer) {
-        answers = StoreAnswer::ParseSequence(*settings.storeAnswer).value_or(std::vector<StoreAnswer>{});
+        answers = Backends::Desktop::Gtk::StoreAnswer::ParseSequence(*settings.storeAnswer)
+                      .value_or(std::vector<Backends::Desktop::Gtk::StoreAnswer>{});
     }
-    platform.SetStore(
-        std::make_unique<DesktopTestStore>(settings.dataFolder, config.catalogue, std::move(answers)));
+    platform.SetStore(std::make_unique<Backends::Desktop::Gtk::DesktopTestStore>(
+        settings.dataFolder, config.catalogue, std::move(answers)));
 
     IapConfig::Configure(config.productIdGacha, config.productIdGacha10, config.productIdCampaignGacha10);
     Game::Crypto::Light::SetCryptoPasswordExtension(
         config.lightKeyExtension ? *config.lightKeyExtension : InstallationKeyExtension(settings.dataFolder));
 }
 
-void AssembleScene(Runtime& runtime, DesktopPlatform& platform, const SceneSettings& settings) {
+void AssembleScene(Engine::Runtime& runtime, Backends::Desktop::Gtk::DesktopPlatform& platform,
+                   const SceneSettings& settings) {
     const ShellConfig& config = settings.config;
     platform.Ui().SetPlacement("DebugText", GTK_ALIGN_START, GTK_ALIGN_START);
 
@@ -94,12 +94,12 @@ void AssembleScene(Runtime& runtime, DesktopPlatform& platform, const SceneSetti
     webView.trustedOrigins = config.trustedOrigins;
     webView.loadTimeoutSeconds = static_cast<float>(config.loadTimeoutSeconds);
 
-    auto& loadError = runtime.CreateObject("TextLoadError").AddComponent<Text>();
+    auto& loadError = runtime.CreateObject("TextLoadError").AddComponent<Engine::Text>();
     loadError.SetColor({0.6f, 0.1f, 0.1f, 1});
     loadError.GetSceneObject().SetActive(false);
     webView.textLoadError = &loadError;
 
-    auto& notice = runtime.CreateObject("TextNetworkError").AddComponent<Text>();
+    auto& notice = runtime.CreateObject("TextNetworkError").AddComponent<Engine::Text>();
     notice.SetColor({0.15f, 0.15f, 0.15f, 1});
     notice.SetText(config.networkNotice);
 
@@ -111,7 +111,7 @@ void AssembleScene(Runtime& runtime, DesktopPlatform& platform, const SceneSetti
     client.Configure(GameClient::Settings{config.attributionAppToken, config.attributionSceneName,
                                           config.sorvaniStoreUrl, config.linkSchemes});
 
-    auto& debugLabel = runtime.CreateObject("DebugText").AddComponent<Text>();
+    auto& debugLabel = runtime.CreateObject("DebugText").AddComponent<Engine::Text>();
     debugLabel.SetColor({0.8f, 0.1f, 0.1f, 1});
     auto& debugObject = runtime.CreateObject("DebugManager");
     debugObject.SetActive(false);
@@ -136,4 +136,4 @@ void AssembleScene(Runtime& runtime, DesktopPlatform& platform, const SceneSetti
     clientObject.SetActive(true);
 }
 
-}  // namespace CoinShell
+}  // namespace CoinShell::App

@@ -12,12 +12,12 @@
 #include "engine/Runtime.h"
 #include "engine/StoredSettings.h"
 
-namespace CoinShell {
+namespace CoinShell::App {
 
+using Backends::Desktop::Gtk::DesktopPlatform;
+using Backends::Desktop::Gtk::PostGate;
 using Engine::Runtime;
-using Engine::SettingsStore;
-using Engine::Desktop::DesktopPlatform;
-using Engine::Desktop::PostGate;
+using Platform::SettingsStore;
 
 struct SceneSettings {
     ShellConfig config;
@@ -34,4 +34,4 @@ void PrepareServices(DesktopPlatform& platform, const SceneSettings& settings, P
 // Builds the scene: the store manager wakes before the purchase handler, which wires itself to it.
 void AssembleScene(Runtime& runtime, DesktopPlatform& platform, const SceneSettings& settings);
 
-}  // namespace CoinShell
+}  // namespace CoinShell::App

@@ -8,7 +8,7 @@
 
 namespace fs = std::filesystem;
 
-namespace CoinShell {
+namespace CoinShell::App {
 
 StartResult<ShellFolders> ResolveFolders(const Arguments& a, const fs::path& home) {
     const XdgFolder xdgData =
@@ -44,4 +44,4 @@ StartResult<ShellFolders> ResolveFolders(const Arguments& a, const fs::path& hom
     return folders;
 }
 
-}  // namespace CoinShell
+}  // namespace CoinShell::App

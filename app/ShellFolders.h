@@ -8,7 +8,7 @@
 #include "Arguments.h"
 #include "StartFailure.h"
 
-namespace CoinShell {
+namespace CoinShell::App {
 
 // The folders the shell keeps its files in, made before the start goes on.
 struct ShellFolders {
@@ -26,4 +26,4 @@ struct ShellFolders {
 // the log.
 StartResult<ShellFolders> ResolveFolders(const Arguments& arguments, const std::filesystem::path& home);
 
-}  // namespace CoinShell
+}  // namespace CoinShell::App

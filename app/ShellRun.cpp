@@ -18,9 +18,8 @@
 #include "webview/WebViewClient.h"
 
 namespace fs = std::filesystem;
-using namespace Engine::Desktop;
 
-namespace CoinShell {
+namespace CoinShell::App {
 
 namespace {
 
@@ -40,7 +39,7 @@ StartResult<std::shared_ptr<BridgeLog>> OpenBridgeLog(const Arguments& a) {
 }
 
 // A virtual display of its own for a headless shell, else the desktop's, which must be there.
-std::optional<StartFailure> OpenDisplay(bool headless, HeadlessDisplay& display) {
+std::optional<StartFailure> OpenDisplay(bool headless, Backends::Desktop::Gtk::HeadlessDisplay& display) {
     if (headless) {
         try {
             display.Start();
@@ -63,7 +62,7 @@ int RefuseUnaskedSession() {
         "a WebDriver server started this shell without --automation: add \"--automation\" to the args"
         " of webkitgtk:browserOptions",
         2);
-    WebDriverAutomation::RefuseSession(REFUSED_SESSION_WAIT_SECONDS);
+    Backends::Desktop::Gtk::WebDriverAutomation::RefuseSession(REFUSED_SESSION_WAIT_SECONDS);
     return 2;
 }
 
@@ -73,17 +72,18 @@ int RunShell(const char* program, const Arguments& a, ShellRunSettings run) {
         return Fail(opened.Failure());
     }
     const std::shared_ptr<BridgeLog> bridgeLog = *opened;
-    HeadlessDisplay headless;
+    Backends::Desktop::Gtk::HeadlessDisplay headless;
     if (auto failure = OpenDisplay(a.headless, headless)) {
         return Fail(*failure);
     }
-    WatchForWebSandboxFailure();
+    Backends::Desktop::Gtk::WatchForWebSandboxFailure();
 
     int status = 0;
     try {
-        PostGate gate;
+        Backends::Desktop::Gtk::PostGate gate;
         SceneSettings scene{run.config, fs::absolute(run.folders.data), a.storeAnswer, bridgeLog};
-        DesktopPlatform platform(run.platform, nullptr, [&gate](auto work) { gate.Post(work); });
+        Backends::Desktop::Gtk::DesktopPlatform platform(run.platform, nullptr,
+                                                         [&gate](auto work) { gate.Post(work); });
         // The log is set up before anything that may report a problem, so that the log file holds
         // the first errors too (a damaged settings database is found while the settings open).
         Engine::Log::SetIdleSink(&platform.Log());
@@ -95,27 +95,27 @@ int RunShell(const char* program, const Arguments& a, ShellRunSettings run) {
         }
         try {
             platform.SetSettings(OpenSettings(scene.dataFolder));
-        } catch (const Engine::SettingsError& error) {
+        } catch (const Platform::SettingsError& error) {
             Engine::Log::Error(error.what());
             return 1;
         }
         PrepareServices(platform, scene, gate);
         // A refused automated shell stays until the server has reached it, so the client hears of the
         // refusal instead of waiting for a shell that is gone.
-        WebDriverAutomation* automated = nullptr;
+        Backends::Desktop::Gtk::WebDriverAutomation* automated = nullptr;
         run.shell.refused = [&automated] {
             if (automated) {
                 automated->WaitForSession(REFUSED_SESSION_WAIT_SECONDS);
             }
         };
         bool pageLoaded = false;
-        DesktopShell shell(platform, gate, run.shell, [&](Engine::Runtime& runtime) {
+        Backends::Desktop::Gtk::DesktopShell shell(platform, gate, run.shell, [&](Engine::Runtime& runtime) {
             AssembleScene(runtime, platform, scene);
             if (auto* host = runtime.FindFirstObjectByType<::WebViewClient>()) {
                 host->onPageLoaded.Subscribe([&pageLoaded](const std::string&) { pageLoaded = true; });
             }
         });
-        std::optional<WebDriverAutomation> automation;
+        std::optional<Backends::Desktop::Gtk::WebDriverAutomation> automation;
         if (a.automation) {
             automation.emplace(
                 "coin-shell", COIN_SHELL_VERSION, [&platform] { return platform.ShownView(); },
@@ -140,4 +140,4 @@ int RunShell(const char* program, const Arguments& a, ShellRunSettings run) {
     return status;
 }
 
-}  // namespace CoinShell
+}  // namespace CoinShell::App

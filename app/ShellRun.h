@@ -6,14 +6,14 @@
 #include "backends/desktop/gtk/DesktopPlatform.h"
 #include "backends/desktop/gtk/DesktopShell.h"
 
-namespace CoinShell {
+namespace CoinShell::App {
 
 // What a run of the shell is made of, once the command line, the folders and the configuration hold.
 struct ShellRunSettings {
     ShellConfig config;
     ShellFolders folders;
-    Engine::Desktop::DesktopPlatformSettings platform;
-    Engine::Desktop::ShellOptions shell;
+    Backends::Desktop::Gtk::DesktopPlatformSettings platform;
+    Backends::Desktop::Gtk::ShellOptions shell;
 };
 
 // For a shell that a WebDriver server started without --automation: says so and lets the server's
@@ -24,4 +24,4 @@ int RefuseUnaskedSession();
 // window closes and gives its exit status. program is the program's name for GTK.
 int RunShell(const char* program, const Arguments& arguments, ShellRunSettings run);
 
-}  // namespace CoinShell
+}  // namespace CoinShell::App

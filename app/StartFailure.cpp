@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-namespace CoinShell {
+namespace CoinShell::App {
 
 StartFailure::StartFailure(std::string_view text, int code) : message(text), status(code) {}
 
@@ -11,4 +11,4 @@ int Fail(const std::string& message, int status) {
     return status;
 }
 
-}  // namespace CoinShell
+}  // namespace CoinShell::App

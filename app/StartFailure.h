@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-namespace CoinShell {
+namespace CoinShell::App {
 
 // Why the program stops before its window opens: the line for standard error and the exit status
 // (2 for what the command line or the configuration asks wrongly, 1 for what the machine refuses).
@@ -43,4 +43,4 @@ inline int Fail(const StartFailure& failure) {
     return Fail(failure.message, failure.status);
 }
 
-}  // namespace CoinShell
+}  // namespace CoinShell::App

@@ -1,6 +1,6 @@
 #include "XdgFolders.h"
 
-namespace CoinShell {
+namespace CoinShell::App {
 
 XdgFolder XdgBaseFolder(const std::string& variable, const char* value, const std::filesystem::path& home,
                         const std::filesystem::path& fallback) {
@@ -18,4 +18,4 @@ XdgFolder XdgBaseFolder(const std::string& variable, const char* value, const st
     return folder;
 }
 
-}  // namespace CoinShell
+}  // namespace CoinShell::App

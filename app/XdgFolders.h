@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace CoinShell {
+namespace CoinShell::App {
 
 // One of the XDG base folders (data, cache, state) and, when the variable that names it had to be
 // ignored, the warning that says so.
@@ -19,4 +19,4 @@ struct XdgFolder {
 XdgFolder XdgBaseFolder(const std::string& variable, const char* value, const std::filesystem::path& home,
                         const std::filesystem::path& fallback);
 
-}  // namespace CoinShell
+}  // namespace CoinShell::App

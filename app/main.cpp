@@ -17,31 +17,32 @@ using namespace CoinShell;
 
 int main(int argc, char** argv) {
     CLI::App cli{"coin-shell: the native host of the coin mini game page"};
-    Arguments arguments;
-    DeclareOptions(cli, arguments);
+    App::Arguments arguments;
+    App::DeclareOptions(cli, arguments);
     CLI11_PARSE(cli, argc, argv);
     if (arguments.manualPage) {
-        std::cout << ManualPage(cli, COIN_SHELL_VERSION);
+        std::cout << App::ManualPage(cli, COIN_SHELL_VERSION);
         return 0;
     }
-    if (!arguments.automation && Engine::Desktop::WebDriverAutomation::StartedByServer()) {
-        return RefuseUnaskedSession();
+    if (!arguments.automation && Backends::Desktop::Gtk::WebDriverAutomation::StartedByServer()) {
+        return App::RefuseUnaskedSession();
     }
 
-    const Engine::LogLevel stderrLevel = ApplyLogLevels(arguments);
-    StartResult<ScreenChoice> screen = CheckArguments(arguments);
+    const Platform::LogLevel stderrLevel = App::ApplyLogLevels(arguments);
+    App::StartResult<App::ScreenChoice> screen = App::CheckArguments(arguments);
     if (!screen) {
         return Fail(screen.Failure());
     }
-    StartResult<ShellFolders> folders = ResolveFolders(arguments, g_get_home_dir());
+    App::StartResult<App::ShellFolders> folders = App::ResolveFolders(arguments, g_get_home_dir());
     if (!folders) {
         return Fail(folders.Failure());
     }
-    StartResult<ShellConfig> config = LoadConfiguration(arguments, folders->data);
+    App::StartResult<App::ShellConfig> config = App::LoadConfiguration(arguments, folders->data);
     if (!config) {
         return Fail(config.Failure());
     }
-    ShellRunSettings run{*config, *folders, PlatformSettingsFor(arguments, *folders, *screen, stderrLevel),
-                         ShellOptionsFor(arguments, *screen)};
-    return RunShell(argv[0], arguments, std::move(run));
+    App::ShellRunSettings run{*config, *folders,
+                              App::PlatformSettingsFor(arguments, *folders, *screen, stderrLevel),
+                              App::ShellOptionsFor(arguments, *screen)};
+    return App::RunShell(argv[0], arguments, std::move(run));
 }

@@ -9,17 +9,19 @@
 #include "QuietRun.h"
 #include "backends/desktop/DesktopLog.h"
 
+using namespace CoinShell;
+
 namespace {
 
 void BM_BufferedInformationLine(benchmark::State& state) {
     QuietRun run("coin-bench-log");
     const std::string line = "OnWebContentMessage: GameStatus BenchStatus7 " +
                              std::string(static_cast<size_t>(state.range(0)), 's');
-    Engine::Desktop::DesktopLog log((run.folder / "log.txt").string(), {0, 1});
+    Backends::Desktop::DesktopLog log((run.folder / "log.txt").string(), {0, 1});
     log.SetBuffered(true);
     std::size_t n = 0;
     for (auto _ : state) {
-        log.Write(Engine::LogLevel::Info, line);
+        log.Write(Platform::LogLevel::Info, line);
         // The shell hands the lines over once a frame; a frame holds a few hundred at most.
         if (++n % 256 == 0) {
             log.FlushSoon();

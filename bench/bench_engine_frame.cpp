@@ -5,6 +5,8 @@
 #include "engine/Component.h"
 #include "engine/SceneObject.h"
 
+using namespace CoinShell;
+
 namespace {
 
 class Idle : public Engine::Component {};
@@ -14,7 +16,7 @@ Engine::Routine WaitLong() {
 }
 
 void BM_FrameWithWaitingRoutines(benchmark::State& state) {
-    Engine::Sim::SimEngine sim;
+    Backends::Sim::SimEngine sim;
     auto& object = sim.runtime().CreateObject("host");
     auto& host = object.AddComponent<Idle>();
     for (int64_t i = 0; i < state.range(0); ++i) {
@@ -29,7 +31,7 @@ void BM_FrameWithWaitingRoutines(benchmark::State& state) {
 BENCHMARK(BM_FrameWithWaitingRoutines)->Arg(0)->Arg(1000)->Arg(100000);
 
 void BM_FrameWithComponents(benchmark::State& state) {
-    Engine::Sim::SimEngine sim;
+    Backends::Sim::SimEngine sim;
     for (int64_t i = 0; i < state.range(0); ++i) {
         sim.runtime().CreateObject("o").AddComponent<Idle>();
     }

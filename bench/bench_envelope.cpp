@@ -11,6 +11,8 @@
 #include "storage/Game.h"
 #include "webview/EnvelopeCodec.h"
 
+using namespace CoinShell;
+
 namespace {
 
 using Sorvani::MiniGame::Coin::EnvelopeCodec;

@@ -20,13 +20,15 @@
 #include "engine/Log.h"
 #include "webview/EnvelopeCodec.h"
 
+using namespace CoinShell;
+
 namespace {
 
 using Sorvani::MiniGame::Coin::EnvelopeCodec;
 
 constexpr size_t VALUE_BYTES = 1 << 20;
 
-class FileSink : public Engine::LogSink {
+class FileSink : public Platform::LogSink {
 public:
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
@@ -40,7 +42,7 @@ public:
     }
     ~FileSink() override { close(fd_); }
 
-    void Write(Engine::LogLevel level, std::string_view text) override {
+    void Write(Platform::LogLevel level, std::string_view text) override {
         const auto now = std::chrono::system_clock::now().time_since_epoch();
         std::string line = std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
         line.append(" ").append(Engine::Log::LevelName(level)).append(": ").append(text).append("\n");
@@ -56,9 +58,9 @@ private:
     int fd_ = -1;
 };
 
-class FileLogEngine : public Engine::Sim::SimEngine {
+class FileLogEngine : public Backends::Sim::SimEngine {
 public:
-    Engine::LogSink& GetLog() override { return sink; }
+    Platform::LogSink& GetLog() override { return sink; }
     FileSink sink;
 };
 

@@ -21,6 +21,8 @@
 #include "engine/WebViewObject.h"
 #include "webview/EnvelopeCodec.h"
 
+using namespace CoinShell;
+
 namespace {
 
 std::atomic<std::size_t> allocations{0};
@@ -54,17 +56,17 @@ using Sorvani::MiniGame::Coin::EnvelopeCodec;
 using Sorvani::MiniGame::Coin::GameClient;
 
 // A web view that keeps only the shown address and the size of the last script.
-class CountingView : public Engine::WebViewBackend {
+class CountingView : public Platform::WebViewBackend {
 public:
-    void SetMargins(const Engine::WebViewMargins&) override {}
+    void SetMargins(const Platform::WebViewMargins&) override {}
     void SetTextZoom(int) override {}
     void SetVisibility(bool) override {}
     void LoadURL(const std::string& url) override { url_ = url; }
-    void EvaluateJS(const std::string& script, Engine::ScriptDone done) override {
+    void EvaluateJS(const std::string& script, Platform::ScriptDone done) override {
         ++evaluated;
         scriptBytes = script.size();
         if (done) {
-            done(Engine::ScriptOutcome::Ran);
+            done(Platform::ScriptOutcome::Ran);
         }
     }
     std::string_view TopFrameURL() const override { return url_; }
@@ -76,22 +78,22 @@ private:
     std::string url_;
 };
 
-class MessageEngine : public Engine::Sim::SimEngine {
+class MessageEngine : public Backends::Sim::SimEngine {
 public:
     explicit MessageEngine(const fs::path& folder) : log((folder / "log.txt").string(), {0, 1}) {
         log.SetBuffered(true);
     }
-    Engine::LogSink& GetLog() override { return log; }
-    std::unique_ptr<Engine::WebViewBackend> CreateWebView(Engine::WebViewHost& owner) override {
+    Platform::LogSink& GetLog() override { return log; }
+    std::unique_ptr<Platform::WebViewBackend> CreateWebView(Platform::WebViewHost& owner) override {
         auto view = std::make_unique<CountingView>();
         backend = view.get();
         object = &owner;
         return view;
     }
 
-    Engine::Desktop::DesktopLog log;
+    Backends::Desktop::DesktopLog log;
     CountingView* backend = nullptr;
-    Engine::WebViewHost* object = nullptr;
+    Platform::WebViewHost* object = nullptr;
 };
 
 void BM_EchoMessage(benchmark::State& state) {
@@ -113,13 +115,13 @@ void BM_EchoMessage(benchmark::State& state) {
     const std::string url(engine.backend->TopFrameURL());
     const std::string save = EnvelopeCodec::Encode("SetSaveData", std::string(100, 's'));
     const std::string echo = EnvelopeCodec::Encode("GetSaveData", "");
-    engine.object->ReceivePageMessage(Engine::PageFrame::Top, url, save);
-    engine.object->ReceivePageMessage(Engine::PageFrame::Top, url, echo);
+    engine.object->ReceivePageMessage(Platform::PageFrame::Top, url, save);
+    engine.object->ReceivePageMessage(Platform::PageFrame::Top, url, echo);
     const std::size_t before = engine.backend->evaluated;
     std::size_t n = 0;
     const std::size_t allocated = allocations.load();
     for (auto _ : state) {
-        engine.object->ReceivePageMessage(Engine::PageFrame::Top, url, echo);
+        engine.object->ReceivePageMessage(Platform::PageFrame::Top, url, echo);
         if (++n % 256 == 0) {
             engine.log.FlushSoon();
         }

@@ -4,6 +4,7 @@
 
 #include "engine/PageTrust.h"
 
+using namespace CoinShell;
 using Engine::PageTrust;
 
 namespace {

@@ -16,6 +16,8 @@
 #include "engine/Json.h"
 #include "storage/Game.h"
 
+using namespace CoinShell;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -45,7 +47,7 @@ std::string Record(const std::string& value) {
 
 void BM_SetSaveDataFlush(benchmark::State& state) {
     Folder folder;
-    Engine::Desktop::SqliteSettings store(folder.path);
+    Backends::Desktop::SqliteSettings store(folder.path);
     std::string value(static_cast<size_t>(state.range(0)), 'x');
     std::uint64_t round = 0;
     for (auto _ : state) {

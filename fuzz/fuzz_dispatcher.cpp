@@ -23,6 +23,8 @@
 #include "webview/EnvelopeCodec.h"
 #include "webview/WebViewClient.h"
 
+using namespace CoinShell;
+
 namespace Coin = Sorvani::MiniGame::Coin;
 
 namespace {
@@ -99,8 +101,8 @@ const std::string& Pick(FuzzedDataProvider& input, const std::vector<std::string
 }
 
 struct Scene {
-    std::shared_ptr<Engine::Sim::SimStoreState> store = std::make_shared<Engine::Sim::SimStoreState>();
-    Engine::Sim::SimEngine sim{std::make_shared<Engine::Sim::SimDisk>(), store};
+    std::shared_ptr<Backends::Sim::SimStoreState> store = std::make_shared<Backends::Sim::SimStoreState>();
+    Backends::Sim::SimEngine sim{std::make_shared<Backends::Sim::SimDisk>(), store};
     WebViewClient* webView = nullptr;
 
     Scene() {

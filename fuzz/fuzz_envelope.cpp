@@ -10,6 +10,7 @@
 #include "storage/Game.h"
 #include "webview/EnvelopeCodec.h"
 
+using namespace CoinShell;
 using Sorvani::MiniGame::Coin::EnvelopeCodec;
 using Sorvani::MiniGame::Coin::Game::BytesKeyValuePair;
 

@@ -8,6 +8,7 @@
 #include "purchasing/GachaPurchaseProductInfo.h"
 #include "purchasing/ProductIdList.h"
 
+using namespace CoinShell;
 using Sorvani::MiniGame::Coin::GachaPurchaseProductInfo;
 using Sorvani::MiniGame::Coin::ProductIdList;
 

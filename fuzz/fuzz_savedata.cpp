@@ -13,12 +13,13 @@
 #include "storage/Game.h"
 #include "storage/SaveData.h"
 
+using namespace CoinShell;
 using Sorvani::MiniGame::Coin::SaveData;
 namespace Game = Sorvani::MiniGame::Coin::Game;
 
 namespace {
 
-std::unique_ptr<Engine::Sim::SimEngine> sim;
+std::unique_ptr<Backends::Sim::SimEngine> sim;
 
 template <typename T>
 std::optional<T> TryRead(const std::string& text) {
@@ -51,7 +52,7 @@ void Check(SaveData::Key key, const std::string& text, const T& fallback, Same s
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    sim = std::make_unique<Engine::Sim::SimEngine>();
+    sim = std::make_unique<Backends::Sim::SimEngine>();
     return 0;
 }
 

@@ -5,6 +5,8 @@
 
 #include "engine/Utf8.h"
 
+using namespace CoinShell;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);
     auto out = Engine::Utf8::Sanitize(input);

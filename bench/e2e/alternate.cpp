@@ -35,6 +35,8 @@
 
 #include "Evaluated.h"
 
+using namespace CoinShell;
+
 namespace {
 
 // What the bridge's world puts before the texts of this page.
@@ -310,9 +312,10 @@ int main(int argc, char** argv) {
     g_signal_connect(content, "script-message-received::coinShell", G_CALLBACK(OnScriptMessage), &run);
     // The shell's bridge scripts as the backend injects them, with the seal above.
     const std::string bounds = "['http://127.0.0.1/', 'http://127.0.0.1\\x30'";
-    const std::string page = Engine::Desktop::BridgeSource(Engine::Desktop::PAGE_SCRIPT, bounds + "]");
-    const std::string bridge = Engine::Desktop::BridgeSource(Engine::Desktop::BRIDGE_WORLD_SCRIPT,
-                                                             bounds + ", '" + std::string(SEAL) + "']");
+    const std::string page =
+        Backends::Desktop::Gtk::BridgeSource(Backends::Desktop::Gtk::PAGE_SCRIPT, bounds + "]");
+    const std::string bridge = Backends::Desktop::Gtk::BridgeSource(
+        Backends::Desktop::Gtk::BRIDGE_WORLD_SCRIPT, bounds + ", '" + std::string(SEAL) + "']");
     WebKitUserScript* script =
         webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

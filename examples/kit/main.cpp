@@ -16,6 +16,7 @@
 #include "util/ListExtensions.h"
 #include "util/Singleton.h"
 
+using namespace CoinShell;
 using namespace Sorvani::MiniGame::Coin;
 
 namespace Example {
@@ -40,7 +41,7 @@ std::string MadeSecret(std::size_t size) {
 
 int main() {
     // The deterministic backend: frames and time move only when stepped.
-    Engine::Sim::SimEngine engine;
+    Backends::Sim::SimEngine engine;
     Engine::Runtime& runtime = engine.runtime();
 
     auto& bank = runtime.CreateObject("Bank").AddComponent<Example::Bank>();

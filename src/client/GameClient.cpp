@@ -11,6 +11,8 @@
 #include "purchasing/IapHandler.h"
 #include "webview/BridgeFailure.h"
 
+using namespace CoinShell;
+
 namespace Sorvani::MiniGame::Coin {
 
 void GameClient::Awake() {
@@ -50,7 +52,7 @@ void GameClient::OnDestroy() {
 }
 
 Engine::Routine GameClient::StartUp() {
-    Engine::Screen::setSleepTimeout(Engine::SLEEP_TIMEOUT_NEVER_SLEEP);
+    Engine::Screen::setSleepTimeout(Platform::SLEEP_TIMEOUT_NEVER_SLEEP);
     auto* host = webViewClient.Get();
     if (!host) {
         throw std::logic_error("GameClient.webViewClient is not set");
@@ -74,7 +76,7 @@ Engine::Routine GameClient::StartUp() {
     });
     adjustSaveData = LoadAdjustSaveData();
 
-    while (Engine::Application::internetReachability() == Engine::NetworkReachability::NotReachable) {
+    while (Engine::Application::internetReachability() == Platform::NetworkReachability::NotReachable) {
         SetNetworkErrorShown(true);
         co_await Engine::WaitForNextFrame{};
     }
@@ -144,17 +146,17 @@ void GameClient::OnDeepLinkActivated(const std::string& url) {
 }
 
 void GameClient::SendWebViewMessage(const std::string& key, const std::string& value) {
-    SendWebViewMessage(key, value, Engine::ScriptDone());
+    SendWebViewMessage(key, value, Platform::ScriptDone());
 }
 
 void GameClient::SendWebViewMessage(const std::string& key, const std::string& value,
-                                    const Engine::ScriptDone& done) {
+                                    const Platform::ScriptDone& done) {
     // Until the page has loaded (or has spoken) there is nothing to receive a notice: the web view
     // may not exist yet, and a script evaluated in a loading page is lost with it.
     if (heldNotices_.IsHolding()) {
         if (done) {
             // A message that must be known to arrive is not held: its sender keeps what it carries.
-            done(Engine::ScriptOutcome::Refused);
+            done(Platform::ScriptOutcome::Refused);
             return;
         }
         heldNotices_.Hold(key, value);
@@ -163,7 +165,7 @@ void GameClient::SendWebViewMessage(const std::string& key, const std::string& v
     auto* view = LiveWebView();
     if (!view) {
         if (done) {
-            done(Engine::ScriptOutcome::Refused);
+            done(Platform::ScriptOutcome::Refused);
         }
         return;
     }
@@ -173,7 +175,7 @@ void GameClient::SendWebViewMessage(const std::string& key, const std::string& v
     } catch (...) {
         BridgeFailure::Report();
         if (done) {
-            done(Engine::ScriptOutcome::Failed);
+            done(Platform::ScriptOutcome::Failed);
         }
     }
 }
@@ -188,7 +190,7 @@ Engine::WebViewObject* GameClient::LiveWebView() {
 }
 
 void GameClient::Deliver(Engine::WebViewObject& view, const std::string& key, const std::string& value,
-                         const std::string& script, size_t prologueSize, Engine::ScriptDone done) {
+                         const std::string& script, size_t prologueSize, Platform::ScriptDone done) {
     // A page that is not trusted gets nothing; the web view has logged why and told done.
     if (view.EvaluateJS(script, std::move(done))) {
         Engine::Log::Info("EvaluateJS {0}", std::string_view(script).substr(prologueSize));

@@ -22,7 +22,7 @@ namespace Sorvani::MiniGame::Coin {
 // The scene component that drives the shell: it waits for the network, starts the web view and the
 // attribution report, tells the page about focus, pause and deep links, and sends every message the
 // page receives (the web view host's user-agent probe after each load is a script, not a message).
-class GameClient : public Engine::Component {
+class GameClient : public CoinShell::Engine::Component {
 public:
     struct AdjustSaveData {
         bool isSentAdjustLog = false;
@@ -54,17 +54,18 @@ public:
     static constexpr size_t MAX_GAME_STATUS_BYTES = 1024;
 
     // Set in the scene.
-    Engine::WeakRef<WebViewClient> webViewClient;
-    Engine::WeakRef<Engine::Text> textNetworkError;
+    CoinShell::Engine::WeakRef<WebViewClient> webViewClient;
+    CoinShell::Engine::WeakRef<CoinShell::Engine::Text> textNetworkError;
 
     // Sends one message to the page. A message that cannot be delivered is logged and dropped.
     void SendWebViewMessage(const std::string& key, const std::string& value);
     // As above, and done hears whether the page ran the delivery: false at once when the message is
     // held or dropped, later when the page refused or failed it.
-    void SendWebViewMessage(const std::string& key, const std::string& value, const Engine::ScriptDone& done);
+    void SendWebViewMessage(const std::string& key, const std::string& value,
+                            const CoinShell::Platform::ScriptDone& done);
 
     // Raised once per message handed to the page, with its key and text value, after it was logged.
-    Engine::Event<const std::string&, const std::string&> onMessageSent;
+    CoinShell::Engine::Event<const std::string&, const std::string&> onMessageSent;
 
     // Starts the attribution SDK and schedules the delayed read of its identifiers.
     void StartAdjust();
@@ -88,7 +89,7 @@ private:
     // When the last link was opened, in real time: a paused game still opens links.
     std::optional<double> lastLinkOpenedAt_;
 
-    Engine::Routine StartUp();
+    CoinShell::Engine::Routine StartUp();
     void SetNetworkErrorShown(bool shown);
     void OnDeepLinkActivated(const std::string& url);
     void OnPageLoaded();
@@ -100,11 +101,11 @@ private:
     AdjustSaveData LoadAdjustSaveData();
 
     // The web view to send to; none (reported) when it does not exist.
-    Engine::WebViewObject* LiveWebView();
+    CoinShell::Engine::WebViewObject* LiveWebView();
     // Evaluates a delivery script of the message in the page, logs it and raises onMessageSent.
     // The script begins with the web view's prologue of the given size, which the log line leaves out.
-    void Deliver(Engine::WebViewObject& view, const std::string& key, const std::string& value,
-                 const std::string& script, size_t prologueSize, Engine::ScriptDone done = {});
+    void Deliver(CoinShell::Engine::WebViewObject& view, const std::string& key, const std::string& value,
+                 const std::string& script, size_t prologueSize, CoinShell::Platform::ScriptDone done = {});
     // Serves one page message.
     void OnWebContentMessage(const std::string& key, const std::string& value);
     // Reads the attribution identifiers from the SDK.
@@ -132,20 +133,21 @@ private:
     // Assigns the purchase handler's outcome callbacks to the relays below.
     void ConnectPurchaseRelays();
     // Relays of the purchase handler's outcomes; each sends one page message.
-    void RelayFinishInitialize(const std::vector<Engine::StoreProduct>& products);
+    void RelayFinishInitialize(const std::vector<CoinShell::Engine::Store::StoreProduct>& products);
     void RelayInitializeFailed(const std::string& message);
     void RelayStartPurchaseError(std::int32_t code, const std::string& message);
     void RelayPurchaseFailed(const std::string& productId, std::int32_t code);
     void RelayFoundRemainProduct(const std::string& productId);
     void RelayForwardRemainPurchaseError(std::int32_t code, const std::string& message);
-    void RelayDeposit(const Engine::StoreProduct& product, const std::optional<std::string>& option);
+    void RelayDeposit(const CoinShell::Engine::Store::StoreProduct& product,
+                      const std::optional<std::string>& option);
 
     AdjustSaveData adjustSaveData;
     AdjustParameter adjustParameter;
     bool isGotAdjustParameter = false;
     bool isStartedWebView = false;
     std::unordered_map<std::string, bool> gameStatuses;
-    std::optional<Engine::RoutineHandle> coroutineTransitionStore;
+    std::optional<CoinShell::Engine::RoutineHandle> coroutineTransitionStore;
 
     // Notices sent before the page could receive them; released when it first loads or speaks.
     NoticeHold heldNotices_;
@@ -161,10 +163,10 @@ private:
     bool KeptPrologueHolds(const SaveAnswer& kept);
     // Sends the kept answer again; its value is read back from the script only for those told of it.
     void DeliverKeptAnswer(const SaveAnswer& kept);
-    std::optional<Engine::Event<const std::string&>::Token> deepLinkToken_;
-    std::optional<Engine::Event<const std::string&>::Token> pageLoadedToken_;
-    std::optional<Engine::Event<>::Token> documentStartedToken_;
-    std::optional<Engine::Event<const std::string&, const std::string&>::Token> messageToken_;
+    std::optional<CoinShell::Engine::Event<const std::string&>::Token> deepLinkToken_;
+    std::optional<CoinShell::Engine::Event<const std::string&>::Token> pageLoadedToken_;
+    std::optional<CoinShell::Engine::Event<>::Token> documentStartedToken_;
+    std::optional<CoinShell::Engine::Event<const std::string&, const std::string&>::Token> messageToken_;
 };
 
 }  // namespace Sorvani::MiniGame::Coin

@@ -8,6 +8,8 @@
 #include "storage/SaveData.h"
 #include "util/ComponentExtensions.h"
 
+using namespace CoinShell;
+
 namespace Sorvani::MiniGame::Coin {
 
 namespace {
@@ -23,8 +25,8 @@ void GameClient::StartAdjust() {
     auto& runtime = Engine::Runtime::Require();
     // The SDK may call back after the engine is torn down: the target then drops the post.
     std::shared_ptr<Engine::Runtime::PostTarget> target = runtime.GetPostTarget();
-    Engine::AttributionConfig config(adjustAppToken, Engine::AttributionEnvironment::Production);
-    config.logLevel = Engine::AttributionLogLevel::Info;
+    Platform::AttributionConfig config(adjustAppToken, Platform::AttributionEnvironment::Production);
+    config.logLevel = Platform::AttributionLogLevel::Info;
     config.sendInBackground = false;
     config.eventBuffering = false;
     config.launchDeferredDeeplink = true;
@@ -32,7 +34,7 @@ void GameClient::StartAdjust() {
     // The SDK may call this on a thread of its own, so the read is handed to the main thread; the
     // reference tells there whether the client still exists.
     Engine::WeakRef<GameClient> self(this);
-    config.attributionChanged = [target, self](const Engine::Attribution&) {
+    config.attributionChanged = [target, self](const Platform::Attribution&) {
         target->Post([self] {
             if (auto* client = self.Get()) {
                 client->GetAdjustParameter();

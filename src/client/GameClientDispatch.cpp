@@ -9,6 +9,8 @@
 #include "purchasing/IapHandler.h"
 #include "purchasing/ProductIdList.h"
 
+using namespace CoinShell;
+
 namespace Sorvani::MiniGame::Coin {
 
 namespace {

@@ -8,6 +8,8 @@
 #include "engine/Time.h"
 #include "engine/UriScheme.h"
 
+using namespace CoinShell;
+
 namespace Sorvani::MiniGame::Coin {
 
 namespace {

@@ -6,6 +6,8 @@
 #include "purchasing/ProductInfoList.h"
 #include "purchasing/PurchasedProduct.h"
 
+using namespace CoinShell;
+
 namespace Sorvani::MiniGame::Coin {
 
 void GameClient::ConnectPurchaseRelays() {
@@ -31,7 +33,7 @@ void GameClient::ConnectPurchaseRelays() {
     handler->onDeposit = relay(&GameClient::RelayDeposit);
 }
 
-void GameClient::RelayFinishInitialize(const std::vector<Engine::StoreProduct>& products) {
+void GameClient::RelayFinishInitialize(const std::vector<Engine::Store::StoreProduct>& products) {
     ProductInfoList list;
     list.productInfos.reserve(products.size());
     for (const auto& product : products) {
@@ -60,13 +62,14 @@ void GameClient::RelayForwardRemainPurchaseError(std::int32_t code, const std::s
     SendWebViewMessage("IapForwardRemainPurchaseFailed", std::to_string(code));
 }
 
-void GameClient::RelayDeposit(const Engine::StoreProduct& product, const std::optional<std::string>& option) {
+void GameClient::RelayDeposit(const Engine::Store::StoreProduct& product,
+                              const std::optional<std::string>& option) {
     // A deposit that the page did not run is not a delivery: the handler offers it again. The
     // handler is looked up when the answer comes, as it may be gone by then.
     SendWebViewMessage("IapDepositItem", Engine::Json::Serialize(PurchasedProduct(product, option)),
-                       [transaction = product.transactionID](Engine::ScriptOutcome outcome) {
+                       [transaction = product.transactionID](Platform::ScriptOutcome outcome) {
                            if (auto* purchasing = IapHandler::I();
-                               purchasing && outcome != Engine::ScriptOutcome::Ran) {
+                               purchasing && outcome != Platform::ScriptOutcome::Ran) {
                                purchasing->OnDepositNotDelivered(transaction);
                            }
                        });

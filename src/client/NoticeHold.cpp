@@ -2,6 +2,8 @@
 
 #include "engine/Log.h"
 
+using namespace CoinShell;
+
 namespace Sorvani::MiniGame::Coin {
 
 void NoticeHold::Hold(const std::string& key, const std::string& value) {

@@ -2,15 +2,15 @@
 
 #include "engine/Runtime.h"
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 namespace {
-Device& device() {
+Platform::Device& device() {
     return Runtime::Require().GetPlatform().GetDevice();
 }
 }  // namespace
 
-NetworkReachability Application::internetReachability() {
+Platform::NetworkReachability Application::internetReachability() {
     return device().Reachability();
 }
 std::string Application::absoluteURL() {
@@ -35,7 +35,7 @@ int Screen::width() {
 int Screen::height() {
     return device().ScreenHeight();
 }
-Rect Screen::safeArea() {
+Platform::Rect Screen::safeArea() {
     return device().SafeArea();
 }
 int Screen::sleepTimeout() {
@@ -45,4 +45,4 @@ void Screen::setSleepTimeout(int value) {
     device().SetSleepTimeout(value);
 }
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

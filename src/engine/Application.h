@@ -5,12 +5,12 @@
 #include "engine/Event.h"
 #include "platform/Device.h"
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 // Facade over the application services of the running engine.
 class Application {
 public:
-    static NetworkReachability internetReachability();
+    static Platform::NetworkReachability internetReachability();
     // The link the application was opened through; empty when opened normally.
     static std::string absoluteURL();
     static void OpenURL(const std::string& url);
@@ -24,9 +24,9 @@ class Screen {
 public:
     static int width();
     static int height();
-    static Rect safeArea();
+    static Platform::Rect safeArea();
     static int sleepTimeout();
     static void setSleepTimeout(int value);
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

@@ -3,7 +3,7 @@
 #include "engine/Runtime.h"
 #include "engine/SceneObject.h"
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 Runtime& Component::GetRuntime() const {
     return object_->GetRuntime();
@@ -49,4 +49,4 @@ void Component::StopAllCoroutines() {
     GetRuntime().StopRoutinesOf(*this);
 }
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

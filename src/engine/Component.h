@@ -3,7 +3,7 @@
 #include "engine/Object.h"
 #include "engine/Routine.h"
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 class Runtime;
 class SceneObject;
@@ -76,4 +76,4 @@ private:
     UpdateCadence cadence_ = UpdateCadence::EveryFrame;
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 // A multicast event: listeners run in subscription order. Unsubscribing uses the token that
 // Subscribe returned, since std::function cannot be compared.
@@ -61,4 +61,4 @@ private:
     Token lastToken_ = 0;
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

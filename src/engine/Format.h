@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 // Replaces every "{0}" in a composite format with the value, as the log lines are written.
 inline std::string Format(std::string_view format, std::string_view value) {
@@ -34,4 +34,4 @@ inline std::string ReplaceAll(std::string text, std::string_view from, std::stri
     return text;
 }
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

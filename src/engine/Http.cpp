@@ -2,12 +2,12 @@
 
 #include "engine/Runtime.h"
 
-namespace Engine {
+namespace CoinShell::Engine {
 
-std::shared_ptr<HttpRequest> Http::Get(const std::string& url) {
-    auto request = std::make_shared<HttpRequest>(url);
+std::shared_ptr<Platform::HttpRequest> Http::Get(const std::string& url) {
+    auto request = std::make_shared<Platform::HttpRequest>(url);
     Runtime::Require().GetPlatform().GetHttp().Start(request);
     return request;
 }
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

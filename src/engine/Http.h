@@ -5,12 +5,12 @@
 
 #include "platform/HttpClient.h"
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 // Facade: Http::Get(url) starts a fetch with the running engine's client.
 class Http {
 public:
-    static std::shared_ptr<HttpRequest> Get(const std::string& url);
+    static std::shared_ptr<Platform::HttpRequest> Get(const std::string& url);
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

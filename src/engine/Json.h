@@ -20,7 +20,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace Engine::Json {
+namespace CoinShell::Engine::Json {
 
 class JsonError : public std::runtime_error {
 public:
@@ -259,4 +259,4 @@ T Deserialize(std::string_view text) {
     return FromValue<T>(v, "");
 }
 
-}  // namespace Engine::Json
+}  // namespace CoinShell::Engine::Json

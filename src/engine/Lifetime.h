@@ -2,7 +2,7 @@
 
 #include <memory>
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 // Shared between an owner and the references to it; cleared when the owner's life ends, so a reference
 // can tell an ended owner from a live one without touching freed memory. Read on the owner's thread.
@@ -64,4 +64,4 @@ bool IsAlive(const WeakRef<T>& ref) {
     return static_cast<bool>(ref);
 }
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

@@ -12,17 +12,17 @@
 
 #include "engine/Runtime.h"
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 namespace {
 constexpr std::size_t UNLIMITED = std::numeric_limits<std::size_t>::max();
 
-std::atomic<int> minimumLevel{static_cast<int>(LogLevel::Info)};
+std::atomic<int> minimumLevel{static_cast<int>(Platform::LogLevel::Info)};
 std::atomic<std::size_t> maxLineBytes{Log::DEFAULT_MAX_LINE_BYTES};
 
-std::atomic<LogSink*> idleSink{nullptr};
+std::atomic<Platform::LogSink*> idleSink{nullptr};
 
-void Emit(LogLevel level, std::string_view text) {
+void Emit(Platform::LogLevel level, std::string_view text) {
     if (auto* runtime = Runtime::Current()) {
         runtime->GetPlatform().GetLog().Write(level, text);
     } else if (auto* sink = idleSink.load(std::memory_order_acquire)) {
@@ -64,7 +64,7 @@ void Release() {
     ends.swap(held.ends);
     std::size_t from = 0;
     for (std::size_t end : ends) {
-        Emit(LogLevel::Info, std::string_view(texts).substr(from, end - from));
+        Emit(Platform::LogLevel::Info, std::string_view(texts).substr(from, end - from));
         from = end;
     }
     if (held.ends.empty() && texts.capacity() <= KEPT_HELD_BYTES) {
@@ -76,11 +76,11 @@ void Release() {
 }
 
 // True when the line was kept for the thread's hold.
-bool Keep(LogLevel level, std::span<const std::string_view> pieces) {
+bool Keep(Platform::LogLevel level, std::span<const std::string_view> pieces) {
     if (held.holds == 0) {
         return false;
     }
-    if (level != LogLevel::Info) {
+    if (level != Platform::LogLevel::Info) {
         Release();
         return false;
     }
@@ -94,7 +94,7 @@ bool Keep(LogLevel level, std::span<const std::string_view> pieces) {
     return true;
 }
 
-void Write(LogLevel level, std::string_view text) {
+void Write(Platform::LogLevel level, std::string_view text) {
     if (!Log::IsEnabled(level)) {
         return;
     }
@@ -154,7 +154,7 @@ std::string_view Cut(std::string_view head, std::size_t total, std::size_t maxBy
 // A line of this many pieces or fewer is described on the stack.
 constexpr std::size_t STACK_PIECES = 9;
 
-void EmitJoined(LogLevel level, std::span<const std::string_view> pieces) {
+void EmitJoined(Platform::LogLevel level, std::span<const std::string_view> pieces) {
     if (auto* runtime = Runtime::Current()) {
         runtime->GetPlatform().GetLog().WriteJoined(level, pieces);
     } else if (auto* sink = idleSink.load(std::memory_order_acquire)) {
@@ -170,7 +170,7 @@ void EmitJoined(LogLevel level, std::span<const std::string_view> pieces) {
 
 // The line of the pieces joined, under the cap: the pieces go to the sink as they are when the line
 // fits, and only a line that is cut is composed here, as far as the cut.
-void WriteJoined(LogLevel level, std::span<const std::string_view> pieces) {
+void WriteJoined(Platform::LogLevel level, std::span<const std::string_view> pieces) {
     std::size_t total = 0;
     for (std::string_view piece : pieces) {
         total += piece.size();
@@ -213,11 +213,11 @@ Log::Hold::~Hold() {
 }
 
 void Log::Info(std::string_view text) {
-    Write(LogLevel::Info, text);
+    Write(Platform::LogLevel::Info, text);
 }
 
 void Log::Info(std::string_view format, std::string_view value) {
-    if (!IsEnabled(LogLevel::Info)) {
+    if (!IsEnabled(Platform::LogLevel::Info)) {
         return;
     }
     std::size_t placeholders = 0;
@@ -242,41 +242,41 @@ void Log::Info(std::string_view format, std::string_view value) {
         from = hit + 3;
     }
     pieces[at] = format.substr(from);
-    WriteJoined(LogLevel::Info, pieces);
+    WriteJoined(Platform::LogLevel::Info, pieces);
 }
 
 void Log::InfoJoined(std::initializer_list<std::string_view> pieces) {
-    if (IsEnabled(LogLevel::Info)) {
-        WriteJoined(LogLevel::Info, std::span(pieces.begin(), pieces.size()));
+    if (IsEnabled(Platform::LogLevel::Info)) {
+        WriteJoined(Platform::LogLevel::Info, std::span(pieces.begin(), pieces.size()));
     }
 }
 
 void Log::Warning(std::string_view text) {
-    Write(LogLevel::Warning, text);
+    Write(Platform::LogLevel::Warning, text);
 }
 void Log::Error(std::string_view text) {
-    Write(LogLevel::Error, text);
+    Write(Platform::LogLevel::Error, text);
 }
 void Log::Exception(const std::exception& error) {
-    Write(LogLevel::Exception, error.what());
+    Write(Platform::LogLevel::Exception, error.what());
 }
 void Log::Exception(const std::exception_ptr& error) {
-    Write(LogLevel::Exception, Describe(error));
+    Write(Platform::LogLevel::Exception, Describe(error));
 }
 
-void Log::SetIdleSink(LogSink* sink) {
+void Log::SetIdleSink(Platform::LogSink* sink) {
     idleSink.store(sink, std::memory_order_release);
 }
 
-void Log::SetLevel(LogLevel minimum) {
+void Log::SetLevel(Platform::LogLevel minimum) {
     minimumLevel.store(static_cast<int>(minimum), std::memory_order_relaxed);
 }
 
-LogLevel Log::GetLevel() {
-    return static_cast<LogLevel>(minimumLevel.load(std::memory_order_relaxed));
+Platform::LogLevel Log::GetLevel() {
+    return static_cast<Platform::LogLevel>(minimumLevel.load(std::memory_order_relaxed));
 }
 
-bool Log::IsEnabled(LogLevel level) {
+bool Log::IsEnabled(Platform::LogLevel level) {
     return static_cast<int>(level) >= minimumLevel.load(std::memory_order_relaxed);
 }
 
@@ -337,15 +337,15 @@ void Log::AppendEscaped(std::string& out, std::string_view text) {
     out.append(text.substr(from));
 }
 
-std::string_view Log::LevelName(LogLevel level) {
+std::string_view Log::LevelName(Platform::LogLevel level) {
     switch (level) {
-        case LogLevel::Info:
+        case Platform::LogLevel::Info:
             return "info";
-        case LogLevel::Warning:
+        case Platform::LogLevel::Warning:
             return "warning";
-        case LogLevel::Error:
+        case Platform::LogLevel::Error:
             return "error";
-        case LogLevel::Exception:
+        case Platform::LogLevel::Exception:
             return "exception";
     }
     return "?";
@@ -364,4 +364,4 @@ std::string Log::Describe(const std::exception_ptr& error) {
     }
 }
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

@@ -9,7 +9,7 @@
 
 #include "platform/LogSink.h"
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 // The engine's log, reached statically as the system's code expects. Lines written while no
 // engine runs go to the idle sink or to standard error, so nothing is lost silently.
@@ -49,10 +49,10 @@ public:
     // whole process; whoever changes them in a test puts them back.
     // Where lines go while no engine runs, such as a program's own log before its engine starts;
     // none means standard error. Whoever sets a sink clears it before the sink goes.
-    static void SetIdleSink(LogSink* sink);
-    static void SetLevel(LogLevel minimum);
-    static LogLevel GetLevel();
-    static bool IsEnabled(LogLevel level);
+    static void SetIdleSink(Platform::LogSink* sink);
+    static void SetLevel(Platform::LogLevel minimum);
+    static Platform::LogLevel GetLevel();
+    static bool IsEnabled(Platform::LogLevel level);
     // No value writes every line whole.
     static void SetMaxLineBytes(std::optional<std::size_t> bytes);
     static std::optional<std::size_t> GetMaxLineBytes();
@@ -68,9 +68,9 @@ public:
     // them, are appended as they are, so a line without control characters is unchanged.
     static void AppendEscaped(std::string& out, std::string_view text);
 
-    static std::string_view LevelName(LogLevel level);
+    static std::string_view LevelName(Platform::LogLevel level);
     // The text an exception is logged with: its type-independent message.
     static std::string Describe(const std::exception_ptr& error);
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

@@ -2,7 +2,7 @@
 
 #include "engine/Lifetime.h"
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 // Base of scene objects and components: the engine's liveness test lives here, on the program's one
 // liveness guard (Lifetime); the engine ends an object's life when it destroys it, before its memory goes.
@@ -18,4 +18,4 @@ protected:
     void MarkDestroyed() { EndLife(); }
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

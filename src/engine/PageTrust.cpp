@@ -5,7 +5,7 @@
 
 #include "engine/UriScheme.h"
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 namespace {
 
@@ -318,4 +318,4 @@ std::vector<std::string> PageTrust::Patterns() const {
     return patterns;
 }
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

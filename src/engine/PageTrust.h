@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 // Which documents in a web view's top frame may use the page bridge: those of a trusted web origin,
 // and, for a page that the shell copied into its cache folder and loads from a file address, the
@@ -64,4 +64,4 @@ private:
     mutable std::array<std::string, 2> admitted_;
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

@@ -5,7 +5,7 @@
 
 #include "engine/Runtime.h"
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 int Mt19937Random::Range(int min, int max) {
     if (min == max) {
@@ -42,4 +42,4 @@ float Random::Range(float min, float max) {
     return Runtime::Require().GetRandom().Range(min, max);
 }
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

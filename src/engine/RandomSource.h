@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <random>
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 // The shared pseudo-random generator, in the two draw forms the system uses.
 class RandomSource {
@@ -32,4 +32,4 @@ public:
     static float Range(float min, float max);
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

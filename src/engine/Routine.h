@@ -7,9 +7,11 @@
 #include <utility>
 #include <variant>
 
-namespace Engine {
-
+namespace CoinShell::Platform {
 class HttpRequest;
+}
+
+namespace CoinShell::Engine {
 
 // What a routine can wait for. A routine yields one of these with co_await.
 struct WaitForNextFrame {};
@@ -22,7 +24,7 @@ struct WaitForSecondsRealtime {
     float seconds = 0;
 };
 // The completion of an HTTP GET fetch: co_await the request that Http::Get returned.
-using WaitForFetch = std::shared_ptr<HttpRequest>;
+using WaitForFetch = std::shared_ptr<Platform::HttpRequest>;
 
 using Wait =
     std::variant<std::monostate, WaitForNextFrame, WaitForSeconds, WaitForSecondsRealtime, WaitForFetch>;
@@ -93,4 +95,4 @@ struct RoutineHandle {
     friend bool operator==(const RoutineHandle&, const RoutineHandle&) = default;
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

@@ -8,7 +8,7 @@
 #include "engine/Http.h"
 #include "engine/Log.h"
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 namespace {
 // Sums of frame deltas drift by a few ulps; a wait that is due "now" must not slip a frame.
@@ -261,4 +261,4 @@ bool RoutineScheduler::RunDue(const Clock& clock) {
     return resumed;
 }
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

@@ -11,7 +11,7 @@
 #include "engine/Lifetime.h"
 #include "engine/Routine.h"
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 class Component;
 
@@ -102,4 +102,4 @@ private:
     std::uint64_t seq_ = 0;
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 namespace {
 Runtime* current = nullptr;
@@ -21,7 +21,7 @@ std::vector<WeakRef<T>> Refs(const std::vector<std::unique_ptr<T>>& owned) {
 }
 }  // namespace
 
-Runtime::Runtime(Platform& platform, std::uint32_t randomSeed)
+Runtime::Runtime(Platform::Services& platform, std::uint32_t randomSeed)
     : platform_(platform),
       random_(std::make_unique<Mt19937Random>(randomSeed)),
       previous_(current),
@@ -448,4 +448,4 @@ void Runtime::StopRoutinesOf(const Component& owner) {
     scheduler_.StopOwner(&owner);
 }
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

@@ -17,7 +17,7 @@
 #include "engine/SceneObject.h"
 #include "platform/Platform.h"
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 // The engine: the scene tree, the frame loop, time, routines and the hand-over queue.
 //
@@ -46,7 +46,7 @@ namespace Engine {
 // stepping a frame first when the engine has slept longer than one.
 class Runtime {
 public:
-    explicit Runtime(Platform& platform, std::uint32_t randomSeed = 12345);
+    explicit Runtime(Platform::Services& platform, std::uint32_t randomSeed = 12345);
     ~Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
@@ -56,7 +56,7 @@ public:
     // The engine that is running; a std::logic_error when none runs.
     static Runtime& Require();
 
-    Platform& GetPlatform() const { return platform_; }
+    Platform::Services& GetPlatform() const { return platform_; }
 
     // Scene tree.
     SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
@@ -158,7 +158,7 @@ private:
     template <typename Call>
     void Guarded(Call&& call);
 
-    Platform& platform_;
+    Platform::Services& platform_;
     std::vector<std::unique_ptr<SceneObject>> roots_;
     std::vector<Component*> registry_;  // creation order; null where a component was destroyed
     bool registryHasHoles_ = false;
@@ -189,4 +189,4 @@ private:
     std::shared_ptr<PostTarget> postTarget_;
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

@@ -5,7 +5,7 @@
 #include "engine/Component.h"
 #include "engine/Runtime.h"
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 void SceneObject::SetActive(bool active) {
     if (activeSelf_ == active || !IsAlive()) {
@@ -48,4 +48,4 @@ void SceneObject::Attach(std::unique_ptr<Component> component) {
     runtime_->Register(ref);
 }
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

@@ -9,7 +9,7 @@
 #include "engine/Component.h"
 #include "engine/Object.h"
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 class Component;
 class Runtime;
@@ -83,4 +83,4 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 bool EqualInConstantTime(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -26,4 +26,4 @@ void WipeSecret(void* data, std::size_t size) {
     __asm__ __volatile__("" : : "r"(data) : "memory");
 }
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

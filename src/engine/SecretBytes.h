@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 // True when both texts hold the same bytes. The time taken depends only on their lengths, never on
 // where the first difference lies, so a guess at a secret learns nothing from how long it took.
@@ -13,4 +13,4 @@ bool EqualInConstantTime(std::string_view a, std::string_view b);
 // is not read again.
 void WipeSecret(void* data, std::size_t size);
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

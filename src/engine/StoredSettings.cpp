@@ -4,10 +4,10 @@
 
 #include "engine/Runtime.h"
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 namespace {
-SettingsStore& store() {
+Platform::SettingsStore& store() {
     return Runtime::Require().GetPlatform().GetSettings();
 }
 }  // namespace
@@ -35,4 +35,4 @@ void StoredSettings::Save() {
     store().Flush();
 }
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

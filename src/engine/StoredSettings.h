@@ -7,7 +7,7 @@
 
 #include "platform/SettingsStore.h"
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 // Facade over the running engine's stored settings.
 class StoredSettings {
@@ -24,4 +24,4 @@ public:
     static void Save();
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

@@ -4,10 +4,10 @@
 #include "engine/SceneObject.h"
 #include "platform/UiHost.h"
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 namespace {
-UiHost* Host(const Component& c) {
+Platform::UiHost* Host(const Component& c) {
     return c.GetRuntime().GetPlatform().GetUi();
 }
 }  // namespace
@@ -21,7 +21,7 @@ void Text::SetText(std::string text) {
     Notify();
 }
 
-void Text::SetColor(Color color) {
+void Text::SetColor(Platform::Color color) {
     color_ = color;
     Notify();
 }
@@ -57,4 +57,4 @@ void Text::Notify() {
     }
 }
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

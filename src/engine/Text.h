@@ -6,15 +6,15 @@
 #include "platform/Types.h"
 #include "platform/UiHost.h"
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 // A UI text label. It is visible while its component is enabled and its object active.
-class Text : public Component, public UiLabel {
+class Text : public Component, public Platform::UiLabel {
 public:
     const std::string& GetText() const override { return text_; }
     void SetText(std::string text);
-    const Color& GetColor() const override { return color_; }
-    void SetColor(Color color);
+    const Platform::Color& GetColor() const override { return color_; }
+    void SetColor(Platform::Color color);
     bool IsShown() const override { return IsActiveAndEnabled(); }
     // The name of the label's object, by which a host places it.
     const std::string& PlacementName() const override;
@@ -28,18 +28,18 @@ protected:
 private:
     void Notify();
     std::string text_;
-    Color color_;
+    Platform::Color color_;
     bool attached_ = false;
 };
 
 // A UI image showing a sprite.
 class Image : public Component {
 public:
-    const Sprite* GetSprite() const { return sprite_; }
-    void SetSprite(const Sprite* sprite) { sprite_ = sprite; }
+    const Platform::Sprite* GetSprite() const { return sprite_; }
+    void SetSprite(const Platform::Sprite* sprite) { sprite_ = sprite; }
 
 private:
-    const Sprite* sprite_ = nullptr;
+    const Platform::Sprite* sprite_ = nullptr;
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

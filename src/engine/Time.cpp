@@ -2,7 +2,7 @@
 
 #include "engine/Runtime.h"
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 std::int64_t Time::frameCount() {
     return Runtime::Require().FrameCount();
@@ -23,4 +23,4 @@ void Time::setTimeScale(float scale) {
     Runtime::Require().SetTimeScale(scale);
 }
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 // Facade over the running engine's clock.
 class Time {
@@ -17,4 +17,4 @@ public:
     static void setTimeScale(float scale);
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

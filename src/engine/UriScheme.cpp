@@ -1,6 +1,6 @@
 #include "engine/UriScheme.h"
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 namespace {
 bool IsLetter(char c) {
@@ -34,4 +34,4 @@ std::optional<std::string> SchemeOf(std::string_view address) {
     return scheme;
 }
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

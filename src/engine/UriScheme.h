@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 // A scheme as addresses begin with it: a letter, then letters, digits, "+", "-" or ".".
 bool IsSchemeName(std::string_view text);
@@ -13,4 +13,4 @@ bool IsSchemeName(std::string_view text);
 // not begin with one.
 std::optional<std::string> SchemeOf(std::string_view address);
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 namespace {
 
@@ -118,4 +118,4 @@ std::string Utf8::Sanitize(std::string_view bytes) {
     return out;
 }
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

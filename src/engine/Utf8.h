@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 // UTF-8 with replacement: each maximal subpart of an invalid sequence becomes one U+FFFD,
 // the Unicode standard's recommended practice (as WHATWG decoders do).
@@ -19,4 +19,4 @@ public:
     static constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

@@ -7,9 +7,9 @@
 #include "engine/Runtime.h"
 #include "platform/Platform.h"
 
-namespace Engine {
+namespace CoinShell::Engine {
 
-void WebViewObject::Init(WebViewCallbacks callbacks, WebViewOptions options) {
+void WebViewObject::Init(Platform::WebViewCallbacks callbacks, Platform::WebViewOptions options) {
     callbacks_ = std::move(callbacks);
     options_ = std::move(options);
     for (const auto& skipped : trust_.SetConfigured(options_.trustedOrigins)) {
@@ -18,7 +18,7 @@ void WebViewObject::Init(WebViewCallbacks callbacks, WebViewOptions options) {
     backend_ = GetRuntime().GetPlatform().CreateWebView(*this);
 }
 
-WebViewBackend& WebViewObject::Backend() {
+Platform::WebViewBackend& WebViewObject::Backend() {
     if (!backend_) {
         throw std::logic_error("the web view is not initialised");
     }
@@ -77,7 +77,7 @@ std::string WebViewObject::FileAddress(const std::string& path) {
     return PageTrust::FileAddress(named);
 }
 
-bool WebViewObject::EvaluateJS(const std::string& script, ScriptDone done) {
+bool WebViewObject::EvaluateJS(const std::string& script, Platform::ScriptDone done) {
     auto& backend = Backend();
     const std::string_view shown = backend.TopFrameURL();
     if (shown.empty()) {
@@ -89,13 +89,14 @@ bool WebViewObject::EvaluateJS(const std::string& script, ScriptDone done) {
         return true;
     }
     if (done) {
-        done(ScriptOutcome::Refused);
+        done(Platform::ScriptOutcome::Refused);
     }
     return false;
 }
 
-void WebViewObject::ReceivePageMessage(PageFrame frame, std::string_view documentUrl, std::string_view text) {
-    if (frame != PageFrame::Top) {
+void WebViewObject::ReceivePageMessage(Platform::PageFrame frame, std::string_view documentUrl,
+                                       std::string_view text) {
+    if (frame != Platform::PageFrame::Top) {
         Log::Warning("WebView: dropped a page message that did not come from the page's top frame");
         return;
     }
@@ -132,4 +133,4 @@ void WebViewObject::OnDestroy() {
     backend_.reset();
 }
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

@@ -11,22 +11,22 @@
 #include "engine/PageTrust.h"
 #include "platform/WebViewBackend.h"
 
-namespace Engine {
+namespace CoinShell::Engine {
 
 // The embedded web-view component. The system's code talks only to this; the platform supplies the
 // backend when Init is called. It holds the bridge's rule: only a top-frame document of a trusted
 // origin (PageTrust) is heard and has scripts evaluated; a top frame elsewhere is logged once per
 // origin, at error level, and the bridge resumes when the top frame is back on a trusted origin.
-class WebViewObject : public Component, public WebViewHost {
+class WebViewObject : public Component, public Platform::WebViewHost {
 public:
     // The script expression that passes a text to the page-side message function.
     static constexpr const char* PAGE_MESSAGE_FUNCTION = "window.CoinShell.postMessage";
 
-    void Init(WebViewCallbacks callbacks, WebViewOptions options = {});
+    void Init(Platform::WebViewCallbacks callbacks, Platform::WebViewOptions options = {});
     bool IsInitialized() const { return backend_ != nullptr; }
 
     void SetMargins(int left, int top, int right, int bottom, bool relative = false);
-    WebViewMargins GetMargins() const { return margins_; }
+    Platform::WebViewMargins GetMargins() const { return margins_; }
     void SetTextZoom(int percent);
     int GetTextZoom() const { return textZoom_; }
     void SetVisibility(bool visible);
@@ -38,13 +38,13 @@ public:
     // Evaluates the script in the page; false when it was not, as the top frame shows no trusted page.
     // done, when given, hears how it ended (ScriptOutcome), once: Refused at once when this returns
     // false, else when the backend knows.
-    bool EvaluateJS(const std::string& script, ScriptDone done = {});
+    bool EvaluateJS(const std::string& script, Platform::ScriptDone done = {});
     // The backend's prologue of every evaluated script (WebViewBackend::ScriptPrologue); empty
     // before Init.
     std::string_view ScriptPrologue() const {
         return backend_ ? backend_->ScriptPrologue() : std::string_view();
     }
-    const WebViewOptions& Options() const override { return options_; }
+    const Platform::WebViewOptions& Options() const override { return options_; }
     // The documents the bridge serves, for a backend that limits where it injects its scripts.
     const PageTrust& Trust() const { return trust_; }
     std::vector<std::string> TrustedPatterns() const override { return trust_.Patterns(); }
@@ -52,10 +52,11 @@ public:
     std::optional<std::string> TrustedFileFolderPath() const override { return trust_.FileFolderPath(); }
 
     // Called by the backend on the main thread.
-    const WebViewCallbacks& Callbacks() const override { return callbacks_; }
+    const Platform::WebViewCallbacks& Callbacks() const override { return callbacks_; }
     // A text that a document passed to the page-side function; it reaches onMessage only from the
     // top frame of a trusted document.
-    void ReceivePageMessage(PageFrame frame, std::string_view documentUrl, std::string_view text) override;
+    void ReceivePageMessage(Platform::PageFrame frame, std::string_view documentUrl,
+                            std::string_view text) override;
 
 protected:
     void OnDestroy() override;
@@ -64,18 +65,18 @@ private:
     // The device's cache folder without a final "/", and the path the web view reaches it by.
     std::string CacheFolder() const;
     std::string CacheFolderPath();
-    WebViewBackend& Backend();
+    Platform::WebViewBackend& Backend();
     // Logs, once per origin, that a top frame outside the trusted origins is cut off.
     void ReportUntrusted(std::string_view url);
 
-    WebViewCallbacks callbacks_;
-    WebViewOptions options_;
-    std::unique_ptr<WebViewBackend> backend_;
+    Platform::WebViewCallbacks callbacks_;
+    Platform::WebViewOptions options_;
+    std::unique_ptr<Platform::WebViewBackend> backend_;
     PageTrust trust_;
     std::set<std::string> reportedOrigins_;
-    WebViewMargins margins_;
+    Platform::WebViewMargins margins_;
     int textZoom_ = 100;
     bool visible_ = false;
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace Engine {
+namespace CoinShell::Platform {
 
 enum class AttributionEnvironment { Sandbox, Production };
 enum class AttributionLogLevel { Verbose, Debug, Info, Warn, Error, Assert, Suppress };
@@ -45,4 +45,4 @@ public:
     virtual std::optional<Attribution> GetAttribution() = 0;
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Platform

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-namespace Engine {
+namespace CoinShell::Platform {
 
 std::string Culture::FormatNumber(double value) const {
     if (std::isnan(value)) {
@@ -86,4 +86,4 @@ std::string Culture::FormatGeneralDateTime(const std::tm& local) const {
     return FormatPattern(shortDatePattern, local) + " " + FormatPattern(longTimePattern, local);
 }
 
-}  // namespace Engine
+}  // namespace CoinShell::Platform

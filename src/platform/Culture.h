@@ -3,7 +3,7 @@
 #include <ctime>
 #include <string>
 
-namespace Engine {
+namespace CoinShell::Platform {
 
 // The device culture's text forms of numbers and of date and time.
 struct Culture {
@@ -23,4 +23,4 @@ struct Culture {
     std::string FormatPattern(const std::string& pattern, const std::tm& local) const;
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Platform

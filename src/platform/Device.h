@@ -9,7 +9,7 @@
 #include "platform/Result.h"
 #include "platform/Types.h"
 
-namespace Engine {
+namespace CoinShell::Platform {
 
 // The three answers of the reachability test.
 enum class NetworkReachability {
@@ -66,4 +66,4 @@ public:
     virtual Result<std::uint64_t> FileSize(const std::string& path) const = 0;
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Platform

@@ -8,7 +8,7 @@
 
 #include "platform/Result.h"
 
-namespace Engine {
+namespace CoinShell::Platform {
 
 // One HTTP GET fetch. The backend fills it in and completes it on the main thread.
 class HttpRequest {
@@ -49,4 +49,4 @@ public:
     virtual void Start(std::shared_ptr<HttpRequest> request) = 0;
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Platform

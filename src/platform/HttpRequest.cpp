@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace Engine {
+namespace CoinShell::Platform {
 
 bool HttpRequest::Succeeded() const {
     if (!done_ || transfer_.IsError()) {
@@ -38,4 +38,4 @@ void HttpRequest::OnDone(std::function<void()> callback) {
     }
 }
 
-}  // namespace Engine
+}  // namespace CoinShell::Platform

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace Engine {
+namespace CoinShell::Platform {
 
 // Ordered by severity: a minimum level keeps that level and every one after it.
 enum class LogLevel { Info, Warning, Error, Exception };
@@ -25,4 +25,4 @@ public:
     }
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Platform

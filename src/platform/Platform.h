@@ -9,7 +9,7 @@
 #include "platform/LogSink.h"
 #include "platform/SettingsStore.h"
 
-namespace Engine {
+namespace CoinShell::Platform {
 
 class AttributionSdk;
 class UiHost;
@@ -18,9 +18,9 @@ class WebViewHost;
 
 // The services a backend gives the engine. The sim backend and the desktop backend implement it;
 // the system's code reaches the services through the engine's static facades.
-class Platform {
+class Services {
 public:
-    virtual ~Platform() = default;
+    virtual ~Services() = default;
 
     virtual LogSink& GetLog() = 0;
     virtual SettingsStore& GetSettings() = 0;
@@ -38,4 +38,4 @@ public:
     }
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Platform

@@ -6,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-namespace Engine {
+namespace CoinShell::Platform {
 
 // Why a call that may fail in normal operation failed: the code to decide on (a system error code,
 // or one of a backend's own categories) and the text to show, which names the cause in the words of
@@ -83,4 +83,4 @@ private:
     bool failed_ = false;
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Platform

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-namespace Engine {
+namespace CoinShell::Platform {
 
 // A failure of the stored settings (a read, a write or a flush that the backend could not do).
 class SettingsError : public std::runtime_error {
@@ -85,4 +85,4 @@ private:
     std::optional<std::string> viewed_;
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Platform

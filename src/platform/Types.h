@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace Engine {
+namespace CoinShell::Platform {
 
 struct Vector2 {
     float x = 0;
@@ -55,4 +55,4 @@ struct Sprite {
     std::string name;
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Platform

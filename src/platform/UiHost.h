@@ -4,7 +4,7 @@
 
 #include "platform/Types.h"
 
-namespace Engine {
+namespace CoinShell::Platform {
 
 // A UI label as a host shows it: what it reads and how, and the name of the object it stands on, by
 // which a host places it.
@@ -32,4 +32,4 @@ public:
     virtual void Detach(UiLabel& label) = 0;
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Platform

@@ -8,7 +8,7 @@
 
 #include "platform/Result.h"
 
-namespace Engine {
+namespace CoinShell::Platform {
 
 // The callbacks of the embedded web view: seven texts and the start of a document. Each is called
 // on the main thread.
@@ -114,4 +114,4 @@ public:
     virtual Result<std::string> FolderPath(const std::string& folder) { return folder; }
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Platform

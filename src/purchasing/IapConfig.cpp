@@ -2,6 +2,8 @@
 
 #include "engine/StoredSettings.h"
 
+using namespace CoinShell;
+
 namespace Sorvani::MiniGame::Coin {
 
 namespace {

@@ -28,6 +28,6 @@ enum class IapErrorCode : std::int32_t {
 
 // The code of a store failure: the reason's value plus 300, except that a cancel by the user gives
 // CancelPurchase, so UserCancelled (304) never reaches the page.
-IapErrorCode ErrorCodeOf(Engine::PurchaseFailureReason reason);
+IapErrorCode ErrorCodeOf(CoinShell::Engine::Store::PurchaseFailureReason reason);
 
 }  // namespace Sorvani::MiniGame::Coin

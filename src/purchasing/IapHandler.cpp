@@ -12,6 +12,8 @@
 #include "purchasing/IapManager.h"
 #include "purchasing/PurchaseOutcome.h"
 
+using namespace CoinShell;
+
 namespace Sorvani::MiniGame::Coin {
 
 namespace {
@@ -50,7 +52,7 @@ void IapHandler::Awake() {
 void IapHandler::ConnectTo(IapManager& manager) {
     // The manager outlives no scene of its own: a handler destroyed before it must not be called.
     Engine::WeakRef<IapHandler> self(this);
-    manager.onCompleteInitialize = [self](const std::vector<Engine::StoreProduct>& storeProducts) {
+    manager.onCompleteInitialize = [self](const std::vector<Engine::Store::StoreProduct>& storeProducts) {
         if (self) {
             self->OnCompleteIapInitialize(storeProducts);
         }
@@ -60,23 +62,23 @@ void IapHandler::ConnectTo(IapManager& manager) {
             self->OnInitializeFailed(message);
         }
     };
-    manager.onPurchaseFailed = [self](const Engine::StoreProduct& product,
-                                      Engine::PurchaseFailureReason reason) {
+    manager.onPurchaseFailed = [self](const Engine::Store::StoreProduct& product,
+                                      Engine::Store::PurchaseFailureReason reason) {
         if (self) {
             self->OnPurchaseFailed(product, reason);
         }
     };
-    manager.onRemainProduct = [self](const Engine::StoreProduct& product) {
+    manager.onRemainProduct = [self](const Engine::Store::StoreProduct& product) {
         if (self) {
             self->OnRemainProduct(product);
         }
     };
-    manager.onPurchasedProduct = [self](const Engine::StoreProduct& product) {
+    manager.onPurchasedProduct = [self](const Engine::Store::StoreProduct& product) {
         if (self) {
             self->OnPurchasedProduct(product);
         }
     };
-    manager.onPurchaseDeferred = [self](const Engine::StoreProduct& product) {
+    manager.onPurchaseDeferred = [self](const Engine::Store::StoreProduct& product) {
         if (self) {
             self->OnPurchaseDeferred(product);
         }
@@ -92,7 +94,7 @@ void IapHandler::InitializeIap(const std::vector<std::string>& productIds) {
 
 void IapHandler::PurchaseProduct(const std::string& productId, const std::string& option) {
     IapManager& manager = Manager();
-    if (Engine::Application::internetReachability() == Engine::NetworkReachability::NotReachable) {
+    if (Engine::Application::internetReachability() == Platform::NetworkReachability::NotReachable) {
         if (onStartPurchaseError) {
             onStartPurchaseError(Code(IapErrorCode::ConnectionError), CONNECTION_NOT_FOUND);
         }
@@ -162,7 +164,7 @@ void IapHandler::ForwardRemainPurchase() {
     isRestoreProccessing = true;
     if (onDeposit) {
         // A copy: the callback may confirm the product and so drop the held one.
-        Engine::StoreProduct product = remainProducts.front();
+        Engine::Store::StoreProduct product = remainProducts.front();
         onDeposit(product, option);
     }
 }
@@ -199,7 +201,7 @@ void IapHandler::ConfirmPendingPurchase(const std::string& productId) {
         FinishPurchase();
         return;
     }
-    const Engine::StoreProduct confirmed = isPurchased ? *purchasedProduct : remainProducts.front();
+    const Engine::Store::StoreProduct confirmed = isPurchased ? *purchasedProduct : remainProducts.front();
     // A held product is always confirmed: the manager refuses only a call without one.
     static_cast<void>(Manager().ConfirmPendingPurchase(confirmed));
     if (isPurchased) {
@@ -261,7 +263,7 @@ void IapHandler::TakeBackDeposit() {
     isRestoreProccessing = false;
 }
 
-void IapHandler::SetRemainProduct(std::optional<Engine::StoreProduct> product) {
+void IapHandler::SetRemainProduct(std::optional<Engine::Store::StoreProduct> product) {
     if (product) {
         if (remainProducts.empty()) {
             remainProducts.push_back(std::move(*product));
@@ -273,19 +275,19 @@ void IapHandler::SetRemainProduct(std::optional<Engine::StoreProduct> product) {
     }
 }
 
-bool IapHandler::Holds(const Engine::StoreProduct& product) const {
+bool IapHandler::Holds(const Engine::Store::StoreProduct& product) const {
     if (product.transactionID.empty()) {
         return false;
     }
     if (purchasedProduct && purchasedProduct->transactionID == product.transactionID) {
         return true;
     }
-    return std::any_of(remainProducts.begin(), remainProducts.end(), [&](const Engine::StoreProduct& held) {
-        return held.transactionID == product.transactionID;
-    });
+    return std::any_of(
+        remainProducts.begin(), remainProducts.end(),
+        [&](const Engine::Store::StoreProduct& held) { return held.transactionID == product.transactionID; });
 }
 
-std::optional<std::string> IapHandler::OptionOf(const Engine::StoreProduct& product) const {
+std::optional<std::string> IapHandler::OptionOf(const Engine::Store::StoreProduct& product) const {
     if (!IapConfig::IsGachaProduct(product.definition.id)) {
         return std::nullopt;
     }
@@ -295,20 +297,21 @@ std::optional<std::string> IapHandler::OptionOf(const Engine::StoreProduct& prod
     return IapConfig::GetPurchaseOption(product.definition.id, product.transactionID);
 }
 
-std::optional<Engine::StoreProduct> IapHandler::GetProductFromId(
+std::optional<Engine::Store::StoreProduct> IapHandler::GetProductFromId(
     const std::optional<std::string>& productId) const {
     if (!productId || productId->empty()) {
         return std::nullopt;
     }
-    auto it = std::find_if(products.begin(), products.end(),
-                           [&](const Engine::StoreProduct& p) { return p.definition.id == *productId; });
+    auto it = std::find_if(products.begin(), products.end(), [&](const Engine::Store::StoreProduct& p) {
+        return p.definition.id == *productId;
+    });
     if (it == products.end()) {
         return std::nullopt;
     }
     return *it;
 }
 
-void IapHandler::OnCompleteIapInitialize(const std::vector<Engine::StoreProduct>& storeProducts) {
+void IapHandler::OnCompleteIapInitialize(const std::vector<Engine::Store::StoreProduct>& storeProducts) {
     products = storeProducts;
     if (onFinishInitialize) {
         onFinishInitialize(products);
@@ -321,7 +324,7 @@ void IapHandler::OnInitializeFailed(const std::string& message) {
     }
 }
 
-void IapHandler::OnPurchasedProduct(const Engine::StoreProduct& product) {
+void IapHandler::OnPurchasedProduct(const Engine::Store::StoreProduct& product) {
     if (Holds(product)) {
         // The store answered with a transaction that waits already: the purchase is over, and the
         // next request finds that transaction as a remain purchase.
@@ -343,7 +346,7 @@ void IapHandler::OnPurchasedProduct(const Engine::StoreProduct& product) {
     }
 }
 
-void IapHandler::KeepOption(const Engine::StoreProduct& product) {
+void IapHandler::KeepOption(const Engine::Store::StoreProduct& product) {
     if (!paymentOption || !IapConfig::IsGachaProduct(product.definition.id) ||
         product.transactionID.empty()) {
         return;
@@ -386,11 +389,11 @@ void IapHandler::SetSaveStored(bool stored) {
     }
 }
 
-void IapHandler::OnPurchaseDeferred(const Engine::StoreProduct& product) {
+void IapHandler::OnPurchaseDeferred(const Engine::Store::StoreProduct& product) {
     KeepOption(product);
 }
 
-void IapHandler::OnRemainProduct(const Engine::StoreProduct& processedProduct) {
+void IapHandler::OnRemainProduct(const Engine::Store::StoreProduct& processedProduct) {
     Engine::Log::Info("remain!");
     Engine::Log::Info(processedProduct.definition.ToString());
     if (!Holds(processedProduct)) {
@@ -398,9 +401,11 @@ void IapHandler::OnRemainProduct(const Engine::StoreProduct& processedProduct) {
     }
 }
 
-void IapHandler::OnPurchaseFailed(const Engine::StoreProduct& product, Engine::PurchaseFailureReason reason) {
+void IapHandler::OnPurchaseFailed(const Engine::Store::StoreProduct& product,
+                                  Engine::Store::PurchaseFailureReason reason) {
     IapErrorCode code = ErrorCodeOf(reason);
-    if (reason != Engine::PurchaseFailureReason::UserCancelled && product.hasReceipt() && !Holds(product)) {
+    if (reason != Engine::Store::PurchaseFailureReason::UserCancelled && product.hasReceipt() &&
+        !Holds(product)) {
         remainProducts.push_back(product);
     }
     const bool askedByGoneDocument = isAnswerForGoneDocument;

@@ -28,9 +28,9 @@ class IapHandler : public Singleton<IapHandler> {
     // Tests read and arrange the purchase state through this peer.
     friend struct IapHandlerTestPeer;
 
-    std::vector<Engine::StoreProduct> products;
-    std::deque<Engine::StoreProduct> remainProducts;
-    std::optional<Engine::StoreProduct> purchasedProduct;
+    std::vector<CoinShell::Engine::Store::StoreProduct> products;
+    std::deque<CoinShell::Engine::Store::StoreProduct> remainProducts;
+    std::optional<CoinShell::Engine::Store::StoreProduct> purchasedProduct;
     std::optional<std::string> paymentOption;
     // The options of the transactions delivered in this run, so that a failed write of the stored
     // settings cannot give a delivery another purchase's option.
@@ -48,12 +48,14 @@ class IapHandler : public Singleton<IapHandler> {
 
 public:
     std::function<void(const std::string& message)> onInitializeFailed;
-    std::function<void(const std::vector<Engine::StoreProduct>& products)> onFinishInitialize;
+    std::function<void(const std::vector<CoinShell::Engine::Store::StoreProduct>& products)>
+        onFinishInitialize;
     std::function<void(const std::string& productId)> onFoundRemainProduct;
     std::function<void(std::int32_t errorCode, const std::string& message)> onStartPurchaseError;
     std::function<void(const std::string& productId, std::int32_t errorCode)> onPurchaseFailed;
     std::function<void(std::int32_t errorCode, const std::string& message)> onForwardRemainPurchaseError;
-    std::function<void(const Engine::StoreProduct& product, const std::optional<std::string>& option)>
+    std::function<void(const CoinShell::Engine::Store::StoreProduct& product,
+                       const std::optional<std::string>& option)>
         onDeposit;
 
     void InitializeIap(const std::vector<std::string>& productIds);
@@ -73,12 +75,13 @@ public:
     void OnDepositNotDelivered(const std::string& transactionID);
 
     // The first catalogue entry with this identifier; nothing for an absent or empty identifier.
-    std::optional<Engine::StoreProduct> GetProductFromId(const std::optional<std::string>& productId) const;
-    void SetPurchasedProduct(std::optional<Engine::StoreProduct> product) {
+    std::optional<CoinShell::Engine::Store::StoreProduct> GetProductFromId(
+        const std::optional<std::string>& productId) const;
+    void SetPurchasedProduct(std::optional<CoinShell::Engine::Store::StoreProduct> product) {
         purchasedProduct = std::move(product);
     }
     // Makes the product the first remain product (or, with none, drops the first).
-    void SetRemainProduct(std::optional<Engine::StoreProduct> product);
+    void SetRemainProduct(std::optional<CoinShell::Engine::Store::StoreProduct> product);
 
     // Wires the manager's callbacks to this handler; the manager calls it when it wakes after the
     // handler.
@@ -88,25 +91,26 @@ protected:
     void Awake() override;
 
 private:
-    void OnCompleteIapInitialize(const std::vector<Engine::StoreProduct>& storeProducts);
+    void OnCompleteIapInitialize(const std::vector<CoinShell::Engine::Store::StoreProduct>& storeProducts);
     void OnInitializeFailed(const std::string& message);
-    void OnPurchasedProduct(const Engine::StoreProduct& product);
-    void OnRemainProduct(const Engine::StoreProduct& processedProduct);
+    void OnPurchasedProduct(const CoinShell::Engine::Store::StoreProduct& product);
+    void OnRemainProduct(const CoinShell::Engine::Store::StoreProduct& processedProduct);
     // Keeps the purchase's option with the deferred transaction, which may be approved after the
     // page stopped waiting, or in a later run.
-    void OnPurchaseDeferred(const Engine::StoreProduct& product);
+    void OnPurchaseDeferred(const CoinShell::Engine::Store::StoreProduct& product);
     // Keeps the purchase's option with the transaction, in memory and in the stored settings.
-    void KeepOption(const Engine::StoreProduct& product);
+    void KeepOption(const CoinShell::Engine::Store::StoreProduct& product);
     // Writes the options that could not be stored before; those that fail again wait for the next try.
     void StoreUnwrittenOptions();
-    void OnPurchaseFailed(const Engine::StoreProduct& product, Engine::PurchaseFailureReason reason);
+    void OnPurchaseFailed(const CoinShell::Engine::Store::StoreProduct& product,
+                          CoinShell::Engine::Store::PurchaseFailureReason reason);
     void FinishPurchase();
     // The deposited transaction that waits for its confirmation goes back to the remain purchases.
     void TakeBackDeposit();
     // Whether the transaction is held already, as the purchased or a remain product.
-    bool Holds(const Engine::StoreProduct& product) const;
+    bool Holds(const CoinShell::Engine::Store::StoreProduct& product) const;
     // The option a deposit of this delivery carries.
-    std::optional<std::string> OptionOf(const Engine::StoreProduct& product) const;
+    std::optional<std::string> OptionOf(const CoinShell::Engine::Store::StoreProduct& product) const;
     // The live store manager; a std::logic_error when the scene holds none.
     static IapManager& Manager();
 };

@@ -5,6 +5,8 @@
 #include "purchasing/IapHandler.h"
 #include "purchasing/ProductInfo.h"
 
+using namespace CoinShell;
+
 namespace Sorvani::MiniGame::Coin {
 
 namespace {
@@ -13,9 +15,10 @@ constexpr const char* NOW_PURCHASING = "now purchasing...";
 constexpr const char* PRODUCT_ID_INVALID = "productId is invalid ...";
 constexpr const char* NO_PRODUCT = "no product to confirm";
 
-std::string PurchaseFailureLine(const Engine::StoreProduct& product, Engine::PurchaseFailureReason reason) {
+std::string PurchaseFailureLine(const Engine::Store::StoreProduct& product,
+                                Engine::Store::PurchaseFailureReason reason) {
     return "[IapManager] Purchase failed. Product: '" + product.definition.id +
-           "' Reason: " + std::string(Engine::ToString(reason));
+           "' Reason: " + std::string(Engine::Store::ToString(reason));
 }
 }  // namespace
 
@@ -37,15 +40,15 @@ void IapManager::Initialize(const std::vector<std::string>& productIds) {
         }
         return;
     }
-    Engine::StandardPurchasingModule& module = Engine::Purchasing::StandardModule();
-    module.testStoreMode = Engine::TestStoreMode::StandardUser;
-    Engine::ConfigurationBuilder builder(module, {});
+    Engine::Store::StandardPurchasingModule& module = Engine::Store::Purchasing::StandardModule();
+    module.testStoreMode = Engine::Store::TestStoreMode::StandardUser;
+    Engine::Store::ConfigurationBuilder builder(module, {});
     for (const auto& productId : productIds) {
-        Engine::Log::Info("[IAP] productId: " + productId +
-                          " productType: " + std::string(Engine::ToString(Engine::ProductType::Consumable)));
-        builder.AddProduct(productId, Engine::ProductType::Consumable);
+        Engine::Log::Info("[IAP] productId: " + productId + " productType: " +
+                          std::string(Engine::Store::ToString(Engine::Store::ProductType::Consumable)));
+        builder.AddProduct(productId, Engine::Store::ProductType::Consumable);
     }
-    Engine::Purchasing::Initialize(*this, builder);
+    Engine::Store::Purchasing::Initialize(*this, builder);
 }
 
 PurchaseOutcome IapManager::CanExecPurchaseProcess() {
@@ -76,7 +79,8 @@ PurchaseOutcome IapManager::PurchaseItem(const std::string& productId, const std
     return PurchaseOutcome::WentAhead();
 }
 
-PurchaseOutcome IapManager::ConfirmPendingPurchase(const std::optional<Engine::StoreProduct>& product) {
+PurchaseOutcome IapManager::ConfirmPendingPurchase(
+    const std::optional<Engine::Store::StoreProduct>& product) {
     if (!product) {
         return PurchaseOutcome::Refused(NO_PRODUCT);
     }
@@ -85,18 +89,18 @@ PurchaseOutcome IapManager::ConfirmPendingPurchase(const std::optional<Engine::S
     return PurchaseOutcome::WentAhead();
 }
 
-void IapManager::OnPurchaseFailed(const Engine::StoreProduct& product,
-                                  const Engine::PurchaseFailureDescription& failureDescription) {
+void IapManager::OnPurchaseFailed(const Engine::Store::StoreProduct& product,
+                                  const Engine::Store::PurchaseFailureDescription& failureDescription) {
     Engine::Log::Info(PurchaseFailureLine(product, failureDescription.reason) +
                       " Message: " + failureDescription.message);
     OnPurchaseFailed(product, failureDescription.reason);
 }
 
-void IapManager::OnInitializeFailed(Engine::InitializationFailureReason error,
+void IapManager::OnInitializeFailed(Engine::Store::InitializationFailureReason error,
                                     const std::optional<std::string>& message) {
     Engine::Log::Info("[IapManager] Billing failed to initialize!");
-    std::string text =
-        Engine::Format("[IapManager] Billing failed to initialize. Reason: {0}.", Engine::ToString(error));
+    std::string text = Engine::Format("[IapManager] Billing failed to initialize. Reason: {0}.",
+                                      Engine::Store::ToString(error));
     if (message) {
         text += " More details: " + *message;
     }
@@ -108,8 +112,9 @@ void IapManager::OnInitializeFailed(Engine::InitializationFailureReason error,
     }
 }
 
-Engine::PurchaseProcessingResult IapManager::ProcessPurchase(const Engine::PurchaseEventArgs& e) {
-    const Engine::StoreProduct& product = e.purchasedProduct;
+Engine::Store::PurchaseProcessingResult IapManager::ProcessPurchase(
+    const Engine::Store::PurchaseEventArgs& e) {
+    const Engine::Store::StoreProduct& product = e.purchasedProduct;
     Engine::Log::Info("Purchase OK: " + product.definition.id);
     Engine::Log::Info("Receipt: " + product.receipt.value_or(""));
     // Only the delivery of the product being bought answers the purchase; any other (an open
@@ -131,15 +136,16 @@ Engine::PurchaseProcessingResult IapManager::ProcessPurchase(const Engine::Purch
         Engine::Log::Error("[IapManager] No purchase handler holds the delivery of " + product.definition.id +
                            "; it stays open in the store.");
     }
-    return Engine::PurchaseProcessingResult::Pending;
+    return Engine::Store::PurchaseProcessingResult::Pending;
 }
 
-void IapManager::OnPurchaseFailed(const Engine::StoreProduct& product, Engine::PurchaseFailureReason reason) {
+void IapManager::OnPurchaseFailed(const Engine::Store::StoreProduct& product,
+                                  Engine::Store::PurchaseFailureReason reason) {
     Engine::Log::Info(PurchaseFailureLine(product, reason));
     // The store reports failures only after it answered the initialisation, which gave the extension.
     if (transactionHistoryExtensions) {
         Engine::Log::Info("Store specific error code: " +
-                          std::string(Engine::ToString(
+                          std::string(Engine::Store::ToString(
                               transactionHistoryExtensions->GetLastStoreSpecificPurchaseErrorCode())));
         if (auto description = transactionHistoryExtensions->GetLastPurchaseFailureDescription()) {
             Engine::Log::Info("Purchase failure description message: " + description->message);
@@ -157,13 +163,14 @@ void IapManager::OnPurchaseFailed(const Engine::StoreProduct& product, Engine::P
     isPurchaseInProgress = false;
 }
 
-void IapManager::OnInitialized(Engine::StoreController& controller, Engine::ExtensionProvider& extensions) {
+void IapManager::OnInitialized(Engine::Store::StoreController& controller,
+                               Engine::Store::ExtensionProvider& extensions) {
     storeController = &controller;
     isInitialized = true;
-    appleExtensions = &extensions.GetExtension<Engine::AppleStoreExtension>();
-    transactionHistoryExtensions = &extensions.GetExtension<Engine::TransactionHistoryExtension>();
+    appleExtensions = &extensions.GetExtension<Engine::Store::AppleStoreExtension>();
+    transactionHistoryExtensions = &extensions.GetExtension<Engine::Store::TransactionHistoryExtension>();
     appleExtensions->RegisterPurchaseDeferredListener(
-        [self = Engine::WeakRef<IapManager>(this)](const Engine::StoreProduct& item) {
+        [self = Engine::WeakRef<IapManager>(this)](const Engine::Store::StoreProduct& item) {
             if (IapManager* manager = self.Get()) {
                 manager->OnDeferred(item);
             }
@@ -181,7 +188,7 @@ void IapManager::OnInitialized(Engine::StoreController& controller, Engine::Exte
                           item.receipt.value_or(""));
         if (!item.hasReceipt()) {
             Engine::Log::Info("the product should have a valid receipt");
-        } else if (item.definition.type == Engine::ProductType::Subscription) {
+        } else if (item.definition.type == Engine::Store::ProductType::Subscription) {
             Engine::Log::Info("subscription product is not supported.");
         } else {
             Engine::Log::Info("the product is not a subscription product");
@@ -194,11 +201,11 @@ void IapManager::OnInitialized(Engine::StoreController& controller, Engine::Exte
     }
 }
 
-void IapManager::OnInitializeFailed(Engine::InitializationFailureReason error) {
+void IapManager::OnInitializeFailed(Engine::Store::InitializationFailureReason error) {
     OnInitializeFailed(error, std::nullopt);
 }
 
-void IapManager::OnDeferred(const Engine::StoreProduct& item) {
+void IapManager::OnDeferred(const Engine::Store::StoreProduct& item) {
     Engine::Log::Info("Purchase deferred: " + item.definition.id);
     if (awaitedProduct != item.definition.id) {
         return;

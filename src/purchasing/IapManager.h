@@ -13,10 +13,10 @@ namespace Sorvani::MiniGame::Coin {
 
 // The only object that talks to the store: registers the catalogue, listens to the store, starts
 // and confirms purchases, and logs what the store reports. Its one client is IapHandler.
-class IapManager : public Singleton<IapManager>, public Engine::DetailedStoreListener {
-    Engine::StoreController* storeController = nullptr;
-    Engine::AppleStoreExtension* appleExtensions = nullptr;
-    Engine::TransactionHistoryExtension* transactionHistoryExtensions = nullptr;
+class IapManager : public Singleton<IapManager>, public CoinShell::Engine::Store::DetailedStoreListener {
+    CoinShell::Engine::Store::StoreController* storeController = nullptr;
+    CoinShell::Engine::Store::AppleStoreExtension* appleExtensions = nullptr;
+    CoinShell::Engine::Store::TransactionHistoryExtension* transactionHistoryExtensions = nullptr;
     // A purchase (or a forwarded remain purchase) is under way; decides where a delivery goes. Set by
     // PurchaseItem and StartPurchase, cleared by ConfirmPendingPurchase, CancelPurchase and a failure.
     bool isPurchaseInProgress = false;
@@ -32,13 +32,15 @@ class IapManager : public Singleton<IapManager>, public Engine::DetailedStoreLis
 public:
     // Each callback is optional: an unset one drops its event, with an error line for those the page
     // waits for.
-    std::function<void(const std::vector<Engine::StoreProduct>&)> onCompleteInitialize;
+    std::function<void(const std::vector<CoinShell::Engine::Store::StoreProduct>&)> onCompleteInitialize;
     std::function<void(const std::string&)> onInitializeFailed;
-    std::function<void(const Engine::StoreProduct&, Engine::PurchaseFailureReason)> onPurchaseFailed;
-    std::function<void(const Engine::StoreProduct&)> onRemainProduct;
-    std::function<void(const Engine::StoreProduct&)> onPurchasedProduct;
+    std::function<void(const CoinShell::Engine::Store::StoreProduct&,
+                       CoinShell::Engine::Store::PurchaseFailureReason)>
+        onPurchaseFailed;
+    std::function<void(const CoinShell::Engine::Store::StoreProduct&)> onRemainProduct;
+    std::function<void(const CoinShell::Engine::Store::StoreProduct&)> onPurchasedProduct;
     // The purchase under way was deferred; the product carries the transaction its approval brings.
-    std::function<void(const Engine::StoreProduct&)> onPurchaseDeferred;
+    std::function<void(const CoinShell::Engine::Store::StoreProduct&)> onPurchaseDeferred;
 
     void Initialize(const std::vector<std::string>& productIds);
     // Refused, with the text logged, when a purchase may not start.
@@ -46,7 +48,8 @@ public:
     // Refused, with the text logged, when the purchase was not started. The option is not used here.
     PurchaseOutcome PurchaseItem(const std::string& productId, const std::string& option);
     // Refused when called without a product; the store is then not told.
-    PurchaseOutcome ConfirmPendingPurchase(const std::optional<Engine::StoreProduct>& product);
+    PurchaseOutcome ConfirmPendingPurchase(
+        const std::optional<CoinShell::Engine::Store::StoreProduct>& product);
     bool IsPurchaseInProgress() const { return isPurchaseInProgress; }
     // The store has not answered the purchase started last. A deferred one has been answered: the
     // store handed control back until someone approves it.
@@ -61,16 +64,20 @@ public:
     }
 
     // The store's listener entries.
-    void OnPurchaseFailed(const Engine::StoreProduct& product,
-                          const Engine::PurchaseFailureDescription& failureDescription) override;
-    void OnInitializeFailed(Engine::InitializationFailureReason error,
+    void OnPurchaseFailed(
+        const CoinShell::Engine::Store::StoreProduct& product,
+        const CoinShell::Engine::Store::PurchaseFailureDescription& failureDescription) override;
+    void OnInitializeFailed(CoinShell::Engine::Store::InitializationFailureReason error,
                             const std::optional<std::string>& message) override;
-    Engine::PurchaseProcessingResult ProcessPurchase(const Engine::PurchaseEventArgs& e) override;
-    void OnPurchaseFailed(const Engine::StoreProduct& product, Engine::PurchaseFailureReason reason) override;
-    void OnInitialized(Engine::StoreController& controller, Engine::ExtensionProvider& extensions) override;
-    void OnInitializeFailed(Engine::InitializationFailureReason error) override;
+    CoinShell::Engine::Store::PurchaseProcessingResult ProcessPurchase(
+        const CoinShell::Engine::Store::PurchaseEventArgs& e) override;
+    void OnPurchaseFailed(const CoinShell::Engine::Store::StoreProduct& product,
+                          CoinShell::Engine::Store::PurchaseFailureReason reason) override;
+    void OnInitialized(CoinShell::Engine::Store::StoreController& controller,
+                       CoinShell::Engine::Store::ExtensionProvider& extensions) override;
+    void OnInitializeFailed(CoinShell::Engine::Store::InitializationFailureReason error) override;
     // Registered with the Apple-store extension.
-    void OnDeferred(const Engine::StoreProduct& item);
+    void OnDeferred(const CoinShell::Engine::Store::StoreProduct& item);
 
 protected:
     void Awake() override;

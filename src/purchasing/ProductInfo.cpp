@@ -2,9 +2,11 @@
 
 #include "engine/Runtime.h"
 
+using namespace CoinShell;
+
 namespace Sorvani::MiniGame::Coin {
 
-ProductInfo::ProductInfo(const Engine::StoreProduct& product)
+ProductInfo::ProductInfo(const Engine::Store::StoreProduct& product)
     : productId(product.definition.id),
       localizedTitle(product.metadata.localizedTitle),
       localizedDescription(product.metadata.localizedDescription),

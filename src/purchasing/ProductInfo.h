@@ -17,7 +17,7 @@ struct ProductInfo {
     std::string localizedPrice;
 
     ProductInfo() = default;
-    explicit ProductInfo(const Engine::StoreProduct& product);
+    explicit ProductInfo(const CoinShell::Engine::Store::StoreProduct& product);
 
     // A price amount in the running platform's culture: its decimal separator, no grouping, no symbol.
     static std::string PriceText(double amount);

@@ -16,7 +16,8 @@ struct PurchasedProduct {
     std::optional<std::string> option;
 
     PurchasedProduct() = default;
-    PurchasedProduct(const Engine::StoreProduct& product, std::optional<std::string> purchaseOption)
+    PurchasedProduct(const CoinShell::Engine::Store::StoreProduct& product,
+                     std::optional<std::string> purchaseOption)
         : productId(product.definition.id),
           transactionID(product.transactionID),
           receipt(product.receipt),

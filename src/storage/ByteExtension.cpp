@@ -10,6 +10,8 @@
 #include "storage/MemoryStream.h"
 #include "storage/Strong.h"
 
+using namespace CoinShell;
+
 namespace Sorvani::MiniGame::Coin {
 
 namespace {

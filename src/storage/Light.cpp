@@ -10,6 +10,8 @@
 #include "storage/AesCbc.h"
 #include "storage/StringExtension.h"
 
+using namespace CoinShell;
+
 namespace Sorvani::MiniGame::Coin::Game::Crypto {
 
 namespace {

@@ -7,6 +7,8 @@
 #include "engine/Format.h"
 #include "engine/Runtime.h"
 
+using namespace CoinShell;
+
 namespace Sorvani::MiniGame::Coin {
 
 namespace {

@@ -28,7 +28,8 @@ public:
             return false;
         }
         try {
-            Engine::StoredSettings::SetString(ToHash(key), Engine::Json::Serialize(value));
+            CoinShell::Engine::StoredSettings::SetString(ToHash(key),
+                                                         CoinShell::Engine::Json::Serialize(value));
             MarkWritten(key, &Readable<T>);
             return true;
         } catch (const std::exception&) {
@@ -60,7 +61,7 @@ public:
             return defaultValue;
         }
         try {
-            return Engine::Json::Deserialize<T>(*text);
+            return CoinShell::Engine::Json::Deserialize<T>(*text);
         } catch (const std::exception&) {
             LogFailure("SaveData.Get failed. Key: {0}", key);
             MarkUnreadable(key);
@@ -85,7 +86,7 @@ private:
     template <typename T>
     static bool Readable(std::string_view text) {
         try {
-            static_cast<void>(Engine::Json::Deserialize<T>(text));
+            static_cast<void>(CoinShell::Engine::Json::Deserialize<T>(text));
             return true;
         } catch (const std::exception&) {
             return false;

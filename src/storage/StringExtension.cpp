@@ -9,6 +9,8 @@
 #include "storage/ByteExtension.h"
 #include "storage/Libcrypto.h"
 
+using namespace CoinShell;
+
 namespace Sorvani::MiniGame::Coin {
 
 namespace {

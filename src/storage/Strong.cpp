@@ -12,6 +12,8 @@
 #include "storage/Pbkdf2.h"
 #include "storage/StringExtension.h"
 
+using namespace CoinShell;
+
 namespace Sorvani::MiniGame::Coin::Game::Crypto {
 
 namespace {

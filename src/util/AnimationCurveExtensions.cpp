@@ -1,8 +1,10 @@
 #include "util/AnimationCurveExtensions.h"
 
+using namespace CoinShell;
+
 namespace Sorvani::MiniGame::Coin {
 
-float AnimationCurveExtensions::GetDuration(const Engine::AnimationCurve* curve) {
+float AnimationCurveExtensions::GetDuration(const Platform::AnimationCurve* curve) {
     if (!curve || curve->keys.empty()) {
         return 0;
     }

@@ -9,7 +9,7 @@ public:
     AnimationCurveExtensions() = delete;
 
     // The time of the last key (not the span from the first); 0 for a null curve or one without keys.
-    static float GetDuration(const Engine::AnimationCurve* curve);
+    static float GetDuration(const CoinShell::Platform::AnimationCurve* curve);
 };
 
 }  // namespace Sorvani::MiniGame::Coin

@@ -26,7 +26,7 @@ public:
         if (!Any(items)) {
             return {};
         }
-        return std::ranges::data(*items)[Engine::Random::Range(0, Length(*items))];
+        return std::ranges::data(*items)[CoinShell::Engine::Random::Range(0, Length(*items))];
     }
 
     // The index wraps into the array: -1 gives the last element, the length gives the first.

@@ -1,5 +1,7 @@
 #include "util/ComponentExtensions.h"
 
+using namespace CoinShell;
+
 namespace Sorvani::MiniGame::Coin {
 
 Engine::RoutineHandle ComponentExtensions::DelayCall(Engine::Component& self, float duration,

@@ -53,7 +53,7 @@ public:
         if (!items || items->empty()) {
             return {};
         }
-        int position = Engine::Random::Range(0, static_cast<int>(items->size()));
+        int position = CoinShell::Engine::Random::Range(0, static_cast<int>(items->size()));
         return std::next(items->begin(), position)->second;
     }
 };

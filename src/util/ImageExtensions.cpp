@@ -1,8 +1,10 @@
 #include "util/ImageExtensions.h"
 
+using namespace CoinShell;
+
 namespace Sorvani::MiniGame::Coin {
 
-void ImageExtensions::SetSprite(Engine::Image* image, const Engine::Sprite* sprite) {
+void ImageExtensions::SetSprite(Engine::Image* image, const Platform::Sprite* sprite) {
     if (!image || !image->IsAlive()) {
         return;
     }

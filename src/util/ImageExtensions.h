@@ -10,7 +10,7 @@ public:
     ImageExtensions() = delete;
 
     // Shows the sprite, and hides the image when there is none. A null or destroyed image is left alone.
-    static void SetSprite(Engine::Image* image, const Engine::Sprite* sprite);
+    static void SetSprite(CoinShell::Engine::Image* image, const CoinShell::Platform::Sprite* sprite);
 };
 
 }  // namespace Sorvani::MiniGame::Coin

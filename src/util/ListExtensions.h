@@ -151,7 +151,7 @@ public:
         if (!Any(items)) {
             return T{};
         }
-        return (*items)[static_cast<std::size_t>(Engine::Random::Range(0, Count(*items)))];
+        return (*items)[static_cast<std::size_t>(CoinShell::Engine::Random::Range(0, Count(*items)))];
     }
 
     // Forward Fisher-Yates: position i takes an element drawn from i up to the end.
@@ -162,7 +162,7 @@ public:
         }
         int count = Count(*items);
         for (int i = 0; i < count - 1; ++i) {
-            int j = Engine::Random::Range(i, count);
+            int j = CoinShell::Engine::Random::Range(i, count);
             if (j > i) {
                 std::swap((*items)[static_cast<std::size_t>(i)], (*items)[static_cast<std::size_t>(j)]);
             }
@@ -174,7 +174,7 @@ public:
     template <typename T>
     static T GetRandomItemByWeightTable(const std::vector<T>& items, const std::vector<int>& weights) {
         if (items.size() != weights.size()) {
-            Engine::Log::Error(LENGTH_MISMATCH);
+            CoinShell::Engine::Log::Error(LENGTH_MISMATCH);
             return T{};
         }
         // Sums wrap as 32-bit two's complement arithmetic does.
@@ -182,7 +182,7 @@ public:
         for (int w : weights) {
             total += static_cast<std::uint32_t>(w);
         }
-        int r = Engine::Random::Range(0, static_cast<int>(total));
+        int r = CoinShell::Engine::Random::Range(0, static_cast<int>(total));
         std::uint32_t sum = 0;
         for (std::size_t i = 0; i < items.size(); ++i) {
             sum += static_cast<std::uint32_t>(weights[i]);
@@ -197,14 +197,14 @@ public:
     template <typename T>
     static T GetRandomItemByWeightTable(const std::vector<T>& items, const std::vector<float>& weights) {
         if (items.size() != weights.size()) {
-            Engine::Log::Error(LENGTH_MISMATCH);
+            CoinShell::Engine::Log::Error(LENGTH_MISMATCH);
             return T{};
         }
         float total = 0;
         for (float w : weights) {
             total += w;
         }
-        float r = Engine::Random::Range(0.0f, total - FLOAT_EPSILON);
+        float r = CoinShell::Engine::Random::Range(0.0f, total - FLOAT_EPSILON);
         float sum = 0;
         for (std::size_t i = 0; i < items.size(); ++i) {
             sum += weights[i];

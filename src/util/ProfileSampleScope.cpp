@@ -1,5 +1,7 @@
 #include "util/ProfileSampleScope.h"
 
+using namespace CoinShell;
+
 namespace Utility {
 
 std::unique_ptr<ProfileSampleScope> ProfileSampleScope::Create(std::string_view /*name*/,

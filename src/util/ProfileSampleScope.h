@@ -11,7 +11,8 @@ namespace Utility {
 // Written as `auto scope = ProfileSampleScope::Create(name, target);` it ends with its block.
 class ProfileSampleScope final {
 public:
-    static std::unique_ptr<ProfileSampleScope> Create(std::string_view name, const Engine::Object* target);
+    static std::unique_ptr<ProfileSampleScope> Create(std::string_view name,
+                                                      const CoinShell::Engine::Object* target);
 
     ProfileSampleScope(const ProfileSampleScope&) = delete;
     ProfileSampleScope& operator=(const ProfileSampleScope&) = delete;
@@ -20,7 +21,7 @@ public:
     void Dispose() {}
 
 private:
-    ProfileSampleScope(std::string_view name, const Engine::Object* target);
+    ProfileSampleScope(std::string_view name, const CoinShell::Engine::Object* target);
 };
 
 }  // namespace Utility

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+using namespace CoinShell;
+
 namespace Sorvani::MiniGame::Coin {
 
 void SceneObjectExtensions::SetLayerRecursively(Engine::SceneObject& self, int layer) {

@@ -9,7 +9,7 @@ public:
     SceneObjectExtensions() = delete;
 
     // Sets the layer of self and then of every object below it, in pre-order.
-    static void SetLayerRecursively(Engine::SceneObject& self, int layer);
+    static void SetLayerRecursively(CoinShell::Engine::SceneObject& self, int layer);
 };
 
 }  // namespace Sorvani::MiniGame::Coin

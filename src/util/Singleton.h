@@ -16,28 +16,31 @@ namespace Sorvani::MiniGame::Coin {
 // Base of scene components of which the scene holds one live instance, reached through I().
 // A derived class that extends Awake calls Singleton<T>::Awake() first.
 template <typename T>
-class Singleton : public Engine::Component {
+class Singleton : public CoinShell::Engine::Component {
 public:
     // The kept instance: none before the first wake-up and after it was destroyed. No search, no lock.
     static T* I() { return instance_.Get(); }
     // A kept instance that the engine has not destroyed.
-    static bool IsValid() { return Engine::IsAlive(instance_); }
+    static bool IsValid() { return CoinShell::Engine::IsAlive(instance_); }
 
 protected:
     Singleton() = default;
 
     void Awake() override {
-        static_assert(std::is_base_of_v<Engine::Component, T>, "a single-instance type is a scene component");
+        static_assert(std::is_base_of_v<CoinShell::Engine::Component, T>,
+                      "a single-instance type is a scene component");
         std::lock_guard guard(lock_);
         if (IsValid()) {
-            Engine::Log::Info(Engine::Format("{0} is already exist.", QualifiedTypeName<T>()));
+            CoinShell::Engine::Log::Info(
+                CoinShell::Engine::Format("{0} is already exist.", QualifiedTypeName<T>()));
             GetRuntime().Destroy(GetSceneObject());
             return;
         }
         T* found = GetRuntime().template FindFirstObjectByType<T>();
         instance_ = found;
         if (!found) {
-            Engine::Log::Error(Engine::Format("{0} is not found.", QualifiedTypeName<T>()));
+            CoinShell::Engine::Log::Error(
+                CoinShell::Engine::Format("{0} is not found.", QualifiedTypeName<T>()));
         }
     }
 
@@ -45,13 +48,13 @@ protected:
         std::lock_guard guard(lock_);
         // Compared through the live reference, so a destroyed kept object whose memory now holds this
         // component never counts as this component.
-        if (static_cast<const Engine::Component*>(instance_.Get()) == this) {
+        if (static_cast<const CoinShell::Engine::Component*>(instance_.Get()) == this) {
             instance_.Reset();
         }
     }
 
 private:
-    static inline Engine::WeakRef<T> instance_;
+    static inline CoinShell::Engine::WeakRef<T> instance_;
     static inline std::mutex lock_;
 };
 

@@ -5,6 +5,8 @@
 #include "engine/Runtime.h"
 #include "util/ArrayExtensions.h"
 
+using namespace CoinShell;
+
 namespace Sorvani::MiniGame::Coin {
 
 Engine::SceneObject* TransformExtensions::FindObjectByName(Engine::SceneObject* self,

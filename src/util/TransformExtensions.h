@@ -19,7 +19,7 @@ public:
 
     // The component of type T of the first node that has one.
     template <typename T>
-    static T* FindObjectOfType(const Engine::SceneObject* self) {
+    static T* FindObjectOfType(const CoinShell::Engine::SceneObject* self) {
         if (!IsPresent(self)) {
             return nullptr;
         }
@@ -35,14 +35,16 @@ public:
     }
 
     template <typename T>
-    static std::vector<T*>* FindObjectsOfType(const Engine::SceneObject* self, std::vector<T*>* buffer) {
-        return Collect(self, buffer, [](const Engine::SceneObject& node) { return node.GetComponent<T>(); });
+    static std::vector<T*>* FindObjectsOfType(const CoinShell::Engine::SceneObject* self,
+                                              std::vector<T*>* buffer) {
+        return Collect(self, buffer,
+                       [](const CoinShell::Engine::SceneObject& node) { return node.GetComponent<T>(); });
     }
 
     // The first node named value decides its whole subtree: its component of type T, or none for that
     // subtree, whose descendants are then not searched; the walk goes on with its next sibling.
     template <typename T>
-    static T* FindObjectOfTypeByName(const Engine::SceneObject* self, std::string_view value) {
+    static T* FindObjectOfTypeByName(const CoinShell::Engine::SceneObject* self, std::string_view value) {
         if (!IsPresent(self)) {
             return nullptr;
         }
@@ -58,45 +60,48 @@ public:
     }
 
     template <typename T>
-    static std::vector<T*>* FindObjectsOfTypeByName(const Engine::SceneObject* self, std::string_view value,
-                                                    std::vector<T*>* buffer) {
-        return Collect(self, buffer, [value](const Engine::SceneObject& node) -> T* {
+    static std::vector<T*>* FindObjectsOfTypeByName(const CoinShell::Engine::SceneObject* self,
+                                                    std::string_view value, std::vector<T*>* buffer) {
+        return Collect(self, buffer, [value](const CoinShell::Engine::SceneObject& node) -> T* {
             return node.GetName() == value ? node.GetComponent<T>() : nullptr;
         });
     }
 
     template <typename T>
-    static std::vector<T*>* FindObjectsOfTypeByNameContains(const Engine::SceneObject* self,
+    static std::vector<T*>* FindObjectsOfTypeByNameContains(const CoinShell::Engine::SceneObject* self,
                                                             std::string_view value, std::vector<T*>* buffer) {
-        return Collect(self, buffer, [value](const Engine::SceneObject& node) -> T* {
+        return Collect(self, buffer, [value](const CoinShell::Engine::SceneObject& node) -> T* {
             return Contains(node.GetName(), value) ? node.GetComponent<T>() : nullptr;
         });
     }
 
-    static Engine::SceneObject* FindObjectByName(Engine::SceneObject* self, std::string_view value);
-    static std::vector<Engine::SceneObject*>* FindObjectsByName(Engine::SceneObject* self,
-                                                                std::string_view value,
-                                                                std::vector<Engine::SceneObject*>* buffer);
+    static CoinShell::Engine::SceneObject* FindObjectByName(CoinShell::Engine::SceneObject* self,
+                                                            std::string_view value);
+    static std::vector<CoinShell::Engine::SceneObject*>* FindObjectsByName(
+        CoinShell::Engine::SceneObject* self, std::string_view value,
+        std::vector<CoinShell::Engine::SceneObject*>* buffer);
     // An empty value is contained in every name.
-    static std::vector<Engine::SceneObject*>* FindObjectsByNameContains(
-        Engine::SceneObject* self, std::string_view value, std::vector<Engine::SceneObject*>* buffer);
+    static std::vector<CoinShell::Engine::SceneObject*>* FindObjectsByNameContains(
+        CoinShell::Engine::SceneObject* self, std::string_view value,
+        std::vector<CoinShell::Engine::SceneObject*>* buffer);
 
     // Ordinary destroy of every direct child's object, from the last child to the first; the children stay
     // in place until the end of the frame.
-    static void DestroyChildren(Engine::SceneObject& self);
+    static void DestroyChildren(CoinShell::Engine::SceneObject& self);
     // As above, sparing ignoreObject; a null ignoreObject spares nothing.
-    static void DestroyChildren(Engine::SceneObject& self, const Engine::SceneObject* ignoreObject);
+    static void DestroyChildren(CoinShell::Engine::SceneObject& self,
+                                const CoinShell::Engine::SceneObject* ignoreObject);
     // As above, sparing every child held in the array.
-    static void DestroyChildren(Engine::SceneObject& self,
-                                std::span<Engine::SceneObject* const> ignoreObjects);
+    static void DestroyChildren(CoinShell::Engine::SceneObject& self,
+                                std::span<CoinShell::Engine::SceneObject* const> ignoreObjects);
     // As above, sparing every child held in the list.
-    static void DestroyChildren(Engine::SceneObject& self,
-                                const std::vector<Engine::SceneObject*>& ignoreObjects);
+    static void DestroyChildren(CoinShell::Engine::SceneObject& self,
+                                const std::vector<CoinShell::Engine::SceneObject*>& ignoreObjects);
     // Immediate destroy of every direct child's object, from the last child to the first.
-    static void DestroyImmediateChildren(Engine::SceneObject& self);
+    static void DestroyImmediateChildren(CoinShell::Engine::SceneObject& self);
 
 private:
-    static bool IsPresent(const Engine::SceneObject* node) { return node && node->IsAlive(); }
+    static bool IsPresent(const CoinShell::Engine::SceneObject* node) { return node && node->IsAlive(); }
     static bool Contains(std::string_view name, std::string_view value) {
         return name.find(value) != std::string_view::npos;
     }
@@ -125,7 +130,7 @@ private:
     }
 
     template <typename Spared>
-    static void DestroyChildrenExcept(Engine::SceneObject& self, Spared spared);
+    static void DestroyChildrenExcept(CoinShell::Engine::SceneObject& self, Spared spared);
 };
 
 }  // namespace Sorvani::MiniGame::Coin

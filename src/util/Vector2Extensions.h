@@ -10,13 +10,13 @@ public:
 
     // True when the single-precision squared length is not above 0: no tolerance, so a tiny vector whose
     // square underflows counts as zero, and so does one with a NaN component.
-    static bool IsZeroVector(Engine::Vector2 v);
-    static bool IsNotZeroVector(Engine::Vector2 v);
+    static bool IsZeroVector(CoinShell::Platform::Vector2 v);
+    static bool IsNotZeroVector(CoinShell::Platform::Vector2 v);
     // Every component rounded to validDigit decimal places (0 to 9), halves to the even neighbour.
-    static Engine::Vector2 RoundDigit(Engine::Vector2 v, int validDigit);
+    static CoinShell::Platform::Vector2 RoundDigit(CoinShell::Platform::Vector2 v, int validDigit);
     // Copies with one component replaced.
-    static Engine::Vector2 SetX(Engine::Vector2 v, float x);
-    static Engine::Vector2 SetY(Engine::Vector2 v, float y);
+    static CoinShell::Platform::Vector2 SetX(CoinShell::Platform::Vector2 v, float x);
+    static CoinShell::Platform::Vector2 SetY(CoinShell::Platform::Vector2 v, float y);
 };
 
 }  // namespace Sorvani::MiniGame::Coin

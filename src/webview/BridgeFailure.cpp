@@ -6,6 +6,8 @@
 #include "engine/Log.h"
 #include "webview/DebugManager.h"
 
+using namespace CoinShell;
+
 namespace Sorvani::MiniGame::Coin {
 
 void BridgeFailure::Report() {

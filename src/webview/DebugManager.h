@@ -18,11 +18,11 @@ public:
     // Set in the scene; kept for the scene's configuration only.
     ::WebViewClient* webViewClient = nullptr;
     // The scene's GameClient, held as the component it is: the client stands on this folder.
-    Engine::Component* gameClient = nullptr;
+    CoinShell::Engine::Component* gameClient = nullptr;
     std::string js;
     bool jsEvaluate = false;
     // The overlay's label; the scene must set it.
-    Engine::Text* textDebug = nullptr;
+    CoinShell::Engine::Text* textDebug = nullptr;
 
     // Overridable so that an overlay that shows its texts can take this one's place in a scene.
     virtual void SetDebugText(const std::string& message);
@@ -31,13 +31,13 @@ public:
     virtual void SetErrorText(const std::string& message);
     virtual void SetErrorText(const std::exception& exception);
 
-    const Engine::Color& ColorTextOrg() const { return colorTextOrg; }
+    const CoinShell::Platform::Color& ColorTextOrg() const { return colorTextOrg; }
 
 protected:
     void Awake() override;
 
 private:
-    Engine::Color colorTextOrg;
+    CoinShell::Platform::Color colorTextOrg;
 };
 
 }  // namespace Sorvani::MiniGame::Coin

@@ -22,6 +22,8 @@
 #include "engine/Json.h"
 #include "engine/Utf8.h"
 
+using namespace CoinShell;
+
 namespace Sorvani::MiniGame::Coin {
 
 namespace {

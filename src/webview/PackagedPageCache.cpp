@@ -6,6 +6,8 @@
 
 #include "engine/Format.h"
 
+using namespace CoinShell;
+
 namespace Sorvani::MiniGame::Coin {
 
 namespace {
@@ -15,7 +17,7 @@ constexpr const char* RECORD_SUFFIX = ".complete";
 
 }  // namespace
 
-PackagedPageCache::PackagedPageCache(Engine::Device& device, std::string folder, const std::string& page)
+PackagedPageCache::PackagedPageCache(Platform::Device& device, std::string folder, const std::string& page)
     : device_(device), folder_(std::move(folder)) {
     for (const char* extension : ASSET_EXTENSIONS) {
         names_.push_back(Engine::ReplaceAll(page, ".html", extension));

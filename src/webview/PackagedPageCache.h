@@ -18,7 +18,7 @@ public:
     using File = std::pair<std::string, std::vector<std::uint8_t>>;
 
     // page: the page's .html name; folder: the cache folder, whose files the device reads and writes.
-    PackagedPageCache(Engine::Device& device, std::string folder, const std::string& page);
+    PackagedPageCache(CoinShell::Platform::Device& device, std::string folder, const std::string& page);
 
     // The page's file names in the order they are fetched, the page last.
     const std::vector<std::string>& Names() const { return names_; }
@@ -37,7 +37,7 @@ public:
 private:
     std::string RecordPath() const;
 
-    Engine::Device& device_;
+    CoinShell::Platform::Device& device_;
     std::string folder_;
     std::vector<std::string> names_;
 };

@@ -7,11 +7,13 @@
 
 #include "engine/Format.h"
 
+using namespace CoinShell;
+
 namespace Sorvani::MiniGame::Coin {
 
 namespace {
 
-std::vector<std::uint8_t> ReadFile(const Engine::Device& device, const std::string& path) {
+std::vector<std::uint8_t> ReadFile(const Platform::Device& device, const std::string& path) {
     auto bytes = device.ReadFile(path);
     if (bytes.IsError()) {
         throw std::runtime_error("Could not read " + path + ": " + bytes.GetError().text);
@@ -19,7 +21,7 @@ std::vector<std::uint8_t> ReadFile(const Engine::Device& device, const std::stri
     return std::move(bytes).Value();
 }
 
-void WriteFile(Engine::Device& device, const std::string& path, const std::vector<std::uint8_t>& bytes) {
+void WriteFile(Platform::Device& device, const std::string& path, const std::vector<std::uint8_t>& bytes) {
     if (device.WriteFileAtomically(path, bytes).IsError()) {
         throw std::runtime_error("Could not write " + path);
     }

@@ -12,14 +12,14 @@ namespace Sorvani::MiniGame::Coin {
 // folder, and the query its cached copy is loaded with. It holds the view by a weak reference, as
 // the files may arrive after the view is gone.
 struct PackagedPageLoad {
-    Engine::Device& device;
+    CoinShell::Platform::Device& device;
     // The page's .html name without the address's decoration, and the folder or address of its files.
     std::string page;
     std::string assets;
     PackagedPageCache cache;
     // The decoration ("?date=...&boot=app"), which goes on the cached page's address.
     std::string query;
-    Engine::WeakRef<Engine::WebViewObject> view;
+    CoinShell::Engine::WeakRef<CoinShell::Engine::WebViewObject> view;
 
     // Where a file of the page comes from.
     std::string SourceOf(const std::string& name) const { return PackagedPageCache::Join(assets, name); }

@@ -4,6 +4,8 @@
 
 #include "engine/Format.h"
 
+using namespace CoinShell;
+
 namespace Sorvani::MiniGame::Coin {
 
 std::string AppendQuery(const std::string& address, std::string_view parameter) {

@@ -18,6 +18,7 @@
 #include "webview/PackagedPageCache.h"
 #include "webview/PageAddress.h"
 
+using namespace CoinShell;
 using Sorvani::MiniGame::Coin::BridgeFailure;
 using Sorvani::MiniGame::Coin::DecoratedAddress;
 using Sorvani::MiniGame::Coin::EnvelopeCodec;
@@ -27,12 +28,12 @@ using Sorvani::MiniGame::Coin::WithoutQuery;
 
 namespace {
 
-std::string LocalGeneralDateTime(Engine::Platform& platform) {
+std::string LocalGeneralDateTime(Platform::Services& platform) {
     return platform.GetCulture().FormatGeneralDateTime(platform.GetDevice().LocalTime());
 }
 
 // The text of a fetch that failed: its error, or the HTTP status the server answered with.
-std::string FetchFailure(const std::string& source, const Engine::HttpRequest& request) {
+std::string FetchFailure(const std::string& source, const Platform::HttpRequest& request) {
     return "Could not fetch " + source + ": " +
            (request.Transfer().IsError() ? request.Transfer().GetError().text
                                          : "HTTP " + std::to_string(request.ResponseCode()));
@@ -48,7 +49,7 @@ Engine::WebViewObject& WebViewClient::CreateView() {
     auto& object = GetRuntime().CreateObject("WebViewObject");
     auto& view = object.AddComponent<Engine::WebViewObject>();
     webViewObject_ = &view;
-    Engine::WebViewOptions options;
+    Platform::WebViewOptions options;
     options.trustedOrigins = trustedOrigins;
     view.Init(MakeCallbacks(), options);
     Place(view);
@@ -58,7 +59,7 @@ Engine::WebViewObject& WebViewClient::CreateView() {
 void WebViewClient::Place(Engine::WebViewObject& view) {
     // The safe area is in float pixels from the bottom-left corner; margins are whole pixels from
     // each edge, truncated toward zero.
-    Engine::Rect safe = Engine::Screen::safeArea();
+    Platform::Rect safe = Engine::Screen::safeArea();
     auto width = static_cast<float>(Engine::Screen::width());
     auto height = static_cast<float>(Engine::Screen::height());
     view.SetMargins(static_cast<int>(safe.xMin()), static_cast<int>(height - safe.yMax()),
@@ -84,7 +85,7 @@ std::optional<PackagedPageLoad> WebViewClient::BeginLoad() {
     // Packaged page: its files are named after the page without the decoration, which carries "/" and
     // ":" from the date; the decoration goes on the cached page's address instead.
     const std::string page = WithoutQuery(Url);
-    Engine::Device& device = GetRuntime().GetPlatform().GetDevice();
+    Platform::Device& device = GetRuntime().GetPlatform().GetDevice();
     PackagedPageLoad load{device,
                           page,
                           Engine::Application::streamingAssetsPath(),
@@ -156,7 +157,7 @@ Engine::Routine WebViewClient::Run() {
                                             std::to_string(static_cast<int>(delay))));
         co_await Engine::WaitForSecondsRealtime{delay};
         delay = std::min(delay * 2, LAST_RETRY_SECONDS);
-        while (Engine::Application::internetReachability() == Engine::NetworkReachability::NotReachable) {
+        while (Engine::Application::internetReachability() == Platform::NetworkReachability::NotReachable) {
             co_await Engine::WaitForNextFrame{};
         }
     }
@@ -198,7 +199,7 @@ void WebViewClient::RetryWebAddress() {
 
 Engine::Routine WebViewClient::RetryAfter(float seconds) {
     co_await Engine::WaitForSecondsRealtime{seconds};
-    while (Engine::Application::internetReachability() == Engine::NetworkReachability::NotReachable) {
+    while (Engine::Application::internetReachability() == Platform::NetworkReachability::NotReachable) {
         co_await Engine::WaitForNextFrame{};
     }
     retryPending_ = false;
@@ -221,14 +222,14 @@ void WebViewClient::ReportLoadFailure(const std::string& reason) {
     RetryWebAddress();
 }
 
-Engine::WebViewCallbacks WebViewClient::MakeCallbacks() {
+Platform::WebViewCallbacks WebViewClient::MakeCallbacks() {
     auto logOnly = [](const char* format) {
         return [format](const std::string& text) { Engine::Log::Info(Engine::Format(format, text)); };
     };
     // The web view lives on an object of its own and may outlive this host: its callbacks hold a
     // reference, and an event after the host is destroyed is dropped.
     Engine::WeakRef<WebViewClient> self(this);
-    Engine::WebViewCallbacks callbacks;
+    Platform::WebViewCallbacks callbacks;
     callbacks.onMessage = [self](std::string_view message) {
         if (auto* host = self.Get()) {
             host->CallFromJS(message);

@@ -18,7 +18,7 @@
 
 // The scene component that owns the embedded web view with the game page: it creates and places the
 // view, loads the page (from the web or from packaged copies) and is the page's end of the bridge.
-class WebViewClient : public Engine::Component {
+class WebViewClient : public CoinShell::Engine::Component {
 public:
     // A web address beginning with "http", or the name of the page's .html file among the packaged assets.
     std::string Url;  // NOLINT(readability-identifier-naming): the scene field keeps its given name.
@@ -34,22 +34,22 @@ public:
     std::vector<std::string> trustedOrigins;
 
     // Raised once per envelope the page sends, with its key and text value.
-    Engine::Event<const std::string&, const std::string&> onMessage;
+    CoinShell::Engine::Event<const std::string&, const std::string&> onMessage;
 
     // Raised after each page load has been logged and probed, with the page's address; not for a
     // page that failed to load or that the server answered with an HTTP error.
-    Engine::Event<const std::string&> onPageLoaded;
+    CoinShell::Engine::Event<const std::string&> onPageLoaded;
 
     // Raised when the top frame's document is replaced (a reload, a navigation, or a reload after the
     // page's process ended): the old document's conversation with the shell is over.
-    Engine::Event<> onDocumentStarted;
+    CoinShell::Engine::Event<> onDocumentStarted;
 
     // Told true while the packaged page's files cannot be fetched and no complete copy is kept, so
     // the start waits for the network; false once they arrived. Set by the host client.
     std::function<void(bool)> onWaitingForPageFiles;
 
     // Set in the scene: shows why the page could not be loaded, instead of an empty window.
-    Engine::WeakRef<Engine::Text> textLoadError;
+    CoinShell::Engine::WeakRef<CoinShell::Engine::Text> textLoadError;
 
     // Seconds a web address may take to load (to its end or its failure) before the load counts as
     // failed; 0 waits for ever. A web address that failed is loaded again while the notice shows,
@@ -60,10 +60,10 @@ public:
     static constexpr float LAST_RETRY_SECONDS = 30;
 
     // The web view, or none before the start routine has created it.
-    Engine::WebViewObject* webViewObject() const { return webViewObject_.Get(); }
+    CoinShell::Engine::WebViewObject* webViewObject() const { return webViewObject_.Get(); }
 
     // The start routine, not started: the caller starts it on a component of its choice.
-    Engine::Routine StartWebView();
+    CoinShell::Engine::Routine StartWebView();
 
 protected:
     void OnApplicationFocus(bool focus) override;
@@ -72,14 +72,14 @@ protected:
 private:
     // The start routine: its first step creates the view and begins the load; a packaged page whose
     // files are fetched keeps it until they are in the view or nothing is left to show them in.
-    Engine::Routine Run();
+    CoinShell::Engine::Routine Run();
     // Creates the web view with the options of this host, placed in the screen's safe area.
-    Engine::WebViewObject& CreateView();
-    static void Place(Engine::WebViewObject& view);
+    CoinShell::Engine::WebViewObject& CreateView();
+    static void Place(CoinShell::Engine::WebViewObject& view);
     // Loads a web address, or a packaged page from a local folder; a packaged page whose files are
     // fetched is returned, for the start routine to fetch.
     std::optional<Sorvani::MiniGame::Coin::PackagedPageLoad> BeginLoad();
-    Engine::WebViewCallbacks MakeCallbacks();
+    CoinShell::Platform::WebViewCallbacks MakeCallbacks();
     void CallFromJS(std::string_view message);
     void CallOnLoaded(const std::string& url);
     void SetVisibilityIfAlive(bool visible);
@@ -90,12 +90,12 @@ private:
     void CallOnHttpError(const std::string& status);
     // Loads the web address, and counts the load as failed when it takes longer than the timeout.
     void LoadWebAddress();
-    Engine::Routine WatchLoad(std::uint64_t attempt);
+    CoinShell::Engine::Routine WatchLoad(std::uint64_t attempt);
     // A failed load of the web address: loaded again after the current delay, which then doubles.
     void RetryWebAddress();
-    Engine::Routine RetryAfter(float seconds);
+    CoinShell::Engine::Routine RetryAfter(float seconds);
 
-    Engine::WeakRef<Engine::WebViewObject> webViewObject_;
+    CoinShell::Engine::WeakRef<CoinShell::Engine::WebViewObject> webViewObject_;
     // The HTTP error status of the page being loaded, if the server answered with one.
     std::string httpError_;
     // The web address as loaded (empty for a packaged page), the load under way and its number, and

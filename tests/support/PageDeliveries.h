@@ -34,11 +34,11 @@ inline std::optional<Delivery> DecodeDelivery(const std::string& script) {
     std::string_view json(script);
     json = json.substr(DELIVERY_HEAD.size(), json.size() - DELIVERY_HEAD.size() - DELIVERY_TAIL.size());
     auto envelope = Sorvani::MiniGame::Coin::EnvelopeCodec::Decode(json);
-    return Delivery{envelope.key, Engine::Utf8::Sanitize(envelope.value)};
+    return Delivery{envelope.key, CoinShell::Engine::Utf8::Sanitize(envelope.value)};
 }
 
 // Every message delivered to the view's page, in order.
-inline std::vector<Delivery> Deliveries(const Engine::Sim::SimWebView* view) {
+inline std::vector<Delivery> Deliveries(const CoinShell::Backends::Sim::SimWebView* view) {
     std::vector<Delivery> out;
     if (!view) {
         return out;

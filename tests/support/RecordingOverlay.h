@@ -21,10 +21,10 @@ public:
 
 // Builds an overlay with its label the way a scene does: fields set before the object wakes.
 template <typename Overlay = RecordingOverlay>
-Overlay& AddOverlay(Engine::Runtime& runtime, Engine::Color labelColor = {}) {
+Overlay& AddOverlay(CoinShell::Engine::Runtime& runtime, CoinShell::Platform::Color labelColor = {}) {
     auto& object = runtime.CreateObject("DebugManager");
     object.SetActive(false);
-    auto& label = object.AddComponent<Engine::Text>();
+    auto& label = object.AddComponent<CoinShell::Engine::Text>();
     label.SetText("placeholder");
     label.SetColor(labelColor);
     auto& overlay = object.AddComponent<Overlay>();

@@ -7,7 +7,7 @@
 
 #include "engine/SecretBytes.h"
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop {
 
 namespace {
 constexpr char HEX[] = "0123456789abcdef";
@@ -32,7 +32,7 @@ std::string MakeSeal() {
         seal.push_back(HEX[byte >> 4]);
         seal.push_back(HEX[byte & 15]);
     }
-    WipeSecret(bytes, sizeof(bytes));
+    Engine::WipeSecret(bytes, sizeof(bytes));
     return seal;
 }
 
@@ -106,4 +106,4 @@ BridgeEntries MakeBridgeEntries(const std::vector<std::pair<std::string, std::st
     return entries;
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop

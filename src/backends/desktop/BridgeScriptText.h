@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop {
 
 // The length of a seal in hexadecimal digits: 128 bits.
 inline constexpr std::size_t SEAL_DIGITS = 32;
@@ -53,4 +53,4 @@ struct BridgeEntries {
 };
 BridgeEntries MakeBridgeEntries(const std::vector<std::pair<std::string, std::string>>& sealedPrefixes);
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop

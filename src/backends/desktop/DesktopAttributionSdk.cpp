@@ -7,7 +7,7 @@
 #include "backends/desktop/SecretFile.h"
 #include "engine/Log.h"
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop {
 
 namespace {
 bool IsDeviceId(const std::string& text) {
@@ -58,18 +58,18 @@ std::optional<std::string> DesktopAttributionSdk::GetAdid() {
     return deviceId_;
 }
 
-std::optional<Attribution> DesktopAttributionSdk::GetAttribution() {
+std::optional<Platform::Attribution> DesktopAttributionSdk::GetAttribution() {
     std::lock_guard lock(mutex_);
     return attribution_;
 }
 
-void DesktopAttributionSdk::Start(const AttributionConfig& config) {
+void DesktopAttributionSdk::Start(const Platform::AttributionConfig& config) {
     std::optional<std::string> deviceId;
     try {
         deviceId = LoadOrCreateDeviceId();
     } catch (const std::exception& error) {
         // Without a kept identifier the service has none to report, as a real one before its first session.
-        Log::Warning(std::string("attribution: no device identifier: ") + error.what());
+        Engine::Log::Warning(std::string("attribution: no device identifier: ") + error.what());
     }
     std::lock_guard lock(mutex_);
     if (started_) {
@@ -83,12 +83,12 @@ void DesktopAttributionSdk::Start(const AttributionConfig& config) {
                                  [this] { return stopping_; })) {
             return;
         }
-        attribution_ = Attribution{trackerName_, std::nullopt, std::nullopt};
-        const Attribution reported = *attribution_;
+        attribution_ = Platform::Attribution{trackerName_, std::nullopt, std::nullopt};
+        const Platform::Attribution reported = *attribution_;
         if (changed) {
             post_([changed, reported] { changed(reported); });
         }
     });
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop

@@ -11,14 +11,14 @@
 
 #include "platform/AttributionSdk.h"
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop {
 
 // A simulated install-attribution SDK, as no attribution service is reachable from a desktop.
 // The device identifier is created once per installation and kept in the data folder; there is no
 // advertising identifier; the attribution, with the configured tracker name, is reported from a
 // worker thread a configured delay after Start; the attribution-changed callback is handed to the main
 // thread through post.
-class DesktopAttributionSdk : public AttributionSdk {
+class DesktopAttributionSdk : public Platform::AttributionSdk {
 public:
     using PostFunction = std::function<void(std::function<void()>)>;
 
@@ -29,10 +29,10 @@ public:
     DesktopAttributionSdk& operator=(const DesktopAttributionSdk&) = delete;
 
     // A second Start is ignored, as the service starts once per run.
-    void Start(const AttributionConfig& config) override;
+    void Start(const Platform::AttributionConfig& config) override;
     std::optional<std::string> GetAdid() override;
     std::optional<std::string> GetAdvertisingId() override { return std::nullopt; }
-    std::optional<Attribution> GetAttribution() override;
+    std::optional<Platform::Attribution> GetAttribution() override;
 
     static constexpr const char* DEVICE_ID_FILE = "attribution-device-id";
 
@@ -47,10 +47,10 @@ private:
     std::mutex mutex_;
     bool started_ = false;
     std::optional<std::string> deviceId_;
-    std::optional<Attribution> attribution_;
+    std::optional<Platform::Attribution> attribution_;
     std::condition_variable stopSignal_;
     bool stopping_ = false;
     std::thread worker_;
 };
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop

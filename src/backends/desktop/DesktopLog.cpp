@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <ctime>
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop {
 
 namespace {
 
@@ -56,8 +56,9 @@ DesktopLog::~DesktopLog() {
     Flush();
 }
 
-void DesktopLog::AppendLine(std::string& out, LogLevel level, std::chrono::system_clock::time_point time,
-                            std::string_view text, StampCache& cache) {
+void DesktopLog::AppendLine(std::string& out, Platform::LogLevel level,
+                            std::chrono::system_clock::time_point time, std::string_view text,
+                            StampCache& cache) {
     const auto sinceEpoch =
         std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
     const std::int64_t second = sinceEpoch / 1000;
@@ -76,12 +77,12 @@ void DesktopLog::AppendLine(std::string& out, LogLevel level, std::chrono::syste
                              'Z',
                              ' '};
     out.append(cache.text).append(fraction, sizeof fraction);
-    out.append(Log::LevelName(level)).append(": ");
-    Log::AppendEscaped(out, text);
+    out.append(Engine::Log::LevelName(level)).append(": ");
+    Engine::Log::AppendEscaped(out, text);
     out.push_back('\n');
 }
 
-std::string DesktopLog::FormatLine(LogLevel level, std::string_view text) {
+std::string DesktopLog::FormatLine(Platform::LogLevel level, std::string_view text) {
     StampCache cache;
     std::string line;
     AppendLine(line, level, std::chrono::system_clock::now(), text, cache);
@@ -89,7 +90,7 @@ std::string DesktopLog::FormatLine(LogLevel level, std::string_view text) {
     return line;
 }
 
-void DesktopLog::Write(LogLevel level, std::string_view text) {
+void DesktopLog::Write(Platform::LogLevel level, std::string_view text) {
     const auto now = std::chrono::system_clock::now();
     if (Enqueue(level, now, std::span(&text, 1))) {
         return;
@@ -98,7 +99,7 @@ void DesktopLog::Write(LogLevel level, std::string_view text) {
     DrainLocked(&level, now, text);
 }
 
-void DesktopLog::WriteJoined(LogLevel level, std::span<const std::string_view> pieces) {
+void DesktopLog::WriteJoined(Platform::LogLevel level, std::span<const std::string_view> pieces) {
     const auto now = std::chrono::system_clock::now();
     if (Enqueue(level, now, pieces)) {
         return;
@@ -111,9 +112,9 @@ void DesktopLog::WriteJoined(LogLevel level, std::span<const std::string_view> p
     DrainLocked(&level, now, text);
 }
 
-bool DesktopLog::Enqueue(LogLevel level, std::chrono::system_clock::time_point time,
+bool DesktopLog::Enqueue(Platform::LogLevel level, std::chrono::system_clock::time_point time,
                          std::span<const std::string_view> pieces) {
-    if (level != LogLevel::Info) {
+    if (level != Platform::LogLevel::Info) {
         return false;
     }
     std::size_t length = 0;
@@ -188,7 +189,7 @@ void DesktopLog::WriterLoop() {
     }
 }
 
-void DesktopLog::DrainLocked(const LogLevel* level, std::chrono::system_clock::time_point time,
+void DesktopLog::DrainLocked(const Platform::LogLevel* level, std::chrono::system_clock::time_point time,
                              std::string_view text) {
     // The queue gets the emptied buffers of the last turn back, so it seldom grows again.
     {
@@ -226,15 +227,16 @@ void DesktopLog::DrainLocked(const LogLevel* level, std::chrono::system_clock::t
     }
 }
 
-void DesktopLog::SetStderrLevel(LogLevel level) {
+void DesktopLog::SetStderrLevel(Platform::LogLevel level) {
     std::lock_guard out(output_);
     stderrLevel_ = level;
 }
 
-void DesktopLog::AddLine(LogLevel level, std::chrono::system_clock::time_point time, std::string_view text) {
+void DesktopLog::AddLine(Platform::LogLevel level, std::chrono::system_clock::time_point time,
+                         std::string_view text) {
     const std::size_t from = lines_.size();
     AppendLine(lines_, level, time, text, stamp_);
-    if (stderrLevel_ != LogLevel::Info && level >= stderrLevel_) {
+    if (stderrLevel_ != Platform::LogLevel::Info && level >= stderrLevel_) {
         errLines_.append(lines_, from, std::string::npos);
     }
 }
@@ -244,7 +246,7 @@ void DesktopLog::WriteOut(const std::string& lines) {
         return;
     }
     // One write for everything taken: standard error is unbuffered.
-    const std::string& toStderr = stderrLevel_ == LogLevel::Info ? lines : errLines_;
+    const std::string& toStderr = stderrLevel_ == Platform::LogLevel::Info ? lines : errLines_;
     WriteAll(STDERR_FILENO, toStderr.data(), toStderr.size());
     errLines_.clear();
     if (file_) {
@@ -252,4 +254,4 @@ void DesktopLog::WriteOut(const std::string& lines) {
     }
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop

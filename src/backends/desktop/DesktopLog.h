@@ -14,7 +14,7 @@
 #include "backends/desktop/LogFile.h"
 #include "engine/Log.h"
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop {
 
 // Writes every line to a log file when one is given (rotated by size) and the lines at or above the
 // standard-error level to standard error, each with its level and UTC time. Standard error often
@@ -30,7 +30,7 @@ namespace Engine::Desktop {
 // are written, after every line queued before them, before their Write returns. A full queue makes the caller
 // wait for the writer; nothing is dropped. Flush and the destructor write everything queued before they
 // return.
-class DesktopLog : public LogSink {
+class DesktopLog : public Platform::LogSink {
 public:
     // What may wait in the queue before a caller waits for the writer.
     static constexpr std::size_t DEFAULT_QUEUE_BYTES = 1024 * 1024;
@@ -42,25 +42,25 @@ public:
     DesktopLog(const DesktopLog&) = delete;
     DesktopLog& operator=(const DesktopLog&) = delete;
 
-    void Write(LogLevel level, std::string_view text) override;
+    void Write(Platform::LogLevel level, std::string_view text) override;
     // A buffered information line's pieces are joined in the queue itself.
-    void WriteJoined(LogLevel level, std::span<const std::string_view> pieces) override;
+    void WriteJoined(Platform::LogLevel level, std::span<const std::string_view> pieces) override;
     void SetBuffered(bool buffered);
     // The least level written to standard error (all by default).
-    void SetStderrLevel(LogLevel level);
+    void SetStderrLevel(Platform::LogLevel level);
     // Writes everything queued before it returns.
     void Flush();
     // Hands what is queued to the writer thread without waiting for it.
     void FlushSoon();
 
     // The line as it is written, without its newline: "2026-01-31T12:00:00.123Z info: text".
-    static std::string FormatLine(LogLevel level, std::string_view text);
+    static std::string FormatLine(Platform::LogLevel level, std::string_view text);
 
 private:
     // A queued line; its text is in the queue's text buffer, so queuing a line allocates nothing once
     // the buffers have grown, and no line's memory is freed by another thread than the one that got it.
     struct Entry {
-        LogLevel level;
+        Platform::LogLevel level;
         std::chrono::system_clock::time_point time;
         std::size_t offset;
         std::size_t length;
@@ -73,17 +73,18 @@ private:
 
     // Queues an information line of the pieces joined while the log is buffered; false, and nothing
     // queued, when the line is to be written at once.
-    bool Enqueue(LogLevel level, std::chrono::system_clock::time_point time,
+    bool Enqueue(Platform::LogLevel level, std::chrono::system_clock::time_point time,
                  std::span<const std::string_view> pieces);
     void WriterLoop();
     // Takes everything queued and writes it, then the given line if there is one; the caller holds output_.
-    void DrainLocked(const LogLevel* level, std::chrono::system_clock::time_point time,
+    void DrainLocked(const Platform::LogLevel* level, std::chrono::system_clock::time_point time,
                      std::string_view text);
     void WriteOut(const std::string& lines);
     // Appends a line to lines_ and, when standard error takes only some levels, to errLines_.
-    void AddLine(LogLevel level, std::chrono::system_clock::time_point time, std::string_view text);
-    static void AppendLine(std::string& out, LogLevel level, std::chrono::system_clock::time_point time,
-                           std::string_view text, StampCache& cache);
+    void AddLine(Platform::LogLevel level, std::chrono::system_clock::time_point time, std::string_view text);
+    static void AppendLine(std::string& out, Platform::LogLevel level,
+                           std::chrono::system_clock::time_point time, std::string_view text,
+                           StampCache& cache);
 
     std::unique_ptr<LogFile> file_;
     const std::size_t queueBytes_;
@@ -93,7 +94,7 @@ private:
     StampCache stamp_;
     std::string lines_;
     std::string errLines_;
-    LogLevel stderrLevel_ = LogLevel::Info;
+    Platform::LogLevel stderrLevel_ = Platform::LogLevel::Info;
     std::vector<Entry> spare_;
     std::string spareText_;
 
@@ -110,4 +111,4 @@ private:
     std::thread writer_;
 };
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop

@@ -1,6 +1,6 @@
 #include "backends/desktop/HandOverRecords.h"
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop {
 
 std::optional<std::size_t> BytesOfUnits(std::string_view text, std::size_t units) {
     std::size_t at = 0;
@@ -34,4 +34,4 @@ std::optional<std::size_t> DecimalNumber(std::string_view digits, std::size_t ma
     return number;
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop {
 
 // The UTF-8 bytes that hold the given number of UTF-16 code units from the start of a text, or none
 // when the text ends first or the count ends inside a character. A sequence of four bytes is a
@@ -62,4 +62,4 @@ bool ReadRecords(std::string_view records, Text&& text, Refused&& refused, ReadU
     return true;
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop {
 
 namespace {
 
@@ -108,8 +108,9 @@ std::optional<std::string> LocaleCulture::PatternOf(const std::string& format) {
     return pattern;
 }
 
-Culture LocaleCulture::FromLocales(const std::string& numericLocale, const std::string& timeLocale) {
-    Culture culture = Culture::Invariant();
+Platform::Culture LocaleCulture::FromLocales(const std::string& numericLocale,
+                                             const std::string& timeLocale) {
+    Platform::Culture culture = Platform::Culture::Invariant();
     if (!IsInvariant(numericLocale)) {
         if (auto radix = LocaleItem(LC_NUMERIC_MASK, numericLocale, RADIXCHAR); radix && !radix->empty()) {
             culture.name = numericLocale;
@@ -122,7 +123,7 @@ Culture LocaleCulture::FromLocales(const std::string& numericLocale, const std::
         auto datePattern = date ? PatternOf(*date) : std::nullopt;
         auto timePattern = time ? PatternOf(*time) : std::nullopt;
         if (datePattern && timePattern) {
-            if (culture.name == Culture::Invariant().name) {
+            if (culture.name == Platform::Culture::Invariant().name) {
                 culture.name = timeLocale;
             }
             culture.shortDatePattern = *datePattern;
@@ -132,8 +133,8 @@ Culture LocaleCulture::FromLocales(const std::string& numericLocale, const std::
     return culture;
 }
 
-Culture LocaleCulture::FromEnvironment() {
+Platform::Culture LocaleCulture::FromEnvironment() {
     return FromLocales(EnvironmentLocale("LC_NUMERIC"), EnvironmentLocale("LC_TIME"));
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop

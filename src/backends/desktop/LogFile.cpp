@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop {
 
 namespace {
 
@@ -124,4 +124,4 @@ void LogFile::Rotate() {
     }
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop

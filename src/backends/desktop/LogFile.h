@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop {
 
 // How far a log file may grow: past maxBytes it is renamed to "<name>.1" (the one before becomes
 // "<name>.2", and so on) and a new file is started, so at most `files` files are kept, the current one
@@ -44,4 +44,4 @@ private:
     std::uint64_t size_ = 0;
 };
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop

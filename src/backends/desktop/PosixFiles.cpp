@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop {
 
 namespace {
 
@@ -27,19 +27,19 @@ std::error_code PosixFiles::NotRegularFileError() {
     return {1, category};
 }
 
-Result<std::vector<std::uint8_t>> PosixFiles::Read(const std::string& path) const {
+Platform::Result<std::vector<std::uint8_t>> PosixFiles::Read(const std::string& path) const {
     int fd = -1;
     do {
         fd = calls_.Open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         // A socket cannot be opened at all.
-        return Error::From(errno == ENXIO ? NotRegularFileError() : LastError());
+        return Platform::Error::From(errno == ENXIO ? NotRegularFileError() : LastError());
     }
     struct stat info {};
     if (calls_.Fstat(fd, &info) < 0 || !S_ISREG(info.st_mode)) {
         calls_.Close(fd);
-        return Error::From(NotRegularFileError());
+        return Platform::Error::From(NotRegularFileError());
     }
     std::vector<std::uint8_t> bytes;
     std::size_t used = 0;
@@ -64,7 +64,7 @@ Result<std::vector<std::uint8_t>> PosixFiles::Read(const std::string& path) cons
     // A file opened for reading has nothing to lose when its close fails.
     calls_.Close(fd);
     if (error) {
-        return Error::From(error);
+        return Platform::Error::From(error);
     }
     bytes.resize(used);
     return bytes;
@@ -92,7 +92,8 @@ std::error_code PosixFiles::WriteAll(int fd, std::span<const std::uint8_t> bytes
     return synced < 0 ? LastError() : std::error_code{};
 }
 
-Result<void> PosixFiles::WriteAtomically(const std::string& path, std::span<const std::uint8_t> bytes) const {
+Platform::Result<void> PosixFiles::WriteAtomically(const std::string& path,
+                                                   std::span<const std::uint8_t> bytes) const {
     const std::string part = path + ".part";
     // A part left by an earlier run, or a link put in its place, goes first: the new one is created
     // here, in the folder, and nowhere else.
@@ -102,7 +103,7 @@ Result<void> PosixFiles::WriteAtomically(const std::string& path, std::span<cons
         fd = calls_.Open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        return Error::From(LastError());
+        return Platform::Error::From(LastError());
     }
     std::error_code error = WriteAll(fd, bytes);
     // Close is not made again after EINTR: on Linux the descriptor is gone whatever it returns, and
@@ -115,27 +116,27 @@ Result<void> PosixFiles::WriteAtomically(const std::string& path, std::span<cons
     }
     if (error) {
         calls_.Unlink(part.c_str());
-        return Error::From(error);
+        return Platform::Error::From(error);
     }
     return {};
 }
 
-Result<void> PosixFiles::Remove(const std::string& path) const {
+Platform::Result<void> PosixFiles::Remove(const std::string& path) const {
     if (calls_.Unlink(path.c_str()) < 0 && errno != ENOENT) {
-        return Error::From(LastError());
+        return Platform::Error::From(LastError());
     }
     return {};
 }
 
-Result<std::uint64_t> PosixFiles::Size(const std::string& path) const {
+Platform::Result<std::uint64_t> PosixFiles::Size(const std::string& path) const {
     struct stat info {};
     if (calls_.Stat(path.c_str(), &info) < 0) {
-        return Error::From(LastError());
+        return Platform::Error::From(LastError());
     }
     if (!S_ISREG(info.st_mode)) {
-        return Error::From(NotRegularFileError());
+        return Platform::Error::From(NotRegularFileError());
     }
     return static_cast<std::uint64_t>(info.st_size);
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop

@@ -9,7 +9,7 @@
 #include "backends/desktop/SystemCalls.h"
 #include "platform/Result.h"
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop {
 
 // The device's whole-file operations on POSIX system calls. An interrupted call is made again and
 // a short read or write goes on where it stopped, so only a real failure reaches the caller, as the
@@ -22,14 +22,15 @@ class PosixFiles {
 public:
     explicit PosixFiles(SystemCalls& calls = SystemCalls::Real()) : calls_(calls) {}
 
-    Result<std::vector<std::uint8_t>> Read(const std::string& path) const;
+    Platform::Result<std::vector<std::uint8_t>> Read(const std::string& path) const;
     // Writes path + ".part", syncs it to the disk and renames it over path; the part is removed
     // when any step fails.
-    Result<void> WriteAtomically(const std::string& path, std::span<const std::uint8_t> bytes) const;
+    Platform::Result<void> WriteAtomically(const std::string& path,
+                                           std::span<const std::uint8_t> bytes) const;
     // A file that is not there is no failure.
-    Result<void> Remove(const std::string& path) const;
+    Platform::Result<void> Remove(const std::string& path) const;
     // The size of a regular file.
-    Result<std::uint64_t> Size(const std::string& path) const;
+    Platform::Result<std::uint64_t> Size(const std::string& path) const;
 
     // "not a regular file": the path names a FIFO, a device, a folder or a socket.
     static std::error_code NotRegularFileError();
@@ -40,4 +41,4 @@ private:
     SystemCalls& calls_;
 };
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop

@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop {
 
 namespace {
 
@@ -75,4 +75,4 @@ std::string LoadOrCreateSecretFile(const std::filesystem::path& folder, const st
     return made;
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop

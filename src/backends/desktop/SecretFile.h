@@ -6,7 +6,7 @@
 
 #include "backends/desktop/SystemCalls.h"
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop {
 
 // A short secret kept as one line in a file of the data folder, made once per installation. The line
 // kept there is returned when valid accepts it; otherwise make gives a new one, which is written beside
@@ -22,4 +22,4 @@ std::string LoadOrCreateSecretFile(const std::filesystem::path& folder, const st
                                    const std::function<std::string()>& make,
                                    SystemCalls& calls = SystemCalls::Real());
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop

@@ -16,7 +16,7 @@
 #include "backends/desktop/SystemCalls.h"
 #include "engine/Log.h"
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop {
 
 namespace {
 
@@ -118,31 +118,35 @@ void SqliteSettings::OpenOrStartAfresh() {
         std::filesystem::path file = path_;
         file += suffix;
         if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec))) {
-            throw SettingsError("The settings database " + file.string() +
-                                " cannot open: it is a symbolic link");
+            throw Platform::SettingsError("The settings database " + file.string() +
+                                          " cannot open: it is a symbolic link");
         }
     }
     const auto opened = TryOpen();
     if (opened.Ok()) {
         return;
     }
-    const Error& failure = opened.GetError();
+    const Platform::Error& failure = opened.GetError();
     if (IsTransient(failure.code.value())) {
-        throw SettingsError("The settings database " + path_.string() + " is not available: " + failure.text);
+        throw Platform::SettingsError("The settings database " + path_.string() +
+                                      " is not available: " + failure.text);
     }
     if (!std::filesystem::exists(std::filesystem::symlink_status(path_))) {
-        throw SettingsError("Cannot create the settings database " + path_.string() + ": " + failure.text);
+        throw Platform::SettingsError("Cannot create the settings database " + path_.string() + ": " +
+                                      failure.text);
     }
     if (IsDeniedToUs(path_, R_OK | W_OK) || IsDeniedToUs(folder, W_OK | X_OK)) {
         // The content may be sound; only this user may not use it, so it stays where it is.
-        throw SettingsError("The settings database " + path_.string() + " cannot open: permission denied");
+        throw Platform::SettingsError("The settings database " + path_.string() +
+                                      " cannot open: permission denied");
     }
     movedAside_ = MoveAside();
-    Log::Error("Stored settings could not be read (" + failure.text + "); the damaged file was kept as " +
-               movedAside_->string() + " and empty settings were started.");
+    Engine::Log::Error("Stored settings could not be read (" + failure.text +
+                       "); the damaged file was kept as " + movedAside_->string() +
+                       " and empty settings were started.");
     if (const auto again = TryOpen(); again.IsError()) {
-        throw SettingsError("Cannot create the settings database " + path_.string() + ": " +
-                            again.GetError().text);
+        throw Platform::SettingsError("Cannot create the settings database " + path_.string() + ": " +
+                                      again.GetError().text);
     }
 }
 
@@ -150,7 +154,7 @@ SqliteSettings::~SqliteSettings() {
     Close();
 }
 
-Result<void> SqliteSettings::TryOpen() {
+Platform::Result<void> SqliteSettings::TryOpen() {
     try {
         int rc = sqlite3_open_v2(path_.c_str(), &db_,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
@@ -244,7 +248,7 @@ Result<void> SqliteSettings::TryOpen() {
     } catch (const SqliteFailure& failure) {
         Close();
         values_.clear();
-        return Error{SqliteError(failure.code), failure.what};
+        return Platform::Error{SqliteError(failure.code), failure.what};
     }
 }
 
@@ -267,7 +271,7 @@ std::filesystem::path SqliteSettings::MoveAside() {
     std::error_code ec;
     std::filesystem::rename(path_, aside, ec);
     if (ec) {
-        throw SettingsError("Cannot move the damaged settings database aside: " + ec.message());
+        throw Platform::SettingsError("Cannot move the damaged settings database aside: " + ec.message());
     }
     // The journal files belong to the damaged database; left in place they would be read as the
     // fresh database's journal.
@@ -387,8 +391,8 @@ bool SqliteSettings::Checkpoint(int mode) {
     const int rc = sqlite3_wal_checkpoint_v2(db_, "main", mode, &logged, &done);
     if (rc == SQLITE_OK && done >= logged) {
         if (checkpointFailures_ > 0) {
-            Log::Info("The settings journal was checkpointed into " + path_.string() + " again after " +
-                      std::to_string(checkpointFailures_) + " failed checkpoints");
+            Engine::Log::Info("The settings journal was checkpointed into " + path_.string() +
+                              " again after " + std::to_string(checkpointFailures_) + " failed checkpoints");
             checkpointFailures_ = 0;
         }
         walFrames_ = 0;
@@ -396,10 +400,10 @@ bool SqliteSettings::Checkpoint(int mode) {
     }
     // Busy is another connection reading: the next checkpoint gets it.
     if ((rc & 0xFF) != SQLITE_BUSY && rc != SQLITE_OK && checkpointFailures_++ == 0) {
-        Log::Error("The settings journal " + path_.string() +
-                   "-wal could not be checkpointed into the database (" + sqlite3_errmsg(db_) +
-                   "); it grows until it can be, up to " + std::to_string(journalLimitBytes_ >> 20) +
-                   " MiB, after which flushes fail. Further failed checkpoints are counted.");
+        Engine::Log::Error("The settings journal " + path_.string() +
+                           "-wal could not be checkpointed into the database (" + sqlite3_errmsg(db_) +
+                           "); it grows until it can be, up to " + std::to_string(journalLimitBytes_ >> 20) +
+                           " MiB, after which flushes fail. Further failed checkpoints are counted.");
     }
     return false;
 }
@@ -412,15 +416,16 @@ void SqliteSettings::FlushImpl() {
         if (!db_) {
             Reopen();
         } else if (auto changed = ChangedFile()) {
-            Log::Error("The settings file " + changed->string() +
-                       " was deleted or replaced while the shell ran; the current settings are written to a "
-                       "new database at " +
-                       path_.string());
+            Engine::Log::Error(
+                "The settings file " + changed->string() +
+                " was deleted or replaced while the shell ran; the current settings are written to a "
+                "new database at " +
+                path_.string());
             Reopen();
         }
-    } catch (const SettingsError& error) {
+    } catch (const Platform::SettingsError& error) {
         ++flushFailures_;
-        throw SettingsError(std::string("Settings flush failed: ") + error.what());
+        throw Platform::SettingsError(std::string("Settings flush failed: ") + error.what());
     }
     try {
         if (JournalBytes() > journalLimitBytes_ && !Checkpoint(SQLITE_CHECKPOINT_PASSIVE)) {
@@ -469,7 +474,7 @@ void SqliteSettings::FlushImpl() {
         // frees up again would lose the room to it before the next flush. Checkpointed and
         // truncated, the next flush starts it afresh. The changes stay pending for that flush.
         Checkpoint(SQLITE_CHECKPOINT_TRUNCATE);
-        throw SettingsError("Settings flush failed: " + failure.what);
+        throw Platform::SettingsError("Settings flush failed: " + failure.what);
     }
     pending_.clear();
     rewriteAll_ = false;
@@ -477,8 +482,8 @@ void SqliteSettings::FlushImpl() {
         RememberFiles();
     }
     if (flushFailures_ > 0) {
-        Log::Info("Stored settings flushed to " + path_.string() + " after " +
-                  std::to_string(flushFailures_) + " failed flushes");
+        Engine::Log::Info("Stored settings flushed to " + path_.string() + " after " +
+                          std::to_string(flushFailures_) + " failed flushes");
         flushFailures_ = 0;
     }
     if (JournalBytes() >= static_cast<std::uint64_t>(WAL_BYTES)) {
@@ -490,4 +495,4 @@ void SqliteSettings::FlushImpl() {
     }
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop

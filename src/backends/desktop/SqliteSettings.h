@@ -18,7 +18,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop {
 
 // Stored settings in a SQLite database file. Every value is read into memory when the database
 // opens; sets and deletes change memory only, and Flush commits every change since the last flush
@@ -42,7 +42,7 @@ namespace Engine::Desktop {
 // a full disk that frees up again takes the next flush. A checkpoint that fails is
 // one error line and then counted; once the journal holds more than journalLimitBytes that could not
 // be checkpointed, a flush fails like any other instead of growing it further.
-class SqliteSettings : public SettingsStore {
+class SqliteSettings : public Platform::SettingsStore {
 public:
     static constexpr const char* FILE_NAME = "settings.sqlite3";
     static constexpr std::uint64_t DEFAULT_JOURNAL_LIMIT_BYTES = std::uint64_t{64} << 20;
@@ -75,7 +75,7 @@ private:
     };
     // Opens the file and loads it; on failure closes everything and returns the reason, with
     // SQLite's result code.
-    Result<void> TryOpen();
+    Platform::Result<void> TryOpen();
     // TryOpen, moving a damaged file aside and starting afresh; raises SettingsError as the
     // constructor documents.
     void OpenOrStartAfresh();
@@ -120,4 +120,4 @@ private:
     std::map<std::string, bool> pending_;
 };
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop

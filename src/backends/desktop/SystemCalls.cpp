@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop {
 
 int SystemCalls::Open(const char* path, int flags, mode_t mode) {
     return ::open(path, flags, mode);
@@ -52,4 +52,4 @@ SystemCalls& SystemCalls::Real() {
     return calls;
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop

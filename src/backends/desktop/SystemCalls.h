@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop {
 
 // The system calls behind the desktop's file operations, one virtual each, so that a test can make
 // any of them fail, be interrupted or write less than it was given. The base calls the system.
@@ -29,4 +29,4 @@ public:
     static SystemCalls& Real();
 };
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop

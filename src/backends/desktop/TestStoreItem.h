@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop {
 
 // A product the test store sells, as the configuration describes it.
 struct TestStoreItem {
@@ -15,4 +15,4 @@ struct TestStoreItem {
     bool available = true;
 };
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop

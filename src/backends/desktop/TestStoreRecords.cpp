@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop {
 
 namespace {
 
@@ -21,11 +21,11 @@ public:
 
 // The result of work that may raise a TestStoreError.
 template <typename Work>
-auto Answered(Work&& work) -> Result<decltype(work())> {
+auto Answered(Work&& work) -> Platform::Result<decltype(work())> {
     try {
         return work();
     } catch (const TestStoreError& error) {
-        return Error{std::make_error_code(std::errc::io_error), error.what()};
+        return Platform::Error{std::make_error_code(std::errc::io_error), error.what()};
     }
 }
 
@@ -96,7 +96,8 @@ std::string Receipt(const std::string& transactionId, const std::string& product
 
 }  // namespace
 
-Result<std::unique_ptr<TestStoreRecords>> TestStoreRecords::OpenIn(const std::filesystem::path& folder) {
+Platform::Result<std::unique_ptr<TestStoreRecords>> TestStoreRecords::OpenIn(
+    const std::filesystem::path& folder) {
     return Answered([&] {
         std::unique_ptr<TestStoreRecords> records(new TestStoreRecords());
         records->OpenDatabase(folder);
@@ -161,12 +162,12 @@ std::int64_t TestStoreRecords::NowMillis() {
         .count();
 }
 
-Result<TestStoreTransaction> TestStoreRecords::Add(const std::string& productId) {
+Platform::Result<TestStoreTransaction> TestStoreRecords::Add(const std::string& productId) {
     return Answered([&] { return Insert(productId, std::nullopt); });
 }
 
-Result<TestStoreTransaction> TestStoreRecords::AddDeferred(const std::string& productId,
-                                                           std::int64_t approveAtMillis) {
+Platform::Result<TestStoreTransaction> TestStoreRecords::AddDeferred(const std::string& productId,
+                                                                     std::int64_t approveAtMillis) {
     return Answered([&] { return Insert(productId, approveAtMillis); });
 }
 
@@ -197,7 +198,7 @@ TestStoreTransaction TestStoreRecords::Insert(const std::string& productId,
     throw TestStoreError("test store: cannot find a free transaction identifier");
 }
 
-Result<std::vector<TestStoreTransaction>> TestStoreRecords::Open() const {
+Platform::Result<std::vector<TestStoreTransaction>> TestStoreRecords::Open() const {
     return Answered([&] {
         Statement select(db_,
                          "SELECT transaction_id, product_id, receipt FROM transactions WHERE confirmed = 0"
@@ -210,7 +211,7 @@ Result<std::vector<TestStoreTransaction>> TestStoreRecords::Open() const {
     });
 }
 
-Result<std::vector<TestStoreDeferral>> TestStoreRecords::Deferred() const {
+Platform::Result<std::vector<TestStoreDeferral>> TestStoreRecords::Deferred() const {
     return Answered([&] {
         Statement select(db_,
                          "SELECT transaction_id, product_id, receipt, approve_at FROM transactions"
@@ -223,7 +224,7 @@ Result<std::vector<TestStoreDeferral>> TestStoreRecords::Deferred() const {
     });
 }
 
-Result<bool> TestStoreRecords::Approve(const std::string& transactionId) {
+Platform::Result<bool> TestStoreRecords::Approve(const std::string& transactionId) {
     return Answered([&] {
         Statement update(
             db_,
@@ -235,7 +236,7 @@ Result<bool> TestStoreRecords::Approve(const std::string& transactionId) {
     });
 }
 
-Result<bool> TestStoreRecords::Confirm(const std::string& transactionId) {
+Platform::Result<bool> TestStoreRecords::Confirm(const std::string& transactionId) {
     return Answered([&] {
         Statement update(db_,
                          "UPDATE transactions SET confirmed = 1 WHERE transaction_id = ?1 AND confirmed = 0"
@@ -246,4 +247,4 @@ Result<bool> TestStoreRecords::Confirm(const std::string& transactionId) {
     });
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop

@@ -11,7 +11,7 @@
 
 struct sqlite3;
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop {
 
 // One transaction of the test store.
 struct TestStoreTransaction {
@@ -35,25 +35,26 @@ public:
     static constexpr const char* FILE_NAME = "test-store.sqlite";
 
     // Opens or creates the records in the folder.
-    static Result<std::unique_ptr<TestStoreRecords>> OpenIn(const std::filesystem::path& folder);
+    static Platform::Result<std::unique_ptr<TestStoreRecords>> OpenIn(const std::filesystem::path& folder);
     ~TestStoreRecords();
     TestStoreRecords(const TestStoreRecords&) = delete;
     TestStoreRecords& operator=(const TestStoreRecords&) = delete;
 
     // Records a new open transaction with a unique identifier and a JSON receipt.
-    Result<TestStoreTransaction> Add(const std::string& productId);
+    Platform::Result<TestStoreTransaction> Add(const std::string& productId);
     // Records a deferred purchase: its transaction is open only once approved.
-    Result<TestStoreTransaction> AddDeferred(const std::string& productId, std::int64_t approveAtMillis);
+    Platform::Result<TestStoreTransaction> AddDeferred(const std::string& productId,
+                                                       std::int64_t approveAtMillis);
     // The deferred purchases not yet approved, oldest first.
-    Result<std::vector<TestStoreDeferral>> Deferred() const;
+    Platform::Result<std::vector<TestStoreDeferral>> Deferred() const;
     // Approves a deferred purchase, which makes its transaction open; false when none such waits.
-    Result<bool> Approve(const std::string& transactionId);
+    Platform::Result<bool> Approve(const std::string& transactionId);
     // The approved transactions not yet confirmed, oldest first.
-    Result<std::vector<TestStoreTransaction>> Open() const;
+    Platform::Result<std::vector<TestStoreTransaction>> Open() const;
     // The time of now, as the records keep it.
     static std::int64_t NowMillis();
     // Closes an open transaction; false when none with this identifier is open.
-    Result<bool> Confirm(const std::string& transactionId);
+    Platform::Result<bool> Confirm(const std::string& transactionId);
 
 private:
     TestStoreRecords() = default;
@@ -67,4 +68,4 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop

@@ -1,8 +1,8 @@
 #include "backends/sim/SimAttribution.h"
 
-namespace Engine::Sim {
+namespace CoinShell::Backends::Sim {
 
-void SimAttribution::Start(const AttributionConfig& config) {
+void SimAttribution::Start(const Platform::AttributionConfig& config) {
     std::lock_guard lock(mutex_);
     config_ = config;
     ++startCount_;
@@ -18,7 +18,7 @@ std::optional<std::string> SimAttribution::GetAdvertisingId() {
     return advertisingId_;
 }
 
-std::optional<Attribution> SimAttribution::GetAttribution() {
+std::optional<Platform::Attribution> SimAttribution::GetAttribution() {
     std::lock_guard lock(mutex_);
     return attribution_;
 }
@@ -33,21 +33,21 @@ void SimAttribution::SetAdvertisingId(std::optional<std::string> id) {
     advertisingId_ = std::move(id);
 }
 
-void SimAttribution::SetAttribution(std::optional<Attribution> attribution) {
+void SimAttribution::SetAttribution(std::optional<Platform::Attribution> attribution) {
     std::lock_guard lock(mutex_);
     attribution_ = std::move(attribution);
 }
 
 void SimAttribution::DeliverAttribution() {
-    std::function<void(const Attribution&)> callback;
-    Attribution current;
+    std::function<void(const Platform::Attribution&)> callback;
+    Platform::Attribution current;
     {
         std::lock_guard lock(mutex_);
         if (!config_ || !config_->attributionChanged) {
             return;
         }
         callback = config_->attributionChanged;
-        current = attribution_.value_or(Attribution{});
+        current = attribution_.value_or(Platform::Attribution{});
     }
     callback(current);
 }
@@ -57,4 +57,4 @@ void SimAttribution::DeliverAttributionFromThread() {
     worker.join();
 }
 
-}  // namespace Engine::Sim
+}  // namespace CoinShell::Backends::Sim

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-namespace Engine::Sim {
+namespace CoinShell::Backends::Sim {
 
 namespace {
 
@@ -26,15 +26,15 @@ std::optional<std::errc> SimDevice::TakeWriteFailure(const std::string& path) {
     return reason;
 }
 
-Result<std::vector<std::uint8_t>> SimDevice::ReadFile(const std::string& path) const {
+Platform::Result<std::vector<std::uint8_t>> SimDevice::ReadFile(const std::string& path) const {
     if (failRead_) {
         const std::errc reason = *failRead_;
         failRead_.reset();
-        return Error::From(reason);
+        return Platform::Error::From(reason);
     }
     File file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file) {
-        return Error::From(LastError());
+        return Platform::Error::From(LastError());
     }
     std::vector<std::uint8_t> bytes;
     std::uint8_t chunk[4096];
@@ -42,57 +42,58 @@ Result<std::vector<std::uint8_t>> SimDevice::ReadFile(const std::string& path) c
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
     if (std::ferror(file.get())) {
-        return Error::From(LastError());
+        return Platform::Error::From(LastError());
     }
     return bytes;
 }
 
-Result<void> SimDevice::WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+Platform::Result<void> SimDevice::WriteFileAtomically(const std::string& path,
+                                                      std::span<const std::uint8_t> bytes) {
     if (const auto failure = TakeWriteFailure(path)) {
-        return Error::From(*failure);
+        return Platform::Error::From(*failure);
     }
     const std::string part = path + ".part";
     {
         File file(std::fopen(part.c_str(), "wb"), std::fclose);
         if (!file) {
-            return Error::From(LastError());
+            return Platform::Error::From(LastError());
         }
         if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
             std::fclose(file.release()) != 0) {
             const std::error_code error = LastError();
             std::remove(part.c_str());
-            return Error::From(error);
+            return Platform::Error::From(error);
         }
     }
     if (std::rename(part.c_str(), path.c_str()) != 0) {
         const std::error_code error = LastError();
         std::remove(part.c_str());
-        return Error::From(error);
+        return Platform::Error::From(error);
     }
     return {};
 }
 
-Result<void> SimDevice::RemoveFile(const std::string& path) {
+Platform::Result<void> SimDevice::RemoveFile(const std::string& path) {
     if (failRemove_) {
         const std::errc reason = *failRemove_;
         failRemove_.reset();
-        return Error::From(reason);
+        return Platform::Error::From(reason);
     }
     std::error_code error;
     std::filesystem::remove(path, error);
     if (error) {
-        return Error::From(error);
+        return Platform::Error::From(error);
     }
     return {};
 }
 
-Result<std::uint64_t> SimDevice::FileSize(const std::string& path) const {
+Platform::Result<std::uint64_t> SimDevice::FileSize(const std::string& path) const {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
     if (error) {
-        return Error::From(error);
+        return Platform::Error::From(error);
     }
     return static_cast<std::uint64_t>(size);
 }
 
-}  // namespace Engine::Sim
+}  // namespace CoinShell::Backends::Sim

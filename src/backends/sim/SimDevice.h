@@ -10,38 +10,39 @@
 
 #include "platform/Device.h"
 
-namespace Engine::Sim {
+namespace CoinShell::Backends::Sim {
 
 // A device whose screen, network, clock and folders the test sets, and which records opened
 // addresses. Its files are those of the folders the test names (its temporary folders, on the disk),
 // and a test can make the next read, write or removal fail.
-class SimDevice : public Device {
+class SimDevice : public Platform::Device {
 public:
     int ScreenWidth() const override { return width_; }
     int ScreenHeight() const override { return height_; }
-    Rect SafeArea() const override {
-        return safeArea_ ? *safeArea_ : Rect{0, 0, float(width_), float(height_)};
+    Platform::Rect SafeArea() const override {
+        return safeArea_ ? *safeArea_ : Platform::Rect{0, 0, float(width_), float(height_)};
     }
     int SleepTimeout() const override { return sleepTimeout_; }
     void SetSleepTimeout(int value) override { sleepTimeout_ = value; }
-    NetworkReachability Reachability() const override { return reachability_; }
+    Platform::NetworkReachability Reachability() const override { return reachability_; }
     std::string LaunchURL() const override { return launchUrl_; }
     void OpenURL(const std::string& url) override { opened_.push_back(url); }
     std::string AssetFolder() const override { return assetFolder_; }
     std::string CacheFolder() const override { return cacheFolder_; }
     std::tm LocalTime() const override { return localTime_; }
-    Result<std::vector<std::uint8_t>> ReadFile(const std::string& path) const override;
-    Result<void> WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) override;
-    Result<void> RemoveFile(const std::string& path) override;
-    Result<std::uint64_t> FileSize(const std::string& path) const override;
+    Platform::Result<std::vector<std::uint8_t>> ReadFile(const std::string& path) const override;
+    Platform::Result<void> WriteFileAtomically(const std::string& path,
+                                               std::span<const std::uint8_t> bytes) override;
+    Platform::Result<void> RemoveFile(const std::string& path) override;
+    Platform::Result<std::uint64_t> FileSize(const std::string& path) const override;
 
     // Test controls. Without a set safe area it covers the whole screen.
     void SetScreen(int width, int height) {
         width_ = width;
         height_ = height;
     }
-    void SetSafeArea(Rect area) { safeArea_ = area; }
-    void SetReachability(NetworkReachability r) { reachability_ = r; }
+    void SetSafeArea(Platform::Rect area) { safeArea_ = area; }
+    void SetReachability(Platform::NetworkReachability r) { reachability_ = r; }
     void SetLaunchURL(std::string url) { launchUrl_ = std::move(url); }
     void SetAssetFolder(std::string folder) { assetFolder_ = std::move(folder); }
     void SetCacheFolder(std::string folder) { cacheFolder_ = std::move(folder); }
@@ -82,9 +83,9 @@ private:
 
     int width_ = 1080;
     int height_ = 1920;
-    std::optional<Rect> safeArea_;
-    int sleepTimeout_ = SLEEP_TIMEOUT_SYSTEM_SETTING;
-    NetworkReachability reachability_ = NetworkReachability::ReachableViaLocalAreaNetwork;
+    std::optional<Platform::Rect> safeArea_;
+    int sleepTimeout_ = Platform::SLEEP_TIMEOUT_SYSTEM_SETTING;
+    Platform::NetworkReachability reachability_ = Platform::NetworkReachability::ReachableViaLocalAreaNetwork;
     std::string launchUrl_;
     std::string assetFolder_;
     std::string cacheFolder_;
@@ -95,4 +96,4 @@ private:
     std::optional<std::errc> failRemove_;
 };
 
-}  // namespace Engine::Sim
+}  // namespace CoinShell::Backends::Sim

@@ -1,18 +1,20 @@
 #include "backends/sim/SimEngine.h"
 
-namespace Engine::Sim {
+namespace CoinShell::Backends::Sim {
 
 SimEngine::SimEngine(std::shared_ptr<SimDisk> disk, std::shared_ptr<SimStoreState> storeState)
-    : settings(std::move(disk)), store(std::move(storeState)), runtime_(std::make_unique<Runtime>(*this)) {}
+    : settings(std::move(disk)),
+      store(std::move(storeState)),
+      runtime_(std::make_unique<Engine::Runtime>(*this)) {}
 
 SimEngine::~SimEngine() {
     runtime_.reset();
 }
 
-std::unique_ptr<WebViewBackend> SimEngine::CreateWebView(WebViewHost& owner) {
+std::unique_ptr<Platform::WebViewBackend> SimEngine::CreateWebView(Platform::WebViewHost& owner) {
     // The sim serves the engine's web-view component only: its late answers test that component's
     // liveness, and tests reach the component through the view.
-    return std::make_unique<SimWebView>(webViews, dynamic_cast<WebViewObject&>(owner));
+    return std::make_unique<SimWebView>(webViews, dynamic_cast<Engine::WebViewObject&>(owner));
 }
 
 void SimEngine::Step(double seconds) {
@@ -33,4 +35,4 @@ void SimEngine::Advance(double seconds) {
     }
 }
 
-}  // namespace Engine::Sim
+}  // namespace CoinShell::Backends::Sim

@@ -13,12 +13,12 @@
 #include "engine/store/StoreService.h"
 #include "platform/Platform.h"
 
-namespace Engine::Sim {
+namespace CoinShell::Backends::Sim {
 
 // The deterministic backend: frames are stepped by hand and time advances only by the given deltas.
 // Construct one per test; it becomes the running engine until it is destroyed. A second SimEngine over
 // the same SimDisk (and the same SimStoreState) is a simulated restart.
-class SimEngine : public Platform, public StoreProvider {
+class SimEngine : public Platform::Services, public Engine::Store::StoreProvider {
 public:
     static constexpr double FRAME = 1.0 / 60.0;
 
@@ -26,14 +26,14 @@ public:
                        std::shared_ptr<SimStoreState> storeState = std::make_shared<SimStoreState>());
     ~SimEngine() override;
 
-    LogSink& GetLog() override { return log; }
-    SettingsStore& GetSettings() override { return settings; }
-    HttpClient& GetHttp() override { return http; }
-    Device& GetDevice() override { return device; }
-    const Culture& GetCulture() const override { return culture; }
-    AttributionSdk& GetAttribution() override { return attribution; }
-    StoreService& GetStore() override { return store; }
-    std::unique_ptr<WebViewBackend> CreateWebView(WebViewHost& owner) override;
+    Platform::LogSink& GetLog() override { return log; }
+    Platform::SettingsStore& GetSettings() override { return settings; }
+    Platform::HttpClient& GetHttp() override { return http; }
+    Platform::Device& GetDevice() override { return device; }
+    const Platform::Culture& GetCulture() const override { return culture; }
+    Platform::AttributionSdk& GetAttribution() override { return attribution; }
+    Engine::Store::StoreService& GetStore() override { return store; }
+    std::unique_ptr<Platform::WebViewBackend> CreateWebView(Platform::WebViewHost& owner) override;
 
     // One frame of the given real duration (scaled by the time scale for game time).
     void Step(double seconds = FRAME);
@@ -46,19 +46,19 @@ public:
     void Pause(bool pause) { runtime().SendApplicationPause(pause); }
     void DeepLink(const std::string& url) { runtime().SendDeepLink(url); }
 
-    Runtime& runtime() { return *runtime_; }
+    Engine::Runtime& runtime() { return *runtime_; }
 
     SimLog log;
     SimSettings settings;
     SimHttp http;
     SimDevice device;
-    Culture culture;
+    Platform::Culture culture;
     SimAttribution attribution;
     SimStore store;
     SimWebViews webViews;
 
 private:
-    std::unique_ptr<Runtime> runtime_;
+    std::unique_ptr<Engine::Runtime> runtime_;
 };
 
-}  // namespace Engine::Sim
+}  // namespace CoinShell::Backends::Sim

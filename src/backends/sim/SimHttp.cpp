@@ -4,9 +4,9 @@
 
 #include "engine/Runtime.h"
 
-namespace Engine::Sim {
+namespace CoinShell::Backends::Sim {
 
-void SimHttp::Start(std::shared_ptr<HttpRequest> request) {
+void SimHttp::Start(std::shared_ptr<Platform::HttpRequest> request) {
     requested_.push_back(request->URL());
     auto it = responses_.find(request->URL());
     Response response =
@@ -15,7 +15,7 @@ void SimHttp::Start(std::shared_ptr<HttpRequest> request) {
     pending_.push_back({std::move(request), std::move(response), delay});
 }
 
-void SimHttp::BeforeFrame(Runtime& runtime) {
+void SimHttp::BeforeFrame(Engine::Runtime& runtime) {
     std::vector<Pending> keep;
     for (auto& p : pending_) {
         if (p.framesLeft > 0) {
@@ -25,9 +25,9 @@ void SimHttp::BeforeFrame(Runtime& runtime) {
         }
         runtime.Post([request = p.request, response = p.response]() mutable {
             // A scripted failure is known only by its text: the code says only that the transfer failed.
-            Result<void> transfer;
+            Platform::Result<void> transfer;
             if (!response.error.empty()) {
-                transfer = Error{std::make_error_code(std::errc::io_error), response.error};
+                transfer = Platform::Error{std::make_error_code(std::errc::io_error), response.error};
             }
             request->Complete(response.status, std::move(response.data), std::move(transfer));
         });
@@ -35,4 +35,4 @@ void SimHttp::BeforeFrame(Runtime& runtime) {
     pending_ = std::move(keep);
 }
 
-}  // namespace Engine::Sim
+}  // namespace CoinShell::Backends::Sim

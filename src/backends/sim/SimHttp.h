@@ -8,15 +8,15 @@
 
 #include "platform/HttpClient.h"
 
-namespace Engine {
+namespace CoinShell::Engine {
 class Runtime;
 }
 
-namespace Engine::Sim {
+namespace CoinShell::Backends::Sim {
 
 // HTTP GET with responses scripted by the test. A fetch completes in the hand-over step of a
 // later frame: delayFrames 0 means the next frame.
-class SimHttp : public HttpClient {
+class SimHttp : public Platform::HttpClient {
 public:
     struct Response {
         long status = 200;
@@ -30,15 +30,15 @@ public:
         Script(url, Response{status, std::vector<std::uint8_t>(body.begin(), body.end()), "", delayFrames});
     }
 
-    void Start(std::shared_ptr<HttpRequest> request) override;
+    void Start(std::shared_ptr<Platform::HttpRequest> request) override;
     // Called by the sim engine before each frame: posts the completions that are due.
-    void BeforeFrame(Runtime& runtime);
+    void BeforeFrame(Engine::Runtime& runtime);
 
     const std::vector<std::string>& Requested() const { return requested_; }
 
 private:
     struct Pending {
-        std::shared_ptr<HttpRequest> request;
+        std::shared_ptr<Platform::HttpRequest> request;
         Response response;
         int framesLeft;
     };
@@ -47,4 +47,4 @@ private:
     std::vector<std::string> requested_;
 };
 
-}  // namespace Engine::Sim
+}  // namespace CoinShell::Backends::Sim

@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <iostream>
 
-namespace Engine::Sim {
+namespace CoinShell::Backends::Sim {
 
-void SimLog::Write(LogLevel level, std::string_view text) {
+void SimLog::Write(Platform::LogLevel level, std::string_view text) {
     entries_.push_back({level, std::string(text)});
     if (echo_ || std::getenv("COIN_SIM_LOG")) {
-        std::cerr << "[" << Log::LevelName(level) << "] " << text << '\n';
+        std::cerr << "[" << Engine::Log::LevelName(level) << "] " << text << '\n';
     }
 }
 
@@ -20,7 +20,7 @@ size_t SimLog::Count(std::string_view text) const {
     return n;
 }
 
-size_t SimLog::CountLevel(LogLevel level) const {
+size_t SimLog::CountLevel(Platform::LogLevel level) const {
     size_t n = 0;
     for (const auto& e : entries_) {
         n += e.level == level;
@@ -44,4 +44,4 @@ std::vector<std::string> SimLog::Texts() const {
     return out;
 }
 
-}  // namespace Engine::Sim
+}  // namespace CoinShell::Backends::Sim

@@ -6,22 +6,22 @@
 
 #include "engine/Log.h"
 
-namespace Engine::Sim {
+namespace CoinShell::Backends::Sim {
 
 // Captures every log line so that tests can assert the exact texts.
-class SimLog : public LogSink {
+class SimLog : public Platform::LogSink {
 public:
     struct Entry {
-        LogLevel level;
+        Platform::LogLevel level;
         std::string text;
     };
 
-    void Write(LogLevel level, std::string_view text) override;
+    void Write(Platform::LogLevel level, std::string_view text) override;
 
     const std::vector<Entry>& Entries() const { return entries_; }
     // Lines whose text equals the given one exactly.
     size_t Count(std::string_view text) const;
-    size_t CountLevel(LogLevel level) const;
+    size_t CountLevel(Platform::LogLevel level) const;
     // Lines that contain the given text.
     size_t CountContaining(std::string_view text) const;
     bool Has(std::string_view text) const { return Count(text) > 0; }
@@ -35,4 +35,4 @@ private:
     bool echo_ = false;
 };
 
-}  // namespace Engine::Sim
+}  // namespace CoinShell::Backends::Sim

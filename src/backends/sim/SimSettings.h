@@ -8,7 +8,7 @@
 
 #include "platform/SettingsStore.h"
 
-namespace Engine::Sim {
+namespace CoinShell::Backends::Sim {
 
 // What survives a simulated restart: the flushed settings.
 struct SimDisk {
@@ -17,7 +17,7 @@ struct SimDisk {
 };
 
 // In-memory stored settings over a SimDisk, with injectable failures.
-class SimSettings : public SettingsStore {
+class SimSettings : public Platform::SettingsStore {
 public:
     explicit SimSettings(std::shared_ptr<SimDisk> disk = std::make_shared<SimDisk>());
 
@@ -56,4 +56,4 @@ private:
     bool viewThroughReads_ = false;
 };
 
-}  // namespace Engine::Sim
+}  // namespace CoinShell::Backends::Sim

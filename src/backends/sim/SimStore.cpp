@@ -5,11 +5,12 @@
 
 #include "engine/Runtime.h"
 
-namespace Engine::Sim {
+namespace CoinShell::Backends::Sim {
 
 SimStore::SimStore(std::shared_ptr<SimStoreState> state) : state_(std::move(state)) {}
 
-void SimStore::FailNextInitialize(InitializationFailureReason reason, std::optional<std::string> message) {
+void SimStore::FailNextInitialize(Engine::Store::InitializationFailureReason reason,
+                                  std::optional<std::string> message) {
     initFailures_.emplace_back(reason, std::move(message));
 }
 
@@ -22,9 +23,9 @@ void SimStore::InitializeImpl(const InitializeRequest& request) {
         Later([this, failure] { ReportInitializeFailed(failure.first, failure.second); });
         return;
     }
-    std::vector<StoreProduct> catalogue;
+    std::vector<Engine::Store::StoreProduct> catalogue;
     for (const auto& definition : request.products) {
-        StoreProduct product;
+        Engine::Store::StoreProduct product;
         product.definition = definition;
         auto item = std::find_if(state_->catalogue.begin(), state_->catalogue.end(),
                                  [&](const SimStoreItem& i) { return i.id == definition.storeSpecificId; });
@@ -43,13 +44,14 @@ void SimStore::InitializeImpl(const InitializeRequest& request) {
         catalogue.push_back(std::move(product));
     }
     Later([this, catalogue = std::move(catalogue)]() mutable {
-        std::vector<StoreProduct> open;
+        std::vector<Engine::Store::StoreProduct> open;
         for (const auto& transaction : state_->open) {
-            auto product = std::find_if(catalogue.begin(), catalogue.end(), [&](const StoreProduct& p) {
-                return p.definition.id == transaction.productId;
-            });
+            auto product =
+                std::find_if(catalogue.begin(), catalogue.end(), [&](const Engine::Store::StoreProduct& p) {
+                    return p.definition.id == transaction.productId;
+                });
             if (product != catalogue.end()) {
-                StoreProduct delivery = *product;
+                Engine::Store::StoreProduct delivery = *product;
                 delivery.transactionID = transaction.transactionID;
                 delivery.receipt = transaction.receipt;
                 open.push_back(std::move(delivery));
@@ -59,13 +61,13 @@ void SimStore::InitializeImpl(const InitializeRequest& request) {
     });
 }
 
-void SimStore::PurchaseImpl(const StoreProduct& product) {
+void SimStore::PurchaseImpl(const Engine::Store::StoreProduct& product) {
     purchaseRequests_.push_back(product.definition.id);
     if (!scripted_.empty()) {
         SimPurchaseOutcome outcome = std::move(scripted_.front());
         scripted_.pop_front();
         AnswerLater(product, std::move(outcome));
-    } else if (mode_ == TestStoreMode::Default) {
+    } else if (mode_ == Engine::Store::TestStoreMode::Default) {
         AnswerLater(product, SimPurchaseOutcome::Delivered());
     } else {
         // A deferral nobody waits for stays with the store, to be approved with ApproveDeferred.
@@ -78,7 +80,7 @@ bool SimStore::Answer(SimPurchaseOutcome outcome) {
     if (!waiting_) {
         return false;
     }
-    StoreProduct product = *std::exchange(waiting_, std::nullopt);
+    Engine::Store::StoreProduct product = *std::exchange(waiting_, std::nullopt);
     if (auto deferral = std::exchange(waitingDeferral_, std::nullopt)) {
         if (outcome.kind == SimPurchaseOutcome::Kind::Delivered) {
             Later([this, transaction = *deferral] { Approve(transaction); });
@@ -112,7 +114,7 @@ void SimStore::Approve(const std::string& transactionID) {
     SimTransaction transaction = *it;
     state_->deferred.erase(it);
     state_->open.push_back(transaction);
-    StoreProduct delivery = CatalogueEntry(transaction.productId);
+    Engine::Store::StoreProduct delivery = CatalogueEntry(transaction.productId);
     delivery.transactionID = transaction.transactionID;
     delivery.receipt = transaction.receipt;
     ReportApproved(delivery);
@@ -124,30 +126,30 @@ std::string SimStore::OpenUndelivered(const std::string& productId) {
     return transaction.transactionID;
 }
 
-SimTransaction SimStore::NewTransaction(const StoreProduct& product) {
+SimTransaction SimStore::NewTransaction(const Engine::Store::StoreProduct& product) {
     SimTransaction transaction{product.definition.id, "sim-" + std::to_string(state_->nextTransaction++), {}};
     transaction.receipt = R"({"Store":"SimStore","TransactionID":")" + transaction.transactionID +
                           R"(","Payload":")" + product.definition.storeSpecificId + R"("})";
     return transaction;
 }
 
-void SimStore::AnswerLater(const StoreProduct& product, SimPurchaseOutcome outcome) {
+void SimStore::AnswerLater(const Engine::Store::StoreProduct& product, SimPurchaseOutcome outcome) {
     Later([this, product, outcome = std::move(outcome)] { AnswerNow(product, outcome); });
 }
 
-void SimStore::AnswerNow(const StoreProduct& product, const SimPurchaseOutcome& outcome) {
+void SimStore::AnswerNow(const Engine::Store::StoreProduct& product, const SimPurchaseOutcome& outcome) {
     switch (outcome.kind) {
         case SimPurchaseOutcome::Kind::Delivered: {
             SimTransaction transaction = NewTransaction(product);
             state_->open.push_back(transaction);
-            StoreProduct delivery = CatalogueEntry(product.definition.id);
+            Engine::Store::StoreProduct delivery = CatalogueEntry(product.definition.id);
             delivery.transactionID = transaction.transactionID;
             delivery.receipt = transaction.receipt;
             ReportPurchased(delivery);
             break;
         }
         case SimPurchaseOutcome::Kind::Failed: {
-            StoreProduct failed = CatalogueEntry(product.definition.id);
+            Engine::Store::StoreProduct failed = CatalogueEntry(product.definition.id);
             auto open = std::find_if(state_->open.begin(), state_->open.end(), [&](const SimTransaction& t) {
                 return t.productId == product.definition.id;
             });
@@ -164,7 +166,7 @@ void SimStore::AnswerNow(const StoreProduct& product, const SimPurchaseOutcome& 
             state_->deferred.push_back(transaction);
             waiting_ = product;
             waitingDeferral_ = transaction.transactionID;
-            StoreProduct deferred = CatalogueEntry(product.definition.id);
+            Engine::Store::StoreProduct deferred = CatalogueEntry(product.definition.id);
             deferred.transactionID = transaction.transactionID;
             ReportDeferred(deferred);
             break;
@@ -172,7 +174,7 @@ void SimStore::AnswerNow(const StoreProduct& product, const SimPurchaseOutcome& 
     }
 }
 
-void SimStore::ConfirmImpl(const StoreProduct& delivery) {
+void SimStore::ConfirmImpl(const Engine::Store::StoreProduct& delivery) {
     auto it = std::find_if(state_->open.begin(), state_->open.end(), [&](const SimTransaction& t) {
         return t.transactionID == delivery.transactionID;
     });
@@ -183,4 +185,4 @@ void SimStore::ConfirmImpl(const StoreProduct& delivery) {
     state_->confirmations.push_back({delivery.definition.id, delivery.transactionID, closed});
 }
 
-}  // namespace Engine::Sim
+}  // namespace CoinShell::Backends::Sim

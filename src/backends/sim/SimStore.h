@@ -8,7 +8,7 @@
 
 #include "engine/store/StoreService.h"
 
-namespace Engine::Sim {
+namespace CoinShell::Backends::Sim {
 
 // A product the simulated store sells.
 struct SimStoreItem {
@@ -50,9 +50,10 @@ struct SimStoreState {
 struct SimPurchaseOutcome {
     enum class Kind { Delivered, Failed, Deferred };
     Kind kind = Kind::Delivered;
-    PurchaseFailureReason reason = PurchaseFailureReason::Unknown;
+    Engine::Store::PurchaseFailureReason reason = Engine::Store::PurchaseFailureReason::Unknown;
     std::string message;
-    StoreSpecificPurchaseErrorCode code = StoreSpecificPurchaseErrorCode::Unknown;
+    Engine::Store::StoreSpecificPurchaseErrorCode code =
+        Engine::Store::StoreSpecificPurchaseErrorCode::Unknown;
     // Asks the store to hand back the product's open transaction with the failure, as stores do for
     // a duplicate or pending purchase; with none open, the failure carries no receipt.
     std::optional<std::string> receipt;
@@ -63,10 +64,10 @@ struct SimPurchaseOutcome {
         outcome.kind = Kind::Deferred;
         return outcome;
     }
-    static SimPurchaseOutcome Failed(
-        PurchaseFailureReason reason, std::string message = {},
-        std::optional<std::string> receipt = std::nullopt,
-        StoreSpecificPurchaseErrorCode code = StoreSpecificPurchaseErrorCode::Unknown) {
+    static SimPurchaseOutcome Failed(Engine::Store::PurchaseFailureReason reason, std::string message = {},
+                                     std::optional<std::string> receipt = std::nullopt,
+                                     Engine::Store::StoreSpecificPurchaseErrorCode code =
+                                         Engine::Store::StoreSpecificPurchaseErrorCode::Unknown) {
         return {Kind::Failed, reason, std::move(message), code, std::move(receipt)};
     }
 };
@@ -74,7 +75,7 @@ struct SimPurchaseOutcome {
 // The simulated store. Every answer arrives through the engine's hand-over queue, so on the frame
 // after the request. Purchases take the next scripted outcome; without one, the default test-store
 // mode delivers and the other modes wait for Answer (the user's choice in the store's dialog).
-class SimStore : public StoreService {
+class SimStore : public Engine::Store::StoreService {
 public:
     explicit SimStore(std::shared_ptr<SimStoreState> state);
 
@@ -84,7 +85,7 @@ public:
     void AddItem(SimStoreItem item) { state_->catalogue.push_back(std::move(item)); }
 
     // The next initialisation fails with this reason (and message).
-    void FailNextInitialize(InitializationFailureReason reason,
+    void FailNextInitialize(Engine::Store::InitializationFailureReason reason,
                             std::optional<std::string> message = std::nullopt);
     void ScriptPurchase(SimPurchaseOutcome outcome) { scripted_.push_back(std::move(outcome)); }
     // Answers the purchase that waits for the user (or that was deferred). False when none waits.
@@ -96,7 +97,7 @@ public:
     // another device, or pending with the store): it reaches the app only handed back with a failed
     // purchase of that product, or at the next initialisation. Returns its identifier.
     std::string OpenUndelivered(const std::string& productId);
-    const std::optional<StoreProduct>& Waiting() const { return waiting_; }
+    const std::optional<Engine::Store::StoreProduct>& Waiting() const { return waiting_; }
     // Whether the purchase that waits is one the store deferred.
     bool WaitingIsDeferred() const { return waitingDeferral_.has_value(); }
 
@@ -105,24 +106,25 @@ public:
 
 protected:
     void InitializeImpl(const InitializeRequest& request) override;
-    void PurchaseImpl(const StoreProduct& product) override;
-    void ConfirmImpl(const StoreProduct& delivery) override;
+    void PurchaseImpl(const Engine::Store::StoreProduct& product) override;
+    void ConfirmImpl(const Engine::Store::StoreProduct& delivery) override;
 
 private:
-    void AnswerLater(const StoreProduct& product, SimPurchaseOutcome outcome);
-    void AnswerNow(const StoreProduct& product, const SimPurchaseOutcome& outcome);
+    void AnswerLater(const Engine::Store::StoreProduct& product, SimPurchaseOutcome outcome);
+    void AnswerNow(const Engine::Store::StoreProduct& product, const SimPurchaseOutcome& outcome);
     void Approve(const std::string& transactionID);
-    SimTransaction NewTransaction(const StoreProduct& product);
+    SimTransaction NewTransaction(const Engine::Store::StoreProduct& product);
 
     std::shared_ptr<SimStoreState> state_;
-    std::deque<std::pair<InitializationFailureReason, std::optional<std::string>>> initFailures_;
+    std::deque<std::pair<Engine::Store::InitializationFailureReason, std::optional<std::string>>>
+        initFailures_;
     std::deque<SimPurchaseOutcome> scripted_;
-    std::optional<StoreProduct> waiting_;
+    std::optional<Engine::Store::StoreProduct> waiting_;
     // The transaction of the waiting purchase when the store deferred it.
     std::optional<std::string> waitingDeferral_;
-    TestStoreMode mode_ = TestStoreMode::Default;
+    Engine::Store::TestStoreMode mode_ = Engine::Store::TestStoreMode::Default;
     std::vector<InitializeRequest> initializeRequests_;
     std::vector<std::string> purchaseRequests_;
 };
 
-}  // namespace Engine::Sim
+}  // namespace CoinShell::Backends::Sim

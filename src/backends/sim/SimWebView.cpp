@@ -5,9 +5,9 @@
 
 #include "engine/Runtime.h"
 
-namespace Engine::Sim {
+namespace CoinShell::Backends::Sim {
 
-SimWebView::SimWebView(SimWebViews& host, WebViewObject& owner) : host_(host), owner_(&owner) {
+SimWebView::SimWebView(SimWebViews& host, Engine::WebViewObject& owner) : host_(host), owner_(&owner) {
     host_.views_.push_back(this);
 }
 
@@ -15,7 +15,7 @@ SimWebView::~SimWebView() {
     std::erase(host_.views_, this);
 }
 
-void SimWebView::SetMargins(const WebViewMargins& margins) {
+void SimWebView::SetMargins(const Platform::WebViewMargins& margins) {
     margins_ = margins;
     calls_.push_back("margins " + std::to_string(margins.left) + "," + std::to_string(margins.top) + "," +
                      std::to_string(margins.right) + "," + std::to_string(margins.bottom) +
@@ -38,7 +38,7 @@ void SimWebView::LoadURL(const std::string& url) {
     calls_.push_back("load " + url);
 }
 
-void SimWebView::EvaluateJS(const std::string& script, ScriptDone done) {
+void SimWebView::EvaluateJS(const std::string& script, Platform::ScriptDone done) {
     scripts_.push_back(script);
     calls_.push_back("eval " + script);
     if (host_.onEvaluate) {
@@ -47,11 +47,11 @@ void SimWebView::EvaluateJS(const std::string& script, ScriptDone done) {
     // As on a real backend, the outcome comes later, through the hand-over queue, and never to a
     // view that is gone by then.
     if (done) {
-        ScriptOutcome result = outcome;
-        if (result == ScriptOutcome::Ran && host_.scriptRuns && !host_.scriptRuns(script)) {
-            result = ScriptOutcome::Refused;
+        Platform::ScriptOutcome result = outcome;
+        if (result == Platform::ScriptOutcome::Ran && host_.scriptRuns && !host_.scriptRuns(script)) {
+            result = Platform::ScriptOutcome::Refused;
         }
-        Runtime::Require().Post([owner = owner_, done = std::move(done), result] {
+        Engine::Runtime::Require().Post([owner = owner_, done = std::move(done), result] {
             if (owner.Get()) {
                 done(result);
             }
@@ -66,23 +66,24 @@ void SimWebView::EvaluateJS(const std::string& script, ScriptDone done) {
         return;
     }
     std::string text = match[2].str() + host_.userAgent;
-    Runtime::Require().Post([owner = owner_, url = topFrameUrl_, text] {
+    Engine::Runtime::Require().Post([owner = owner_, url = topFrameUrl_, text] {
         if (auto* view = owner.Get()) {
-            view->ReceivePageMessage(PageFrame::Top, url, text);
+            view->ReceivePageMessage(Platform::PageFrame::Top, url, text);
         }
     });
 }
 
-const WebViewCallbacks* SimWebView::Callbacks() const {
+const Platform::WebViewCallbacks* SimWebView::Callbacks() const {
     auto* view = owner_.Get();
     return view ? &view->Callbacks() : nullptr;
 }
 
 void SimWebView::DeliverMessage(const std::string& text) {
-    DeliverMessage(PageFrame::Top, topFrameUrl_, text);
+    DeliverMessage(Platform::PageFrame::Top, topFrameUrl_, text);
 }
 
-void SimWebView::DeliverMessage(PageFrame frame, const std::string& documentUrl, const std::string& text) {
+void SimWebView::DeliverMessage(Platform::PageFrame frame, const std::string& documentUrl,
+                                const std::string& text) {
     if (auto* view = owner_.Get()) {
         view->ReceivePageMessage(frame, documentUrl, text);
     }
@@ -112,4 +113,4 @@ void SimWebView::FinishLoad() {
     DeliverLoaded();
 }
 
-}  // namespace Engine::Sim
+}  // namespace CoinShell::Backends::Sim

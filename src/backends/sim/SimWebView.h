@@ -8,20 +8,20 @@
 #include "engine/Object.h"
 #include "engine/WebViewObject.h"
 
-namespace Engine::Sim {
+namespace CoinShell::Backends::Sim {
 
 class SimWebViews;
 
 // A web view without a page: it records what the system asks of it, lets a test play the page's part
 // (page texts, load events) and answers the user-agent probe as a page would.
-class SimWebView : public WebViewBackend {
+class SimWebView : public Platform::WebViewBackend {
 public:
-    SimWebView(SimWebViews& host, WebViewObject& owner);
+    SimWebView(SimWebViews& host, Engine::WebViewObject& owner);
     ~SimWebView() override;
     SimWebView(const SimWebView&) = delete;
     SimWebView& operator=(const SimWebView&) = delete;
 
-    void SetMargins(const WebViewMargins& margins) override;
+    void SetMargins(const Platform::WebViewMargins& margins) override;
     void SetTextZoom(int percent) override;
     void SetVisibility(bool visible) override;
     void LoadURL(const std::string& url) override;
@@ -31,8 +31,8 @@ public:
     // asynchronously on a real backend.
     // The outcome, `outcome` (Ran unless a test sets another, or SimWebViews::scriptRuns refuses the
     // script), reaches done on the next frame.
-    void EvaluateJS(const std::string& script, ScriptDone done) override;
-    ScriptOutcome outcome = ScriptOutcome::Ran;
+    void EvaluateJS(const std::string& script, Platform::ScriptDone done) override;
+    Platform::ScriptOutcome outcome = Platform::ScriptOutcome::Ran;
     // The last address loaded or navigated to.
     std::string_view TopFrameURL() const override { return topFrameUrl_; }
     // What a test says the view puts before every script; a script is recorded as it is given.
@@ -43,7 +43,7 @@ public:
     // to the last one loaded. Page texts go through the owner's rule, from the top frame's document
     // unless a frame and a document address are given.
     void DeliverMessage(const std::string& text);
-    void DeliverMessage(PageFrame frame, const std::string& documentUrl, const std::string& text);
+    void DeliverMessage(Platform::PageFrame frame, const std::string& documentUrl, const std::string& text);
     // The top frame moves to another document (a redirect or a navigation by the page).
     void Navigate(const std::string& url) { topFrameUrl_ = url; }
     void DeliverStarted();
@@ -58,21 +58,21 @@ public:
     const std::vector<std::string>& Calls() const { return calls_; }
     const std::vector<std::string>& Loads() const { return loads_; }
     const std::vector<std::string>& Scripts() const { return scripts_; }
-    const WebViewMargins& Margins() const { return margins_; }
+    const Platform::WebViewMargins& Margins() const { return margins_; }
     int TextZoom() const { return textZoom_; }
     bool Visible() const { return visible_; }
-    WebViewObject* Owner() const { return owner_.Get(); }
+    Engine::WebViewObject* Owner() const { return owner_.Get(); }
 
 private:
-    const WebViewCallbacks* Callbacks() const;
+    const Platform::WebViewCallbacks* Callbacks() const;
 
     SimWebViews& host_;
-    WeakRef<WebViewObject> owner_;
+    Engine::WeakRef<Engine::WebViewObject> owner_;
     std::vector<std::string> calls_;
     std::vector<std::string> loads_;
     std::vector<std::string> scripts_;
     std::string topFrameUrl_;
-    WebViewMargins margins_;
+    Platform::WebViewMargins margins_;
     int textZoom_ = 0;
     bool visible_ = false;
 };
@@ -95,4 +95,4 @@ private:
     std::vector<SimWebView*> views_;
 };
 
-}  // namespace Engine::Sim
+}  // namespace CoinShell::Backends::Sim

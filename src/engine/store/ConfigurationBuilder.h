@@ -6,7 +6,7 @@
 #include "engine/store/PurchasingModule.h"
 #include "engine/store/StoreProduct.h"
 
-namespace Engine {
+namespace CoinShell::Engine::Store {
 
 // The catalogue request: the products to ask the store for, over a standard module and any
 // further modules.
@@ -33,4 +33,4 @@ private:
     std::vector<ProductDefinition> products_;
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine::Store

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace Engine {
+namespace CoinShell::Engine::Store {
 
 // How the test store (a store without real payments, used in development) asks the user:
 // Default shows nothing and every purchase succeeds; StandardUser lets the user buy or cancel;
@@ -19,4 +19,4 @@ public:
     TestStoreMode testStoreMode = TestStoreMode::Default;
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine::Store

@@ -6,7 +6,7 @@
 
 #include "engine/store/StoreProduct.h"
 
-namespace Engine {
+namespace CoinShell::Engine::Store {
 
 class StoreService;
 
@@ -31,4 +31,4 @@ private:
     StoreService& service_;
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine::Store

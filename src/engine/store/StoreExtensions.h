@@ -7,7 +7,7 @@
 #include "engine/store/StoreFailure.h"
 #include "engine/store/StoreProduct.h"
 
-namespace Engine {
+namespace CoinShell::Engine::Store {
 
 class StoreService;
 
@@ -64,4 +64,4 @@ private:
     TransactionHistoryExtension& history_;
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine::Store

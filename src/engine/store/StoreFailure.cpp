@@ -1,6 +1,6 @@
 #include "engine/store/StoreFailure.h"
 
-namespace Engine {
+namespace CoinShell::Engine::Store {
 
 std::string_view ToString(PurchaseFailureReason reason) {
     switch (reason) {
@@ -60,4 +60,4 @@ std::string_view ToString(StoreSpecificPurchaseErrorCode code) {
     return "Unknown";
 }
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine::Store

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace Engine {
+namespace CoinShell::Engine::Store {
 
 // Why a purchase failed. The values are the store's own.
 enum class PurchaseFailureReason {
@@ -49,4 +49,4 @@ std::string_view ToString(PurchaseFailureReason reason);
 std::string_view ToString(InitializationFailureReason reason);
 std::string_view ToString(StoreSpecificPurchaseErrorCode code);
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine::Store

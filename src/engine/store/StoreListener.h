@@ -7,7 +7,7 @@
 #include "engine/store/StoreFailure.h"
 #include "engine/store/StoreProduct.h"
 
-namespace Engine {
+namespace CoinShell::Engine::Store {
 
 class StoreController;
 class ExtensionProvider;
@@ -52,4 +52,4 @@ public:
                                   const PurchaseFailureDescription& failureDescription) = 0;
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine::Store

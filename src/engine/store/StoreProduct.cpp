@@ -1,6 +1,6 @@
 #include "engine/store/StoreProduct.h"
 
-namespace Engine {
+namespace CoinShell::Engine::Store {
 
 std::string_view ToString(ProductType type) {
     switch (type) {
@@ -16,7 +16,7 @@ std::string_view ToString(ProductType type) {
 
 std::string ProductDefinition::ToString() const {
     return "ProductDefinition(id: " + id + ", storeSpecificId: " + storeSpecificId +
-           ", type: " + std::string(Engine::ToString(type)) + ")";
+           ", type: " + std::string(Engine::Store::ToString(type)) + ")";
 }
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine::Store

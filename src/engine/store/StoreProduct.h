@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace Engine {
+namespace CoinShell::Engine::Store {
 
 // The kinds of store product. The values are the store's own.
 enum class ProductType { Consumable = 0, NonConsumable = 1, Subscription = 2 };
@@ -46,4 +46,4 @@ struct StoreProduct {
     bool hasReceipt() const { return receipt.has_value() && !receipt->empty(); }
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine::Store

@@ -5,7 +5,7 @@
 
 #include "engine/Runtime.h"
 
-namespace Engine {
+namespace CoinShell::Engine::Store {
 
 StoreService::StoreService()
     : controller_(*this), apple_(*this), history_(*this), extensions_(apple_, history_) {}
@@ -238,4 +238,4 @@ void Purchasing::Initialize(StoreListener& listener, const ConfigurationBuilder&
     Store().Initialize(listener, builder);
 }
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine::Store

@@ -15,7 +15,7 @@
 #include "engine/store/StoreListener.h"
 #include "engine/store/StoreProduct.h"
 
-namespace Engine {
+namespace CoinShell::Engine::Store {
 
 // The store in-app purchasing service of a platform. This base keeps the listener, the catalogue,
 // the purchase under way and the failure history, and does every check; a backend implements three
@@ -136,4 +136,4 @@ public:
     static void Initialize(StoreListener& listener, const ConfigurationBuilder& builder);
 };
 
-}  // namespace Engine
+}  // namespace CoinShell::Engine::Store

@@ -11,6 +11,7 @@
 
 namespace fs = std::filesystem;
 using namespace CoinShell;
+using namespace CoinShell::App;
 
 namespace {
 
@@ -78,14 +79,14 @@ TEST_F(BridgeLogFile, EachMessageIsOnDiskAsSoonAsItIsRecordedAndARunStartsEmpty)
 
 // A file that takes no more bytes (here a link to /dev/full) is warned of once, not once a message.
 TEST_F(BridgeLogFile, AFileThatStopsTakingBytesIsWarnedOfOnce) {
-    Engine::Sim::SimEngine sim;
+    Backends::Sim::SimEngine sim;
     const fs::path file = folder / "bridge.jsonl";
     fs::create_symlink("/dev/full", file);
     BridgeLog log(file);
     log.Record(BridgeLog::Direction::FromPage, "GetSaveData", "", TIME);
     log.Record(BridgeLog::Direction::ToPage, "GetSaveData", "(null)", TIME);
     EXPECT_EQ(sim.log.Count("Bridge log: cannot write " + file.string()), 1u);
-    EXPECT_EQ(sim.log.CountLevel(Engine::LogLevel::Warning), 1u);
+    EXPECT_EQ(sim.log.CountLevel(Platform::LogLevel::Warning), 1u);
 }
 
 TEST_F(BridgeLogFile, AFileThatCannotBeWrittenIsRefusedAtTheStart) {

@@ -12,7 +12,7 @@
 
 #include "Config.h"
 
-using namespace CoinShell;
+using namespace CoinShell::App;
 
 namespace {
 

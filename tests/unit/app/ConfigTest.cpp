@@ -10,7 +10,7 @@
 #include "Options.h"
 
 namespace fs = std::filesystem;
-using namespace CoinShell;
+using namespace CoinShell::App;
 
 namespace {
 

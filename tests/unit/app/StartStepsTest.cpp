@@ -11,7 +11,7 @@
 #include "ShellFolders.h"
 
 namespace fs = std::filesystem;
-using namespace CoinShell;
+using namespace CoinShell::App;
 
 namespace {
 

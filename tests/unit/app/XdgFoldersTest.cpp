@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+using namespace CoinShell;
+
 namespace {
 
-using CoinShell::XdgBaseFolder;
+using App::XdgBaseFolder;
 
 TEST(XdgFolders, ARelativeOrEmptyValueIsIgnoredAndOnlyARelativeOneIsWarnedOf) {
     const struct {

@@ -7,6 +7,8 @@
 
 #include "ClientScene.h"
 
+using namespace CoinShell;
+
 namespace {
 
 using ClientTest::ClientScene;
@@ -17,12 +19,12 @@ const std::string REPORT = R"({"adid":"ad-1","idfa":"ifa-1","tracker_name":"Orga
 
 struct AttributionReport : ClientScene {
     void SetIdentifiers(std::optional<std::string> adid, std::optional<std::string> idfa,
-                        std::optional<Engine::Attribution> attribution) {
+                        std::optional<Platform::Attribution> attribution) {
         sim->attribution.SetAdid(std::move(adid));
         sim->attribution.SetAdvertisingId(std::move(idfa));
         sim->attribution.SetAttribution(std::move(attribution));
     }
-    void SetUsualIdentifiers() { SetIdentifiers("ad-1", "ifa-1", Engine::Attribution{"Organic", {}, {}}); }
+    void SetUsualIdentifiers() { SetIdentifiers("ad-1", "ifa-1", Platform::Attribution{"Organic", {}, {}}); }
     std::vector<Delivery> Reports() const { return SentWithKey("SendAdjustLog"); }
 };
 
@@ -31,8 +33,8 @@ TEST_F(AttributionReport, TheSdkStartsWithTheConfiguredOptions) {
     ASSERT_EQ(sim->attribution.StartCount(), 1);
     const auto& config = *sim->attribution.Config();
     EXPECT_EQ(config.appToken, ClientTest::SETTINGS.adjustAppToken);
-    EXPECT_EQ(config.environment, Engine::AttributionEnvironment::Production);
-    EXPECT_EQ(config.logLevel, Engine::AttributionLogLevel::Info);
+    EXPECT_EQ(config.environment, Platform::AttributionEnvironment::Production);
+    EXPECT_EQ(config.logLevel, Platform::AttributionLogLevel::Info);
     EXPECT_FALSE(config.sendInBackground);
     EXPECT_FALSE(config.eventBuffering);
     EXPECT_TRUE(config.launchDeferredDeeplink);
@@ -145,7 +147,7 @@ TEST_F(AttributionReport, ALaterAttributionChangeIsLoggedAndNotSent) {
     Page("GameStatus", "UserReady");
     sim->attribution.DeliverAttribution();
     sim->Step();
-    SetIdentifiers("ad-2", "ifa-2", Engine::Attribution{"Campaign X", {}, {}});
+    SetIdentifiers("ad-2", "ifa-2", Platform::Attribution{"Campaign X", {}, {}});
     sim->attribution.DeliverAttribution();
     sim->Advance(35);
     EXPECT_EQ(sim->log.Count("GetAdjustParameter adid:ad-2, idfa:ifa-2, tracker_name:Campaign X"), 2u);
@@ -155,14 +157,14 @@ TEST_F(AttributionReport, ALaterAttributionChangeIsLoggedAndNotSent) {
 TEST_F(AttributionReport, AbsentIdentifiersAreSentAsEmptyTexts) {
     struct Case {
         std::optional<std::string> adid, idfa;
-        std::optional<Engine::Attribution> attribution;
+        std::optional<Platform::Attribution> attribution;
         std::string line, report;
     };
     const std::vector<Case> cases = {
-        {"ad-1", std::nullopt, Engine::Attribution{"Organic", {}, {}},
+        {"ad-1", std::nullopt, Platform::Attribution{"Organic", {}, {}},
          "GetAdjustParameter adid:ad-1, idfa:, tracker_name:Organic",
          R"({"adid":"ad-1","idfa":"","tracker_name":"Organic"})"},
-        {"ad-1", "ifa-1", Engine::Attribution{std::nullopt, "net", {}},
+        {"ad-1", "ifa-1", Platform::Attribution{std::nullopt, "net", {}},
          "GetAdjustParameter adid:ad-1, idfa:ifa-1, tracker_name:",
          R"({"adid":"ad-1","idfa":"ifa-1","tracker_name":""})"},
         {std::nullopt, std::nullopt, std::nullopt,
@@ -214,9 +216,9 @@ TEST_F(AttributionReport, ACallbackAfterTheEngineIsTornDownIsDropped) {
     overlay = nullptr;
     handler = nullptr;
     sim.reset();
-    Engine::Sim::SimEngine next(disk, storeState);
-    callback(Engine::Attribution{"Organic", {}, {}});
-    std::thread late([&callback] { callback(Engine::Attribution{"Organic", {}, {}}); });
+    Backends::Sim::SimEngine next(disk, storeState);
+    callback(Platform::Attribution{"Organic", {}, {}});
+    std::thread late([&callback] { callback(Platform::Attribution{"Organic", {}, {}}); });
     late.join();
     EXPECT_EQ(next.runtime().PendingPostCount(), 0u);
 }
@@ -229,7 +231,7 @@ TEST_F(AttributionReport, AFailedFlushOfTheFlagStillSendsAndTheNextRunSendsAgain
     sim->attribution.DeliverAttribution();
     sim->Step();
     EXPECT_EQ(Reports().size(), 1u);
-    EXPECT_EQ(sim->log.CountLevel(Engine::LogLevel::Exception), 1u);
+    EXPECT_EQ(sim->log.CountLevel(Platform::LogLevel::Exception), 1u);
     sim->Advance(35);
     EXPECT_EQ(Reports().size(), 1u);
 

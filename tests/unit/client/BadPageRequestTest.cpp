@@ -12,11 +12,13 @@
 #include "engine/Utf8.h"
 #include "support/JsonTestSuite.h"
 
+using namespace CoinShell;
+
 namespace {
 
 using ClientTest::GACHA;
 using ClientTest::PACK;
-using Engine::LogLevel;
+using Platform::LogLevel;
 
 struct BadRequests : ClientTest::ClientScene {
     void SetUp() override {

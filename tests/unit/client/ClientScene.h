@@ -35,9 +35,12 @@ inline const Sorvani::MiniGame::Coin::GameClient::Settings SETTINGS = {"abc123de
 
 // The whole scene on the sim backend, over stored settings and a store that survive Restart.
 struct ClientScene : ::testing::Test {
-    std::shared_ptr<Engine::Sim::SimDisk> disk = std::make_shared<Engine::Sim::SimDisk>();
-    std::shared_ptr<Engine::Sim::SimStoreState> storeState = std::make_shared<Engine::Sim::SimStoreState>();
-    std::unique_ptr<Engine::Sim::SimEngine> sim = std::make_unique<Engine::Sim::SimEngine>(disk, storeState);
+    std::shared_ptr<CoinShell::Backends::Sim::SimDisk> disk =
+        std::make_shared<CoinShell::Backends::Sim::SimDisk>();
+    std::shared_ptr<CoinShell::Backends::Sim::SimStoreState> storeState =
+        std::make_shared<CoinShell::Backends::Sim::SimStoreState>();
+    std::unique_ptr<CoinShell::Backends::Sim::SimEngine> sim =
+        std::make_unique<CoinShell::Backends::Sim::SimEngine>(disk, storeState);
     WebViewClient* webView = nullptr;
     Sorvani::MiniGame::Coin::GameClient* client = nullptr;
     TracingOverlay* overlay = nullptr;
@@ -80,7 +83,7 @@ struct ClientScene : ::testing::Test {
         overlay = nullptr;
         handler = nullptr;
         sim.reset();
-        sim = std::make_unique<Engine::Sim::SimEngine>(disk, storeState);
+        sim = std::make_unique<CoinShell::Backends::Sim::SimEngine>(disk, storeState);
         Start();
     }
 
@@ -89,7 +92,7 @@ struct ClientScene : ::testing::Test {
         View()->DeliverMessage(Sorvani::MiniGame::Coin::EnvelopeCodec::Encode(key, value));
     }
 
-    Engine::Sim::SimWebView* View() const { return sim->webViews.Last(); }
+    CoinShell::Backends::Sim::SimWebView* View() const { return sim->webViews.Last(); }
     std::vector<TestSupport::Delivery> Sent() const { return TestSupport::Deliveries(View()); }
     std::vector<TestSupport::Delivery> SentWithKey(const std::string& key) const {
         std::vector<TestSupport::Delivery> out;

@@ -13,10 +13,12 @@
 #include "support/PageDeliveries.h"
 #include "support/RecordingOverlay.h"
 
+using namespace CoinShell;
+
 namespace {
 
-using Engine::LogLevel;
-using Engine::NetworkReachability;
+using Platform::LogLevel;
+using Platform::NetworkReachability;
 using Sorvani::MiniGame::Coin::GameClient;
 using TestSupport::Deliveries;
 using TestSupport::Delivery;
@@ -26,7 +28,7 @@ const std::string SEND_FAILURE = "SendWebViewMessage: the web view does not exis
 // The scene: the web view host, the network label, the overlay and the client, whose fields are set
 // before its object wakes, as the scene loader does.
 struct Scene : ::testing::Test {
-    Engine::Sim::SimEngine sim;
+    Backends::Sim::SimEngine sim;
     WebViewClient* webView = nullptr;
     Engine::Text* label = nullptr;
     GameClient* client = nullptr;
@@ -47,7 +49,7 @@ struct Scene : ::testing::Test {
     }
 
     bool LabelShown() const { return label->GetSceneObject().IsActiveSelf(); }
-    Engine::Sim::SimWebView* View() const { return sim.webViews.Last(); }
+    Backends::Sim::SimWebView* View() const { return sim.webViews.Last(); }
     std::vector<Delivery> Sent() const { return Deliveries(View()); }
 };
 
@@ -65,7 +67,7 @@ TEST_F(Scene, OfflineStartShowsTheLabelUntilTheNetworkComesAndThenStartsInThatFr
         EXPECT_TRUE(LabelShown()) << frame;
         EXPECT_EQ(View(), nullptr) << frame;
     }
-    EXPECT_EQ(sim.device.SleepTimeout(), Engine::SLEEP_TIMEOUT_NEVER_SLEEP);
+    EXPECT_EQ(sim.device.SleepTimeout(), Platform::SLEEP_TIMEOUT_NEVER_SLEEP);
 
     sim.Focus(false);
     EXPECT_EQ(sim.log.Count(SEND_FAILURE), 0u) << "held for the page";
@@ -92,7 +94,7 @@ TEST_F(Scene, TheLabelIsShownWhilePackagedFilesCannotBeFetchedAndHiddenOnceTheyA
     std::filesystem::create_directories(cache);
     sim.device.SetAssetFolder(folder);
     sim.device.SetCacheFolder(cache.string());
-    sim.http.Script(folder + "/index.jpg", Engine::Sim::SimHttp::Response{0, {}, "Connection refused", 0});
+    sim.http.Script(folder + "/index.jpg", Backends::Sim::SimHttp::Response{0, {}, "Connection refused", 0});
     Build();
     webView->Url = "index.html";
     sim.StepFrames(3);

@@ -5,12 +5,14 @@
 
 #include "ClientScene.h"
 
+using namespace CoinShell;
+
 // Notices sent before the page can receive them (while the client waits for the network, or while
 // the page is still loading) are held and delivered in order once the page has loaded or has spoken.
 namespace {
 
 using ClientTest::ClientScene;
-using Engine::LogLevel;
+using Platform::LogLevel;
 using TestSupport::Delivery;
 
 struct HeldNotices : ClientScene {
@@ -19,7 +21,7 @@ struct HeldNotices : ClientScene {
 
 TEST_F(HeldNotices, NoticesBeforeTheFirstLoadArriveAfterItInOrder) {
     sim->device.SetLaunchURL("sorv://coin/launch?id=7");
-    sim->device.SetReachability(Engine::NetworkReachability::NotReachable);
+    sim->device.SetReachability(Platform::NetworkReachability::NotReachable);
     auto& root = sim->runtime().CreateObject("Scene");
     webView = &root.AddComponent<WebViewClient>();
     webView->Url = "https://game.example/index.html";
@@ -31,7 +33,7 @@ TEST_F(HeldNotices, NoticesBeforeTheFirstLoadArriveAfterItInOrder) {
     sim->Focus(true);
     sim->Pause(true);
     sim->Pause(false);
-    sim->device.SetReachability(Engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+    sim->device.SetReachability(Platform::NetworkReachability::ReachableViaLocalAreaNetwork);
     sim->Step();
     ASSERT_NE(View(), nullptr);
     sim->Focus(false);

@@ -5,6 +5,8 @@
 
 #include "ClientScene.h"
 
+using namespace CoinShell;
+
 // What happens to page messages, page loads and the start when the client or the web view host goes
 // before the web view does. Run under the asan preset, a callback into a destroyed component is a
 // heap-use-after-free; elsewhere it shows as work done for a component that no longer exists.
@@ -50,7 +52,7 @@ TEST_F(Lifetime, PageEventsAfterTheHostIsDestroyedAreDropped) {
 
 TEST_F(Lifetime, AHostDestroyedDuringTheNetworkWaitEndsTheStartWithAnError) {
     withPurchasing = false;
-    sim->device.SetReachability(Engine::NetworkReachability::NotReachable);
+    sim->device.SetReachability(Platform::NetworkReachability::NotReachable);
     auto& root = sim->runtime().CreateObject("Scene");
     webView = &root.AddComponent<WebViewClient>();
     webView->Url = "https://game.example/index.html";
@@ -60,7 +62,7 @@ TEST_F(Lifetime, AHostDestroyedDuringTheNetworkWaitEndsTheStartWithAnError) {
     client->Configure(ClientTest::SETTINGS);
     sim->StepFrames(3);
     DestroyAndStep(root);
-    sim->device.SetReachability(Engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+    sim->device.SetReachability(Platform::NetworkReachability::ReachableViaLocalAreaNetwork);
     sim->StepFrames(3);
     EXPECT_EQ(sim->webViews.Count(), 0u);
     EXPECT_EQ(sim->log.Count("GameClient.webViewClient was destroyed before the web view started"), 1u);

@@ -6,6 +6,8 @@
 
 #include "ClientScene.h"
 
+using namespace CoinShell;
+
 namespace {
 
 using ClientTest::ClientScene;
@@ -132,7 +134,7 @@ TEST_F(LinkLimits, TheConfiguredSchemesAreTheOnesOpened) {
 using StoreTransition = ClientScene;
 
 TEST_F(StoreTransition, FocusOrPauseChangesWithinTheSecondCancelIt) {
-    const std::vector<std::function<void(Engine::Sim::SimEngine&)>> changes = {
+    const std::vector<std::function<void(Backends::Sim::SimEngine&)>> changes = {
         [](auto& s) { s.Focus(false); },
         [](auto& s) { s.Focus(true); },
         [](auto& s) { s.Pause(true); },

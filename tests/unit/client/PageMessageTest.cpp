@@ -7,6 +7,8 @@
 #include "engine/Log.h"
 #include "engine/StoredSettings.h"
 
+using namespace CoinShell;
+
 namespace {
 
 using ClientTest::ClientScene;
@@ -14,7 +16,7 @@ using TestSupport::Delivery;
 
 using PageMessages = ClientScene;
 
-std::vector<std::string> LogTexts(const Engine::Sim::SimLog& log) {
+std::vector<std::string> LogTexts(const Backends::Sim::SimLog& log) {
     return log.Texts();
 }
 

@@ -6,13 +6,15 @@
 
 #include "ClientScene.h"
 
+using namespace CoinShell;
+
 namespace {
 
+using Backends::Sim::SimPurchaseOutcome;
 using ClientTest::CAMPAIGN_GACHA10;
 using ClientTest::ClientScene;
 using ClientTest::GACHA;
 using ClientTest::PACK;
-using Engine::Sim::SimPurchaseOutcome;
 using TestSupport::Delivery;
 
 const std::string CATALOGUE =
@@ -133,14 +135,14 @@ TEST_F(Purchases, FailuresReachThePageAsTheirCodesOrText) {
     Start();
     Page("IapPurchaseProduct", R"({"productId":"com.sorvani.coin.gacha","gachaId":1})");
     Page("IapForwardRemainPurchase", "");
-    sim->store.FailNextInitialize(Engine::InitializationFailureReason::AppNotKnown, "no such app");
+    sim->store.FailNextInitialize(Engine::Store::InitializationFailureReason::AppNotKnown, "no such app");
     Initialize();
     Initialize();
     Page("IapPurchaseProduct", R"({"productId":"com.sorvani.coin.unknown","gachaId":1})");
     Page("IapPurchaseProduct", R"({"productId":"com.sorvani.coin.gacha","gachaId":1})");
-    sim->store.Answer(SimPurchaseOutcome::Failed(Engine::PurchaseFailureReason::UserCancelled, "no"));
+    sim->store.Answer(SimPurchaseOutcome::Failed(Engine::Store::PurchaseFailureReason::UserCancelled, "no"));
     sim->Step();
-    sim->device.SetReachability(Engine::NetworkReachability::NotReachable);
+    sim->device.SetReachability(Platform::NetworkReachability::NotReachable);
     Page("IapPurchaseProduct", R"({"productId":"com.sorvani.coin.gacha","gachaId":1})");
     EXPECT_EQ(
         Sent(),
@@ -180,7 +182,7 @@ TEST_F(Purchases, RequestsThatAreNotTheirRecordAreCaughtAndCallNothing) {
         sim->Step();
     }
     EXPECT_EQ(overlay->errors.size(), requests.size());
-    EXPECT_EQ(sim->log.CountLevel(Engine::LogLevel::Exception), requests.size());
+    EXPECT_EQ(sim->log.CountLevel(Platform::LogLevel::Exception), requests.size());
     EXPECT_EQ(sim->store.InitializeRequests().size(), 1u);
     EXPECT_TRUE(sim->store.PurchaseRequests().empty());
     EXPECT_EQ(disk->values.count("IapGachaOption"), 0u);

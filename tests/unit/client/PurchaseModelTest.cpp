@@ -25,6 +25,8 @@
 #include "support/PageDeliveries.h"
 #include "webview/EnvelopeCodec.h"
 
+using namespace CoinShell;
+
 namespace {
 
 using PurchaseModel::Act;
@@ -88,17 +90,17 @@ public:
                 Page("DeleteSaveData", "");
                 break;
             case Act::Deliver:
-                sim_->store.Answer(Engine::Sim::SimPurchaseOutcome::Delivered());
+                sim_->store.Answer(Backends::Sim::SimPurchaseOutcome::Delivered());
                 break;
             case Act::Decline: {
-                sim_->store.Answer(Engine::Sim::SimPurchaseOutcome::Failed(
-                    static_cast<Engine::PurchaseFailureReason>(step.reason), "declined",
+                sim_->store.Answer(Backends::Sim::SimPurchaseOutcome::Failed(
+                    static_cast<Engine::Store::PurchaseFailureReason>(step.reason), "declined",
                     step.receipt ? std::optional<std::string>("receipt") : std::nullopt));
                 break;
             }
             case Act::Defer:
                 if (!sim_->store.WaitingIsDeferred()) {
-                    sim_->store.Answer(Engine::Sim::SimPurchaseOutcome::Deferred());
+                    sim_->store.Answer(Backends::Sim::SimPurchaseOutcome::Deferred());
                 }
                 break;
             case Act::Restart:
@@ -155,7 +157,7 @@ public:
         return received;
     }
 
-    Engine::Sim::SimStoreState& Store() { return *store_; }
+    Backends::Sim::SimStoreState& Store() { return *store_; }
     // Whether a save text is kept under one of the keys for records that failed to read.
     bool Keeps(const std::string& text) {
         const std::string record = Engine::Json::Serialize(Sorvani::MiniGame::Coin::Game::SaveData{text});
@@ -178,7 +180,7 @@ private:
     // A fault given is armed for the new run's first frames.
     void Start(Fault fault = Fault::None) {
         sim_.reset();
-        sim_ = std::make_unique<Engine::Sim::SimEngine>(disk_, store_);
+        sim_ = std::make_unique<Backends::Sim::SimEngine>(disk_, store_);
         seen_ = 0;
         Arm(fault);
         auto& root = sim_->runtime().CreateObject("Scene");
@@ -218,7 +220,8 @@ private:
                 sim_->settings.FailNextFlush();
                 break;
             case Fault::StoreInit:
-                sim_->store.FailNextInitialize(Engine::InitializationFailureReason::PurchasingUnavailable);
+                sim_->store.FailNextInitialize(
+                    Engine::Store::InitializationFailureReason::PurchasingUnavailable);
                 break;
         }
     }
@@ -226,9 +229,9 @@ private:
         sim_->webViews.Last()->DeliverMessage(Sorvani::MiniGame::Coin::EnvelopeCodec::Encode(key, value));
     }
 
-    std::shared_ptr<Engine::Sim::SimDisk> disk_ = std::make_shared<Engine::Sim::SimDisk>();
-    std::shared_ptr<Engine::Sim::SimStoreState> store_ = std::make_shared<Engine::Sim::SimStoreState>();
-    std::unique_ptr<Engine::Sim::SimEngine> sim_;
+    std::shared_ptr<Backends::Sim::SimDisk> disk_ = std::make_shared<Backends::Sim::SimDisk>();
+    std::shared_ptr<Backends::Sim::SimStoreState> store_ = std::make_shared<Backends::Sim::SimStoreState>();
+    std::unique_ptr<Backends::Sim::SimEngine> sim_;
     size_t seen_ = 0;
     bool refusing_ = false;
     std::set<std::string> refused_;
@@ -309,7 +312,7 @@ std::optional<std::string> Diverges(const std::vector<Step>& steps) {
             // The receipt is the store's, passed through unchanged.
             const auto paid = std::find_if(
                 world.Store().open.begin(), world.Store().open.end(),
-                [&](const Engine::Sim::SimTransaction& t) { return t.transactionID == transaction; });
+                [&](const Backends::Sim::SimTransaction& t) { return t.transactionID == transaction; });
             if (paid == world.Store().open.end() || deposit.at("receipt").as_string() != paid->receipt) {
                 return at.str() + "deposit of " + transaction + " with a receipt that is not the store's";
             }

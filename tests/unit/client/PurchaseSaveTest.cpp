@@ -4,11 +4,13 @@
 
 #include "ClientScene.h"
 
+using namespace CoinShell;
+
 namespace {
 
+using Backends::Sim::SimPurchaseOutcome;
 using ClientTest::ClientScene;
 using ClientTest::GACHA;
-using Engine::Sim::SimPurchaseOutcome;
 using TestSupport::Delivery;
 
 // A deposit credited by a save that did not reach the disk is not confirmed: the transaction stays

@@ -9,6 +9,8 @@
 #include "engine/StoredSettings.h"
 #include "platform/SettingsStore.h"
 
+using namespace CoinShell;
+
 namespace {
 
 using ClientTest::ClientScene;
@@ -76,19 +78,19 @@ TEST_F(SaveAnswers, AnAnswerAfterAFailedOrUnrelatedChangeIsOfTheSaveInMemory) {
     };
     const auto setFailing = [](SaveAnswers& t, auto arm, const std::string& text) {
         (t.sim->settings.*arm)();
-        EXPECT_THROW(Engine::StoredSettings::SetString("Config", Stored(text)), Engine::SettingsError);
+        EXPECT_THROW(Engine::StoredSettings::SetString("Config", Stored(text)), Platform::SettingsError);
     };
     const std::vector<Step> steps = {
         {"a first save", [](SaveAnswers& t) { t.Page("SetSaveData", "one"); }, "one"},
         {"a set that changed memory, then failed",
-         [&](SaveAnswers& t) { setFailing(t, &Engine::Sim::SimSettings::FailNextWriteAfterChange, "two"); },
+         [&](SaveAnswers& t) { setFailing(t, &Backends::Sim::SimSettings::FailNextWriteAfterChange, "two"); },
          "two"},
         {"a set refused",
-         [&](SaveAnswers& t) { setFailing(t, &Engine::Sim::SimSettings::FailNextWrite, "three"); }, "two"},
+         [&](SaveAnswers& t) { setFailing(t, &Backends::Sim::SimSettings::FailNextWrite, "three"); }, "two"},
         {"a delete that changed memory, then failed",
          [](SaveAnswers& t) {
              t.sim->settings.FailNextWriteAfterChange();
-             EXPECT_THROW(Engine::StoredSettings::DeleteKey("Config"), Engine::SettingsError);
+             EXPECT_THROW(Engine::StoredSettings::DeleteKey("Config"), Platform::SettingsError);
          },
          "(null)"},
         {"a save whose flush failed",

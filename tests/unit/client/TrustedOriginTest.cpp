@@ -5,6 +5,8 @@
 
 #include "ClientScene.h"
 
+using namespace CoinShell;
+
 namespace {
 
 using TestSupport::Delivery;
@@ -41,7 +43,7 @@ TEST_F(TrustedOrigins, ARedirectToAnotherOriginCutsTheBridgeUntilTheTopFrameIsBa
     EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(Evaluated(), 0u);
     EXPECT_EQ(sim->log.Count(UNTRUSTED_WWW), 1u);
-    EXPECT_EQ(sim->log.CountLevel(Engine::LogLevel::Error), 1u);
+    EXPECT_EQ(sim->log.CountLevel(Platform::LogLevel::Error), 1u);
 
     View()->Navigate("https://game.example/index.html#again");
     Page("SetSaveData", "mine");
@@ -65,24 +67,24 @@ TEST_F(TrustedOrigins, AListedOriginWorksBothWaysAndOnlyItsOwnSchemeAndPortDo) {
     sim->Focus(false);
     EXPECT_TRUE(Stored());
     EXPECT_EQ(Sent(), (std::vector<Delivery>{{"OnApplicationFocus", "False"}}));
-    EXPECT_EQ(sim->log.CountLevel(Engine::LogLevel::Error), 0u);
+    EXPECT_EQ(sim->log.CountLevel(Platform::LogLevel::Error), 0u);
 
     for (const char* elsewhere : {"http://www.game.example/", "https://www.game.example:8443/"}) {
         View()->Navigate(elsewhere);
         sim->Focus(true);
         EXPECT_EQ(Sent().size(), 1u) << elsewhere;
     }
-    EXPECT_EQ(sim->log.CountLevel(Engine::LogLevel::Error), 2u);
+    EXPECT_EQ(sim->log.CountLevel(Platform::LogLevel::Error), 2u);
 }
 
 TEST_F(TrustedOrigins, OnlyTheTopFrameIsHeard) {
     Start();
-    View()->DeliverMessage(Engine::PageFrame::Child, "https://game.example/frame.html",
+    View()->DeliverMessage(Platform::PageFrame::Child, "https://game.example/frame.html",
                            Sorvani::MiniGame::Coin::EnvelopeCodec::Encode("SetSaveData", "framed"));
     EXPECT_FALSE(Stored());
     EXPECT_TRUE(sim->log.Has("WebView: dropped a page message that did not come from the page's top frame"));
     // The document that sent a text is judged, not the one the view showed when it arrived.
-    View()->DeliverMessage(Engine::PageFrame::Top, "https://evil.example/",
+    View()->DeliverMessage(Platform::PageFrame::Top, "https://evil.example/",
                            Sorvani::MiniGame::Coin::EnvelopeCodec::Encode("SetSaveData", "late"));
     EXPECT_FALSE(Stored());
     Page("SetSaveData", "mine");
@@ -101,7 +103,7 @@ TEST_F(TrustedOrigins, APageWalkingThroughEndlessOriginsIsLoggedWithinABound) {
     EXPECT_EQ(sim->log.Count("WebView: 1024 untrusted origins have been reported; further ones are dropped "
                              "unlogged"),
               1u);
-    EXPECT_EQ(sim->log.CountLevel(Engine::LogLevel::Error), 1024u);
+    EXPECT_EQ(sim->log.CountLevel(Platform::LogLevel::Error), 1024u);
 }
 
 TEST_F(TrustedOrigins, NothingIsEvaluatedBeforeAPageIsShown) {

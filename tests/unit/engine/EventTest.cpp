@@ -5,6 +5,8 @@
 
 #include "engine/Event.h"
 
+using namespace CoinShell;
+
 namespace {
 
 using Calls = std::vector<std::string>;

@@ -8,11 +8,13 @@
 #include "engine/Http.h"
 #include "engine/SceneObject.h"
 
+using namespace CoinShell;
+
 namespace {
 
+using Backends::Sim::SimEngine;
+using Backends::Sim::SimHttp;
 using Engine::Routine;
-using Engine::Sim::SimEngine;
-using Engine::Sim::SimHttp;
 
 class Host : public Engine::Component {};
 
@@ -23,7 +25,7 @@ std::vector<std::uint8_t> Bytes(const std::string& text) {
 // What a routine saw when its fetch finished, and on which frame.
 struct Seen {
     std::int64_t frame = -1;
-    std::shared_ptr<Engine::HttpRequest> request;
+    std::shared_ptr<Platform::HttpRequest> request;
 };
 
 Routine Fetch(std::string url, Seen& seen) {
@@ -140,7 +142,7 @@ TEST_F(FetchWait, FetchFinishedBeforeTheWaitResumesNextFrame) {
     auto request = Engine::Http::Get("https://example.test/a");
     sim.Step();
     ASSERT_TRUE(request->IsDone());
-    auto late = [](std::shared_ptr<Engine::HttpRequest> r, Seen& s) -> Routine {
+    auto late = [](std::shared_ptr<Platform::HttpRequest> r, Seen& s) -> Routine {
         co_await r;
         s.frame = Engine::Runtime::Require().FrameCount();
         s.request = r;
@@ -160,7 +162,7 @@ TEST(FetchAfterTheEngine, AFetchFinishedAfterTheEngineIsGoneResumesNothing) {
     sim->http.Script("https://example.test/slow", "body", 200, 1000);
     auto request = Engine::Http::Get("https://example.test/slow");
     Seen seen;
-    auto wait = [](std::shared_ptr<Engine::HttpRequest> r, Seen& s) -> Routine {
+    auto wait = [](std::shared_ptr<Platform::HttpRequest> r, Seen& s) -> Routine {
         co_await r;
         s.request = r;
     };

@@ -8,13 +8,15 @@
 #include "engine/Component.h"
 #include "engine/SceneObject.h"
 
+using namespace CoinShell;
+
 namespace {
 
+using Backends::Sim::SimEngine;
 using Engine::Component;
 using Engine::Routine;
 using Engine::Runtime;
 using Engine::SceneObject;
-using Engine::Sim::SimEngine;
 
 // No Update of its own: it needs no frames.
 class Still : public Component {};

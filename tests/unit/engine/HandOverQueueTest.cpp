@@ -9,9 +9,11 @@
 #include "backends/sim/SimEngine.h"
 #include "engine/SceneObject.h"
 
+using namespace CoinShell;
+
 namespace {
 
-using Engine::Sim::SimEngine;
+using Backends::Sim::SimEngine;
 
 TEST(HandOverQueue, PostedWorkRunsOnTheMainThreadAtTheStartOfTheNextFrame) {
     std::vector<std::string> calls;  // outlives the engine, whose destruction still records

@@ -8,6 +8,8 @@
 
 #include "engine/Json.h"
 
+using namespace CoinShell;
+
 namespace {
 
 using Engine::Json::Deserialize;

@@ -8,10 +8,12 @@
 #include "backends/sim/SimEngine.h"
 #include "engine/SceneObject.h"
 
+using namespace CoinShell;
+
 namespace {
 
 using Calls = std::vector<std::string>;
-using Engine::Sim::SimEngine;
+using Backends::Sim::SimEngine;
 using EngineTest::Recorder;
 
 struct Lifecycle : ::testing::Test {
@@ -191,7 +193,7 @@ TEST_F(Lifecycle, FailingCallbackIsLoggedAndTheFrameGoesOn) {
     sim.StepFrames(2);
     EXPECT_EQ(Take(), (Calls{"a.Update", "b.Update", "a.Update", "b.Update"}));
     EXPECT_EQ(sim.log.Count("update broke"), 2u);
-    EXPECT_EQ(sim.log.CountLevel(Engine::LogLevel::Exception), 2u);
+    EXPECT_EQ(sim.log.CountLevel(Platform::LogLevel::Exception), 2u);
 }
 
 TEST(LifecycleShutdown, DestroyingTheEngineRunsDestroyCallbacks) {

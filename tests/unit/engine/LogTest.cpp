@@ -9,11 +9,13 @@
 #include "engine/Format.h"
 #include "engine/Log.h"
 
+using namespace CoinShell;
+
 namespace {
 
+using Backends::Sim::SimEngine;
 using Engine::Log;
-using Engine::LogLevel;
-using Engine::Sim::SimEngine;
+using Platform::LogLevel;
 
 // The log's filter and cap are process-wide; each test starts from the defaults and leaves them.
 class LogSettings : public ::testing::Test {

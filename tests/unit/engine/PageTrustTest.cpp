@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace CoinShell;
 using Engine::PageTrust;
 
 namespace {

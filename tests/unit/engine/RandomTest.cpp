@@ -7,12 +7,14 @@
 #include "backends/sim/SimEngine.h"
 #include "engine/RandomSource.h"
 
+using namespace CoinShell;
+
 namespace {
 
 using Engine::Random;
 
 TEST(Random, IntegerDrawCoversMinUpToButExcludingMax) {
-    Engine::Sim::SimEngine sim;
+    Backends::Sim::SimEngine sim;
     std::map<int, int> seen;
     for (int i = 0; i < 4000; ++i) {
         ++seen[Random::Range(-2, 3)];
@@ -26,7 +28,7 @@ TEST(Random, IntegerDrawCoversMinUpToButExcludingMax) {
 }
 
 TEST(Random, IntegerDrawEdges) {
-    Engine::Sim::SimEngine sim;
+    Backends::Sim::SimEngine sim;
     for (int i = 0; i < 100; ++i) {
         EXPECT_EQ(Random::Range(7, 7), 7);
         EXPECT_EQ(Random::Range(7, 8), 7);
@@ -48,7 +50,7 @@ private:
 };
 
 TEST(Random, FloatDrawStaysWithinBothEndsAndReachesThem) {
-    Engine::Sim::SimEngine sim;
+    Backends::Sim::SimEngine sim;
     float low = 1, high = 0;
     for (int i = 0; i < 20000; ++i) {
         float v = Random::Range(0.1f, 0.3f);
@@ -70,7 +72,7 @@ TEST(Random, SameSeedGivesTheSameSequenceAndTheSourceCanBeReplaced) {
         ASSERT_EQ(a.Range(0, 1000), b.Range(0, 1000));
         ASSERT_EQ(a.Range(0.0f, 1.0f), b.Range(0.0f, 1.0f));
     }
-    Engine::Sim::SimEngine sim;
+    Backends::Sim::SimEngine sim;
     sim.runtime().SetRandom(std::make_unique<Extremes>());
     EXPECT_EQ(Random::Range(0.0f, 1.0f), 0.0f);
     EXPECT_EQ(Random::Range(0.0f, 1.0f), 1.0f);

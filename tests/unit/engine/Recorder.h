@@ -10,7 +10,7 @@ namespace EngineTest {
 
 // A component that writes "<name>.<hook>" for every lifecycle call into a shared list, and can run
 // an extra action inside Update or OnDestroy.
-class Recorder : public Engine::Component {
+class Recorder : public CoinShell::Engine::Component {
 public:
     Recorder(std::string name, std::vector<std::string>& calls) : name_(std::move(name)), calls_(calls) {}
 

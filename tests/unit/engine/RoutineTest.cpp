@@ -10,11 +10,13 @@
 #include "engine/Component.h"
 #include "engine/SceneObject.h"
 
+using namespace CoinShell;
+
 namespace {
 
+using Backends::Sim::SimEngine;
 using Engine::Routine;
 using Engine::RoutineHandle;
-using Engine::Sim::SimEngine;
 using Calls = std::vector<std::string>;
 
 class Host : public Engine::Component {
@@ -307,7 +309,7 @@ TEST_F(Routines, ExceptionInAStepIsLoggedAndEndsOnlyThatRoutine) {
     EXPECT_EQ(calls, (Calls{"before"}));
     EXPECT_EQ(other.size(), 4u);
     EXPECT_EQ(sim.log.Count("step failed"), 1u);
-    EXPECT_EQ(sim.log.CountLevel(Engine::LogLevel::Exception), 1u);
+    EXPECT_EQ(sim.log.CountLevel(Platform::LogLevel::Exception), 1u);
     EXPECT_EQ(sim.runtime().LiveRoutineCount(), 1u);
 }
 

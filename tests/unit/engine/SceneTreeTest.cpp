@@ -3,11 +3,13 @@
 #include "backends/sim/SimEngine.h"
 #include "engine/SceneObject.h"
 
+using namespace CoinShell;
+
 namespace {
 
+using Backends::Sim::SimEngine;
 using Engine::SceneObject;
 using Engine::WeakRef;
-using Engine::Sim::SimEngine;
 
 class Marker : public Engine::Component {
 public:

@@ -5,6 +5,8 @@
 
 #include "engine/SecretBytes.h"
 
+using namespace CoinShell;
+
 namespace {
 
 TEST(SecretBytesTest, EqualOnlyWhenEveryByteAndTheLengthMatch) {

@@ -6,6 +6,8 @@
 #include "engine/Format.h"
 #include "engine/UriScheme.h"
 
+using namespace CoinShell;
+
 namespace {
 
 TEST(UriScheme, TheSchemeIsReadInSmallLettersOrNotAtAll) {

@@ -6,6 +6,8 @@
 
 #include "engine/Utf8.h"
 
+using namespace CoinShell;
+
 namespace {
 
 using Engine::Utf8;

@@ -5,14 +5,16 @@
 #include "engine/StoredSettings.h"
 #include "purchasing/IapConfig.h"
 
+using namespace CoinShell;
+
 namespace PurchasingTest {
 namespace {
 
 using Sorvani::MiniGame::Coin::IapConfig;
 
 struct OptionStore : ::testing::Test {
-    std::shared_ptr<Engine::Sim::SimDisk> disk = std::make_shared<Engine::Sim::SimDisk>();
-    std::unique_ptr<Engine::Sim::SimEngine> sim = std::make_unique<Engine::Sim::SimEngine>(disk);
+    std::shared_ptr<Backends::Sim::SimDisk> disk = std::make_shared<Backends::Sim::SimDisk>();
+    std::unique_ptr<Backends::Sim::SimEngine> sim = std::make_unique<Backends::Sim::SimEngine>(disk);
     void SetUp() override { IapConfig::Configure(GACHA, GACHA_10, CAMPAIGN_GACHA10); }
 };
 
@@ -42,7 +44,7 @@ TEST_F(OptionStore, OneSlotIsWrittenToDiskAtOnceAndSurvivesARestart) {
         EXPECT_EQ(IapConfig::GetPurchaseOption(id), "6") << id;
     }
     sim.reset();
-    sim = std::make_unique<Engine::Sim::SimEngine>(disk);
+    sim = std::make_unique<Backends::Sim::SimEngine>(disk);
     EXPECT_EQ(IapConfig::GetPurchaseOption(GACHA_10), "6");
 }
 
@@ -60,7 +62,7 @@ TEST_F(OptionStore, EachTransactionKeepsItsOwnOptionBesideTheLatestPurchases) {
     // Settings of an earlier version: one slot only.
     disk->values["IapGachaOption"] = "4";
     sim.reset();
-    sim = std::make_unique<Engine::Sim::SimEngine>(disk);
+    sim = std::make_unique<Backends::Sim::SimEngine>(disk);
     EXPECT_EQ(IapConfig::GetPurchaseOption(GACHA, "old-1"), "4");
 
     IapConfig::SetGachaPurchaseOption(GACHA, "5");

@@ -2,10 +2,12 @@
 
 #include "PurchasingScene.h"
 
+using namespace CoinShell;
+
 namespace PurchasingTest {
 namespace {
 
-using Engine::PurchaseFailureReason;
+using Engine::Store::PurchaseFailureReason;
 using Peer = Sorvani::MiniGame::Coin::IapHandlerTestPeer;
 
 const std::string UNKNOWN = "com.sorvani.coin.unknown";
@@ -49,9 +51,10 @@ struct Row {
     Expected expected;
 };
 
-Engine::StoreProduct Product(const std::string& id, const std::string& transaction, bool receipt = true) {
-    Engine::StoreProduct product;
-    product.definition = {id, id, Engine::ProductType::Consumable};
+Engine::Store::StoreProduct Product(const std::string& id, const std::string& transaction,
+                                    bool receipt = true) {
+    Engine::Store::StoreProduct product;
+    product.definition = {id, id, Engine::Store::ProductType::Consumable};
     product.availableToPurchase = true;
     product.transactionID = transaction;
     if (receipt) {
@@ -60,7 +63,7 @@ Engine::StoreProduct Product(const std::string& id, const std::string& transacti
     return product;
 }
 
-std::optional<std::string> HeldId(const std::optional<Engine::StoreProduct>& product) {
+std::optional<std::string> HeldId(const std::optional<Engine::Store::StoreProduct>& product) {
     return product ? std::optional(product->definition.id) : std::nullopt;
 }
 
@@ -151,9 +154,9 @@ const Row ROWS[] = {
 TEST(IapHandlerState, EveryRowOfThePurchaseStateTable) {
     for (const Row& row : ROWS) {
         SCOPED_TRACE(row.name);
-        auto storeState = std::make_shared<Engine::Sim::SimStoreState>();
+        auto storeState = std::make_shared<Backends::Sim::SimStoreState>();
         StockStore(*storeState);
-        PurchasingScene scene(std::make_shared<Engine::Sim::SimDisk>(), storeState);
+        PurchasingScene scene(std::make_shared<Backends::Sim::SimDisk>(), storeState);
         auto& handler = *scene.handler;
 
         // Arrange the starting state.
@@ -161,7 +164,7 @@ TEST(IapHandlerState, EveryRowOfThePurchaseStateTable) {
             scene.InitializeStore();
         }
         if (!row.start.network) {
-            scene.sim.device.SetReachability(Engine::NetworkReachability::NotReachable);
+            scene.sim.device.SetReachability(Platform::NetworkReachability::NotReachable);
         }
         if (row.start.p) {
             Peer::Purchased(handler) = Product(*row.start.p, "t-P");
@@ -187,7 +190,7 @@ TEST(IapHandlerState, EveryRowOfThePurchaseStateTable) {
             case Event::Delivery:
                 EXPECT_EQ(
                     scene.manager->ProcessPurchase({Product(row.productId, row.receipt ? "t-R" : "t-new")}),
-                    Engine::PurchaseProcessingResult::Pending);
+                    Engine::Store::PurchaseProcessingResult::Pending);
                 break;
             case Event::Failure:
                 scene.manager->OnPurchaseFailed(Product(row.productId, "", row.receipt), row.reason);

@@ -2,10 +2,12 @@
 
 #include "PurchasingScene.h"
 
+using namespace CoinShell;
+
 namespace PurchasingTest {
 namespace {
 
-using Engine::Sim::SimPurchaseOutcome;
+using Backends::Sim::SimPurchaseOutcome;
 using Peer = Sorvani::MiniGame::Coin::IapHandlerTestPeer;
 
 TEST(IapHandler, GetProductFromIdFindsTheFirstCatalogueEntry) {
@@ -25,7 +27,7 @@ TEST(IapHandler, GetProductFromIdFindsTheFirstCatalogueEntry) {
 
 TEST(IapHandler, SettersReplaceTheHeldProducts) {
     PurchasingScene scene;
-    Engine::StoreProduct product;
+    Engine::Store::StoreProduct product;
     product.definition.id = PACK;
     scene.handler->SetPurchasedProduct(product);
     scene.handler->SetRemainProduct(product);
@@ -45,7 +47,7 @@ TEST(IapHandler, RemainDeliveredAfterAConfirmedForwardIsOfferedAtTheNextRequest)
     scene.TakeCalls();
 
     // Another transaction of an earlier run arrives after the confirmation.
-    Engine::StoreProduct late = *scene.sim.store.FindProduct(PACK);
+    Engine::Store::StoreProduct late = *scene.sim.store.FindProduct(PACK);
     late.transactionID = "old-2";
     late.receipt = "receipt-2";
     scene.manager->ProcessPurchase({late});

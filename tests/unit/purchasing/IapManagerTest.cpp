@@ -2,25 +2,27 @@
 
 #include "PurchasingScene.h"
 
+using namespace CoinShell;
+
 namespace PurchasingTest {
 namespace {
 
-using Engine::PurchaseFailureReason;
-using Engine::Sim::SimPurchaseOutcome;
+using Backends::Sim::SimPurchaseOutcome;
+using Engine::Store::PurchaseFailureReason;
 using Sorvani::MiniGame::Coin::IapManager;
 
 const std::string UNKNOWN = "com.sorvani.coin.unknown";
 
 // The manager alone in its scene, with its five callbacks recorded.
 struct ManagerScene {
-    explicit ManagerScene(
-        std::shared_ptr<Engine::Sim::SimStoreState> state = std::make_shared<Engine::Sim::SimStoreState>())
-        : sim(std::make_shared<Engine::Sim::SimDisk>(), std::move(state)) {
+    explicit ManagerScene(std::shared_ptr<Backends::Sim::SimStoreState> state =
+                              std::make_shared<Backends::Sim::SimStoreState>())
+        : sim(std::make_shared<Backends::Sim::SimDisk>(), std::move(state)) {
         if (sim.store.State().catalogue.empty()) {
             StockStore(sim.store.State());
         }
         manager = &sim.runtime().CreateObject("IapManager").AddComponent<IapManager>();
-        manager->onCompleteInitialize = [this](const std::vector<Engine::StoreProduct>& products) {
+        manager->onCompleteInitialize = [this](const std::vector<Engine::Store::StoreProduct>& products) {
             std::string ids;
             for (const auto& p : products) {
                 ids += (ids.empty() ? "" : ",") + p.definition.id +
@@ -31,15 +33,16 @@ struct ManagerScene {
         manager->onInitializeFailed = [this](const std::string& text) {
             calls.push_back("failed(" + text + ")");
         };
-        manager->onPurchaseFailed = [this](const Engine::StoreProduct& p, PurchaseFailureReason reason) {
+        manager->onPurchaseFailed = [this](const Engine::Store::StoreProduct& p,
+                                           PurchaseFailureReason reason) {
             calls.push_back("purchase failed(" + p.definition.id + "," +
-                            std::string(Engine::ToString(reason)) +
+                            std::string(Engine::Store::ToString(reason)) +
                             (manager->IsPurchaseInProgress() ? ",in progress)" : ")"));
         };
-        manager->onRemainProduct = [this](const Engine::StoreProduct& p) {
+        manager->onRemainProduct = [this](const Engine::Store::StoreProduct& p) {
             calls.push_back("remain(" + p.definition.id + ")");
         };
-        manager->onPurchasedProduct = [this](const Engine::StoreProduct& p) {
+        manager->onPurchasedProduct = [this](const Engine::Store::StoreProduct& p) {
             calls.push_back("purchased(" + p.definition.id + ")");
         };
     }
@@ -51,7 +54,7 @@ struct ManagerScene {
     }
     std::string TakeCalls() { return PurchasingScene::Join(std::exchange(calls, {})); }
 
-    Engine::Sim::SimEngine sim;
+    Backends::Sim::SimEngine sim;
     IapManager* manager = nullptr;
     std::vector<std::string> calls;
 };
@@ -66,10 +69,10 @@ TEST(IapManager, InitializeRegistersConsumablesAndLogsTheCatalogueWhenTheStoreAn
                                          "[IAP] productId: " + UNKNOWN + " productType: Consumable",
                                      }));
     const auto& request = scene.sim.store.InitializeRequests().at(0);
-    EXPECT_EQ(request.mode, Engine::TestStoreMode::StandardUser);
+    EXPECT_EQ(request.mode, Engine::Store::TestStoreMode::StandardUser);
     ASSERT_EQ(request.products.size(), 3u);
     for (const auto& definition : request.products) {
-        EXPECT_EQ(definition.type, Engine::ProductType::Consumable);
+        EXPECT_EQ(definition.type, Engine::Store::ProductType::Consumable);
         EXPECT_EQ(definition.storeSpecificId, definition.id);
     }
     EXPECT_EQ(scene.TakeCalls(), "");
@@ -88,7 +91,7 @@ TEST(IapManager, InitializeRegistersConsumablesAndLogsTheCatalogueWhenTheStoreAn
 }
 
 TEST(IapManager, CatalogueLineShowsTheOpenTransactionOfAnEarlierRun) {
-    auto state = std::make_shared<Engine::Sim::SimStoreState>();
+    auto state = std::make_shared<Backends::Sim::SimStoreState>();
     StockStore(*state);
     state->open.push_back({GACHA_10, "sim-7", "receipt-7"});
     ManagerScene scene(state);
@@ -122,14 +125,14 @@ TEST(IapManager, RepeatedInitializeAsksAgainUntilAnsweredAndThenReportsTheKeptCa
 
 TEST(IapManager, InitializationFailureGivesTheReasonAndStaysUninitialised) {
     struct Case {
-        Engine::InitializationFailureReason reason;
+        Engine::Store::InitializationFailureReason reason;
         std::optional<std::string> message;
         std::string text;
     };
     const Case cases[] = {
-        {Engine::InitializationFailureReason::PurchasingUnavailable, std::nullopt,
+        {Engine::Store::InitializationFailureReason::PurchasingUnavailable, std::nullopt,
          "[IapManager] Billing failed to initialize. Reason: PurchasingUnavailable."},
-        {Engine::InitializationFailureReason::AppNotKnown, "unknown bundle",
+        {Engine::Store::InitializationFailureReason::AppNotKnown, "unknown bundle",
          "[IapManager] Billing failed to initialize. Reason: AppNotKnown. More details: unknown bundle"},
     };
     for (const auto& c : cases) {
@@ -195,7 +198,7 @@ TEST(IapManager, PurchaseItemStartsThePurchaseAndDeliveriesGoByTheInProgressFlag
     // The same delivery with no purchase in progress is a remain product.
     scene.manager->CancelPurchase();
     auto delivery = scene.sim.store.FindProduct(GACHA);
-    EXPECT_EQ(scene.manager->ProcessPurchase({*delivery}), Engine::PurchaseProcessingResult::Pending);
+    EXPECT_EQ(scene.manager->ProcessPurchase({*delivery}), Engine::Store::PurchaseProcessingResult::Pending);
     EXPECT_EQ(scene.TakeCalls(), "remain(" + GACHA + ")");
 }
 
@@ -205,7 +208,7 @@ TEST(IapManager, FailureWithADescriptionLogsTwoFailureLinesMessageFirst) {
     ASSERT_EQ(scene.manager->PurchaseItem(PACK, "1"), std::nullopt);
     scene.sim.store.Answer(
         SimPurchaseOutcome::Failed(PurchaseFailureReason::PaymentDeclined, "card declined", std::nullopt,
-                                   Engine::StoreSpecificPurchaseErrorCode::PaymentInvalid));
+                                   Engine::Store::StoreSpecificPurchaseErrorCode::PaymentInvalid));
     scene.sim.Step();
     EXPECT_EQ(scene.sim.log.Texts(),
               (std::vector<std::string>{

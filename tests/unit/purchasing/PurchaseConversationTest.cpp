@@ -2,16 +2,18 @@
 
 #include "PurchasingScene.h"
 
+using namespace CoinShell;
+
 namespace PurchasingTest {
 namespace {
 
-using Engine::PurchaseFailureReason;
-using Engine::Sim::SimPurchaseOutcome;
+using Backends::Sim::SimPurchaseOutcome;
+using Engine::Store::PurchaseFailureReason;
 using Peer = Sorvani::MiniGame::Coin::IapHandlerTestPeer;
 
 struct Conversation : ::testing::Test {
-    std::shared_ptr<Engine::Sim::SimDisk> disk = std::make_shared<Engine::Sim::SimDisk>();
-    std::shared_ptr<Engine::Sim::SimStoreState> store = std::make_shared<Engine::Sim::SimStoreState>();
+    std::shared_ptr<Backends::Sim::SimDisk> disk = std::make_shared<Backends::Sim::SimDisk>();
+    std::shared_ptr<Backends::Sim::SimStoreState> store = std::make_shared<Backends::Sim::SimStoreState>();
     std::unique_ptr<PurchasingScene> run;
 
     void SetUp() override {
@@ -41,7 +43,7 @@ TEST_F(Conversation, PurchaseIsDepositedWithItsOptionAndClosedByTheConfirmation)
     run->InitializeStore();
     EXPECT_EQ(run->TakeCalls(), "finish initialize(" + GACHA + "," + GACHA_10 + "," + CAMPAIGN_GACHA10 + "," +
                                     PACK + "," + SOLD_OUT + ")");
-    EXPECT_EQ(run->sim.store.InitializeRequests().at(0).mode, Engine::TestStoreMode::StandardUser);
+    EXPECT_EQ(run->sim.store.InitializeRequests().at(0).mode, Engine::Store::TestStoreMode::StandardUser);
 
     run->handler->PurchaseProduct(GACHA_10, "42");
     EXPECT_EQ(run->FlushedOption(), "42");
@@ -49,7 +51,7 @@ TEST_F(Conversation, PurchaseIsDepositedWithItsOptionAndClosedByTheConfirmation)
     ASSERT_TRUE(run->sim.store.Answer(SimPurchaseOutcome::Delivered()));
     run->sim.Step();
     EXPECT_EQ(run->TakeCalls(), "deposit(" + GACHA_10 + ",42)");
-    const Engine::StoreProduct delivery = run->deposits.at(0);
+    const Engine::Store::StoreProduct delivery = run->deposits.at(0);
     ASSERT_EQ(store->open.size(), 1u);
     EXPECT_EQ(delivery.transactionID, store->open[0].transactionID);
     EXPECT_EQ(delivery.receipt, store->open[0].receipt);
@@ -129,9 +131,10 @@ TEST_F(Conversation, UserCancelIsReportedAs391AndNeverHeldEvenWithAReceipt) {
 TEST_F(Conversation, PaymentFailureCarriesAReceiptOnlyOfAnOpenTransaction) {
     Ready();
     run->handler->PurchaseProduct(GACHA, "5");
-    run->sim.store.Answer(SimPurchaseOutcome::Failed(PurchaseFailureReason::PaymentDeclined, "card declined",
-                                                     std::string(R"({"Store":"SimStore","Payload":"x"})"),
-                                                     Engine::StoreSpecificPurchaseErrorCode::PaymentInvalid));
+    run->sim.store.Answer(
+        SimPurchaseOutcome::Failed(PurchaseFailureReason::PaymentDeclined, "card declined",
+                                   std::string(R"({"Store":"SimStore","Payload":"x"})"),
+                                   Engine::Store::StoreSpecificPurchaseErrorCode::PaymentInvalid));
     run->sim.Step();
     EXPECT_EQ(run->TakeCalls(), "purchase failed(" + GACHA + ",305)");
     EXPECT_TRUE(run->sim.log.Has("Store specific error code: PaymentInvalid"));
@@ -166,7 +169,7 @@ TEST_F(Conversation, StoreFailuresOfTheServiceReachThePageAsCodes) {
 }
 
 TEST_F(Conversation, FailedInitializationIsReportedAndALaterRequestTriesAgain) {
-    run->sim.store.FailNextInitialize(Engine::InitializationFailureReason::AppNotKnown, "no such app");
+    run->sim.store.FailNextInitialize(Engine::Store::InitializationFailureReason::AppNotKnown, "no such app");
     run->InitializeStore({GACHA});
     EXPECT_EQ(
         run->TakeCalls(),

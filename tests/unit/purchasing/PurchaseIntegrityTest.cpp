@@ -7,18 +7,20 @@
 #include "PurchasingScene.h"
 #include "engine/StoredSettings.h"
 
+using namespace CoinShell;
+
 namespace PurchasingTest {
 namespace {
 
-using Engine::PurchaseFailureReason;
-using Engine::Sim::SimPurchaseOutcome;
+using Backends::Sim::SimPurchaseOutcome;
+using Engine::Store::PurchaseFailureReason;
 using Sorvani::MiniGame::Coin::IapHandler;
 using Sorvani::MiniGame::Coin::IapManager;
 
 // Runs over a disk and a store that survive restarts; remembers every transaction the store closed.
 struct Integrity : ::testing::Test {
-    std::shared_ptr<Engine::Sim::SimDisk> disk = std::make_shared<Engine::Sim::SimDisk>();
-    std::shared_ptr<Engine::Sim::SimStoreState> store = std::make_shared<Engine::Sim::SimStoreState>();
+    std::shared_ptr<Backends::Sim::SimDisk> disk = std::make_shared<Backends::Sim::SimDisk>();
+    std::shared_ptr<Backends::Sim::SimStoreState> store = std::make_shared<Backends::Sim::SimStoreState>();
     std::unique_ptr<PurchasingScene> run;
     std::set<std::string> closed;
 
@@ -175,7 +177,7 @@ TEST_F(Integrity, AFailedOptionWriteKeepsThePagesOptionForTheDelivery) {
     BuyAndConfirm(GACHA, "5");
     run->sim.settings.FailNextWrite();
     EXPECT_NO_THROW(run->handler->PurchaseProduct(GACHA, "9"));
-    EXPECT_EQ(run->sim.log.CountLevel(Engine::LogLevel::Error), 1u);
+    EXPECT_EQ(run->sim.log.CountLevel(Platform::LogLevel::Error), 1u);
     run->sim.store.Answer(SimPurchaseOutcome::Delivered());
     run->sim.Step();
     EXPECT_EQ(run->TakeCalls(), "deposit(" + GACHA + ",9)");
@@ -191,7 +193,7 @@ TEST_F(Integrity, AnOptionTheSettingsRefusedReachesTheDiskWithTheNextWrite) {
     run->sim.store.Answer(SimPurchaseOutcome::Delivered());
     run->sim.Step();
     ASSERT_EQ(run->TakeCalls(), "deposit(" + GACHA + ",72)");
-    EXPECT_EQ(run->sim.log.CountLevel(Engine::LogLevel::Error), 2u);
+    EXPECT_EQ(run->sim.log.CountLevel(Platform::LogLevel::Error), 2u);
     Engine::StoredSettings::Save();
     Restart();
     Ready();
@@ -220,13 +222,13 @@ TEST_F(Integrity, AConfirmOfAnotherProductKeepsTheOpenPurchasesOption) {
 // A handler that wakes before the manager says so and wires itself once the manager wakes; a
 // manager without a handler survives a failed initialisation.
 TEST(IntegrityWiring, AHandlerWiresItselfToAManagerThatWakesLater) {
-    Engine::Sim::SimEngine sim;
+    Backends::Sim::SimEngine sim;
     StockStore(sim.store.State());
     Sorvani::MiniGame::Coin::IapConfig::Configure(GACHA, GACHA_10, CAMPAIGN_GACHA10);
     auto& handler = sim.runtime().CreateObject("IapHandler").AddComponent<IapHandler>();
-    EXPECT_EQ(sim.log.CountLevel(Engine::LogLevel::Error), 1u);
+    EXPECT_EQ(sim.log.CountLevel(Platform::LogLevel::Error), 1u);
     std::vector<std::string> calls;
-    handler.onFinishInitialize = [&](const std::vector<Engine::StoreProduct>&) {
+    handler.onFinishInitialize = [&](const std::vector<Engine::Store::StoreProduct>&) {
         calls.emplace_back("finished");
     };
     sim.runtime().CreateObject("IapManager").AddComponent<IapManager>();
@@ -236,14 +238,14 @@ TEST(IntegrityWiring, AHandlerWiresItselfToAManagerThatWakesLater) {
 }
 
 TEST(IntegrityWiring, AnInitialisationFailureWithNothingWiredIsALogLine) {
-    Engine::Sim::SimEngine sim;
+    Backends::Sim::SimEngine sim;
     StockStore(sim.store.State());
     auto& manager = sim.runtime().CreateObject("IapManager").AddComponent<IapManager>();
-    sim.store.FailNextInitialize(Engine::InitializationFailureReason::AppNotKnown);
+    sim.store.FailNextInitialize(Engine::Store::InitializationFailureReason::AppNotKnown);
     manager.Initialize({GACHA});
     EXPECT_NO_THROW(sim.Step());
     EXPECT_TRUE(sim.log.Has("[IapManager] Billing failed to initialize. Reason: AppNotKnown."));
-    EXPECT_EQ(sim.log.CountLevel(Engine::LogLevel::Exception), 0u);
+    EXPECT_EQ(sim.log.CountLevel(Platform::LogLevel::Exception), 0u);
 }
 
 TEST(IntegrityWiring, AManagerDestroyedImmediatelyHearsNothingMore) {

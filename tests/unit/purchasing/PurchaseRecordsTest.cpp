@@ -9,15 +9,17 @@
 #include "purchasing/ProductInfoList.h"
 #include "purchasing/PurchasedProduct.h"
 
+using namespace CoinShell;
+
 namespace PurchasingTest {
 namespace {
 
 namespace Coin = Sorvani::MiniGame::Coin;
-using Engine::PurchaseFailureReason;
+using Engine::Store::PurchaseFailureReason;
 
-Engine::StoreProduct StoreProduct(double price) {
-    Engine::StoreProduct p;
-    p.definition = {"coin.gacha", "store.gacha", Engine::ProductType::Consumable};
+Engine::Store::StoreProduct StoreProduct(double price) {
+    Engine::Store::StoreProduct p;
+    p.definition = {"coin.gacha", "store.gacha", Engine::Store::ProductType::Consumable};
     p.availableToPurchase = true;
     p.metadata = {"Gacha \"x1\"", "One draw", "¥150", "JPY", price};
     p.transactionID = "GPA.1234";
@@ -39,7 +41,7 @@ TEST(PurchaseRecords, PageRequestsAreReadFromTheirJson) {
 }
 
 TEST(PurchaseRecords, CatalogueEntryCarriesThePriceInTheCultureAndTheStoreTextsUnchanged) {
-    Engine::Sim::SimEngine sim;
+    Backends::Sim::SimEngine sim;
     struct Case {
         std::string separator;
         double price;
@@ -65,7 +67,7 @@ TEST(PurchaseRecords, DeliveryCarriesTransactionReceiptAndOption) {
         Engine::Json::Serialize(withOption),
         R"({"productId":"coin.gacha","transactionID":"GPA.1234","receipt":"{\"Store\":\"GooglePlay\"}",)"
         R"("option":"7"})");
-    Engine::StoreProduct bare = StoreProduct(1);
+    Engine::Store::StoreProduct bare = StoreProduct(1);
     bare.receipt.reset();
     EXPECT_EQ(Engine::Json::Serialize(Coin::PurchasedProduct(bare, std::nullopt)),
               R"({"productId":"coin.gacha","transactionID":"GPA.1234","receipt":null,"option":null})");
@@ -84,7 +86,7 @@ TEST(PurchaseRecords, StoreReasonsMapToCodesAndNeverTo0Minus1Or304) {
     };
     for (const auto& [reason, code] : table) {
         int got = static_cast<int>(Coin::ErrorCodeOf(reason));
-        EXPECT_EQ(got, code) << Engine::ToString(reason);
+        EXPECT_EQ(got, code) << Engine::Store::ToString(reason);
         EXPECT_NE(got, 0);
         EXPECT_NE(got, -1);
         EXPECT_NE(got, 304);
@@ -92,11 +94,13 @@ TEST(PurchaseRecords, StoreReasonsMapToCodesAndNeverTo0Minus1Or304) {
 }
 
 TEST(PurchaseRecords, ProductNotOnSaleIsStillInTheCatalogue) {
-    auto state = std::make_shared<Engine::Sim::SimStoreState>();
+    auto state = std::make_shared<Backends::Sim::SimStoreState>();
     StockStore(*state);
-    PurchasingScene scene(std::make_shared<Engine::Sim::SimDisk>(), state);
-    std::vector<Engine::StoreProduct> products;
-    scene.handler->onFinishInitialize = [&](const std::vector<Engine::StoreProduct>& p) { products = p; };
+    PurchasingScene scene(std::make_shared<Backends::Sim::SimDisk>(), state);
+    std::vector<Engine::Store::StoreProduct> products;
+    scene.handler->onFinishInitialize = [&](const std::vector<Engine::Store::StoreProduct>& p) {
+        products = p;
+    };
     scene.InitializeStore({GACHA, SOLD_OUT});
     ASSERT_EQ(products.size(), 2u);
     Coin::ProductInfo soldOut(products[1]);

@@ -18,15 +18,19 @@ namespace Sorvani::MiniGame::Coin {
 
 // Reads and arranges the handler's private purchase state for tests.
 struct IapHandlerTestPeer {
-    static std::optional<Engine::StoreProduct>& Purchased(IapHandler& h) { return h.purchasedProduct; }
-    static std::deque<Engine::StoreProduct>& Remains(IapHandler& h) { return h.remainProducts; }
+    static std::optional<CoinShell::Engine::Store::StoreProduct>& Purchased(IapHandler& h) {
+        return h.purchasedProduct;
+    }
+    static std::deque<CoinShell::Engine::Store::StoreProduct>& Remains(IapHandler& h) {
+        return h.remainProducts;
+    }
     // The first remain product, the one the page is offered.
-    static std::optional<Engine::StoreProduct> Remain(IapHandler& h) {
+    static std::optional<CoinShell::Engine::Store::StoreProduct> Remain(IapHandler& h) {
         return h.remainProducts.empty() ? std::nullopt : std::optional(h.remainProducts.front());
     }
     static bool& RestoreProcessing(IapHandler& h) { return h.isRestoreProccessing; }
     static std::optional<std::string>& PaymentOption(IapHandler& h) { return h.paymentOption; }
-    static std::vector<Engine::StoreProduct>& Products(IapHandler& h) { return h.products; }
+    static std::vector<CoinShell::Engine::Store::StoreProduct>& Products(IapHandler& h) { return h.products; }
 };
 
 // Failure messages show an outcome as its refusal text.
@@ -50,7 +54,7 @@ inline const std::string SOLD_OUT = "com.sorvani.coin.soldout";
 
 // The store's catalogue used by the tests: three gacha products, one plain product and one that is
 // not available for purchase.
-inline void StockStore(Engine::Sim::SimStoreState& store) {
+inline void StockStore(CoinShell::Backends::Sim::SimStoreState& store) {
     store.catalogue.push_back({GACHA, "Gacha", "One draw", "$1.50", "USD", 1.5, true});
     store.catalogue.push_back({GACHA_10, "Gacha x10", "Ten draws", "$12.00", "USD", 12, true});
     store.catalogue.push_back(
@@ -62,10 +66,10 @@ inline void StockStore(Engine::Sim::SimStoreState& store) {
 // One run of the app: an engine over the shared disk and store, and a scene that wakes IapManager
 // before IapHandler. Every handler callback is recorded as one text.
 struct PurchasingScene {
-    explicit PurchasingScene(
-        std::shared_ptr<Engine::Sim::SimDisk> disk = std::make_shared<Engine::Sim::SimDisk>(),
-        std::shared_ptr<Engine::Sim::SimStoreState> storeState =
-            std::make_shared<Engine::Sim::SimStoreState>())
+    explicit PurchasingScene(std::shared_ptr<CoinShell::Backends::Sim::SimDisk> disk =
+                                 std::make_shared<CoinShell::Backends::Sim::SimDisk>(),
+                             std::shared_ptr<CoinShell::Backends::Sim::SimStoreState> storeState =
+                                 std::make_shared<CoinShell::Backends::Sim::SimStoreState>())
         : sim(std::move(disk), std::move(storeState)) {
         Sorvani::MiniGame::Coin::IapConfig::Configure(GACHA, GACHA_10, CAMPAIGN_GACHA10);
         manager =
@@ -75,13 +79,14 @@ struct PurchasingScene {
         handler->onInitializeFailed = [this](const std::string& m) {
             calls.push_back("initialize failed(" + m + ")");
         };
-        handler->onFinishInitialize = [this](const std::vector<Engine::StoreProduct>& products) {
-            std::string ids;
-            for (const auto& p : products) {
-                ids += (ids.empty() ? "" : ",") + p.definition.id;
-            }
-            calls.push_back("finish initialize(" + ids + ")");
-        };
+        handler->onFinishInitialize =
+            [this](const std::vector<CoinShell::Engine::Store::StoreProduct>& products) {
+                std::string ids;
+                for (const auto& p : products) {
+                    ids += (ids.empty() ? "" : ",") + p.definition.id;
+                }
+                calls.push_back("finish initialize(" + ids + ")");
+            };
         handler->onFoundRemainProduct = [this](const std::string& id) {
             calls.push_back("found remain(" + id + ")");
         };
@@ -97,7 +102,8 @@ struct PurchasingScene {
             codes.push_back(code);
             calls.push_back("forward error(" + std::to_string(code) + "," + m + ")");
         };
-        handler->onDeposit = [this](const Engine::StoreProduct& p, const std::optional<std::string>& option) {
+        handler->onDeposit = [this](const CoinShell::Engine::Store::StoreProduct& p,
+                                    const std::optional<std::string>& option) {
             deposits.push_back(p);
             calls.push_back("deposit(" + p.definition.id + "," + option.value_or("<none>") + ")");
         };
@@ -127,12 +133,12 @@ struct PurchasingScene {
         return out;
     }
 
-    Engine::Sim::SimEngine sim;
+    CoinShell::Backends::Sim::SimEngine sim;
     Sorvani::MiniGame::Coin::IapManager* manager = nullptr;
     Sorvani::MiniGame::Coin::IapHandler* handler = nullptr;
     std::vector<std::string> calls;
     std::vector<std::int32_t> codes;
-    std::vector<Engine::StoreProduct> deposits;
+    std::vector<CoinShell::Engine::Store::StoreProduct> deposits;
 };
 
 }  // namespace PurchasingTest

@@ -16,6 +16,8 @@
 #include "storage/MemoryStream.h"
 #include "storage/Strong.h"
 
+using namespace CoinShell;
+
 namespace {
 
 using namespace Sorvani::MiniGame::Coin;
@@ -138,7 +140,7 @@ std::vector<std::uint8_t> ReferenceStrong(const std::string& password, const std
 }
 
 struct StrongTest : ::testing::Test {
-    Engine::Sim::SimEngine sim;
+    Backends::Sim::SimEngine sim;
     std::vector<std::uint8_t> salt = BytesOf("0123456789abcdefghij");  // 20 bytes
 };
 
@@ -159,7 +161,7 @@ TEST_F(StrongTest, SaltWarningsAndTheShortSaltFailure) {
     auto salt19 = Repeated(5, 19);
     EXPECT_EQ(ByteExtension::EncryptStrong(plain, "pw", salt19), ReferenceStrong("pw", salt19, plain));
     EXPECT_EQ(sim.log.Texts(), std::vector<std::string>{SaltWarning(19)});
-    EXPECT_EQ(sim.log.CountLevel(Engine::LogLevel::Warning), 1u);
+    EXPECT_EQ(sim.log.CountLevel(Platform::LogLevel::Warning), 1u);
 
     sim.log.Clear();
     auto crypted = ByteExtension::EncryptStrong(plain, "pw", salt19);

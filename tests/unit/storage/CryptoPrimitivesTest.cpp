@@ -11,6 +11,8 @@
 #include "storage/Pbkdf2.h"
 #include "storage/StringExtension.h"
 
+using namespace CoinShell;
+
 namespace {
 
 using namespace Sorvani::MiniGame::Coin;
@@ -122,17 +124,17 @@ TEST(ToHashTest, MatchesTheRfc4231VectorsAndWarnsAboutShortKeys) {
         {{}, BytesOf("abc"), "fd7adb152c05ef80dccf50a1fa4c05d5a3ec6da95575fc312ae7c5d091836351", true},
     };
     for (const auto& c : cases) {
-        Engine::Sim::SimEngine sim;
+        Backends::Sim::SimEngine sim;
         EXPECT_EQ(ToHex(ByteExtension::ToHash(c.data, c.key)), c.mac);
         auto expected =
             c.warned ? std::vector<std::string>{KeyWarning(c.key.size())} : std::vector<std::string>{};
         EXPECT_EQ(sim.log.Texts(), expected) << c.mac;
-        EXPECT_EQ(sim.log.CountLevel(Engine::LogLevel::Warning), expected.size());
+        EXPECT_EQ(sim.log.CountLevel(Platform::LogLevel::Warning), expected.size());
     }
 }
 
 TEST(ToHashTest, WarningBoundaryAndTextHash) {
-    Engine::Sim::SimEngine sim;
+    Backends::Sim::SimEngine sim;
     ByteExtension::ToHash(BytesOf("x"), Repeated(7, 31));
     ByteExtension::ToHash(BytesOf("x"), Repeated(7, 32));
     EXPECT_EQ(sim.log.Texts(), std::vector<std::string>{KeyWarning(31)});

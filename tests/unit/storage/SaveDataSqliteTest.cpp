@@ -7,7 +7,9 @@
 #include "backends/sim/SimEngine.h"
 #include "storage/Game.h"
 #include "storage/SaveData.h"
-#include "unit/desktop/TempFolder.h"
+#include "unit/backends/desktop/TempFolder.h"
+
+using namespace CoinShell;
 
 namespace {
 
@@ -15,18 +17,18 @@ using Sorvani::MiniGame::Coin::SaveData;
 namespace Game = Sorvani::MiniGame::Coin::Game;
 
 // The sim engine with the real SQLite settings in place of the simulated ones.
-struct SqliteEngine : Engine::Sim::SimEngine {
+struct SqliteEngine : Backends::Sim::SimEngine {
     explicit SqliteEngine(const std::filesystem::path& folder) : sqlite(folder) {}
-    Engine::SettingsStore& GetSettings() override { return sqlite; }
-    Engine::Desktop::SqliteSettings sqlite;
+    Platform::SettingsStore& GetSettings() override { return sqlite; }
+    Backends::Desktop::SqliteSettings sqlite;
 };
 
 TEST(SaveDataSqliteTest, ADamagedFileGivesAnAbsentSaveAndSavingWorksAgain) {
     TempFolder folder;
-    std::ofstream(folder.Path() / Engine::Desktop::SqliteSettings::FILE_NAME) << std::string(3000, 'z');
+    std::ofstream(folder.Path() / Backends::Desktop::SqliteSettings::FILE_NAME) << std::string(3000, 'z');
     {
         SqliteEngine engine(folder.Path());
-        EXPECT_EQ(engine.log.CountLevel(Engine::LogLevel::Error), 1u);
+        EXPECT_EQ(engine.log.CountLevel(Platform::LogLevel::Error), 1u);
         EXPECT_FALSE(
             SaveData::Get<std::optional<Game::SaveData>>(SaveData::Key::Config, std::nullopt).has_value());
         SaveData::Set(SaveData::Key::Config, Game::SaveData{"abc"});

@@ -8,11 +8,13 @@
 #include "backends/sim/SimEngine.h"
 #include "storage/Game.h"
 
+using namespace CoinShell;
+
 namespace {
 
 using Sorvani::MiniGame::Coin::SaveData;
 namespace Game = Sorvani::MiniGame::Coin::Game;
-using Engine::Sim::SimEngine;
+using Backends::Sim::SimEngine;
 using Key = SaveData::Key;
 
 // Shaped like the client's attribution flag record.
@@ -72,7 +74,7 @@ TEST_F(SaveDataTest, UnreadableTextLogsOnlyTheKeyAndKeepsTheEntry) {
         auto read = SaveData::Get(Key::Config, Game::SaveData{"dflt"});
         EXPECT_EQ(read.json, "dflt") << bad;
         EXPECT_EQ(sim.log.Texts(), std::vector<std::string>{"SaveData.Get failed. Key: Config"}) << bad;
-        EXPECT_EQ(sim.log.Entries()[0].level, Engine::LogLevel::Error);
+        EXPECT_EQ(sim.log.Entries()[0].level, Platform::LogLevel::Error);
         EXPECT_EQ(Stored("Config"), bad);
     }
 }
@@ -150,16 +152,16 @@ TEST_F(SaveDataTest, AnotherUnreadableRecordIsKeptBesideTheFirstAndAFailedKeepWr
 
 TEST_F(SaveDataTest, DeleteWriteAndDeleteAllLetFailuresThrough) {
     sim.settings.FailNextWrite();
-    EXPECT_THROW(SaveData::Delete(Key::Config), Engine::SettingsError);
+    EXPECT_THROW(SaveData::Delete(Key::Config), Platform::SettingsError);
     sim.settings.FailNextFlush();
-    EXPECT_THROW(SaveData::Write(), Engine::SettingsError);
+    EXPECT_THROW(SaveData::Write(), Platform::SettingsError);
     sim.settings.FailNextWrite();
-    EXPECT_THROW(SaveData::DeleteAll(), Engine::SettingsError);
+    EXPECT_THROW(SaveData::DeleteAll(), Platform::SettingsError);
     EXPECT_TRUE(sim.log.Entries().empty());
 }
 
 TEST(SaveDataRestartTest, OnlyWriteMakesChangesSurviveARestart) {
-    auto disk = std::make_shared<Engine::Sim::SimDisk>();
+    auto disk = std::make_shared<Backends::Sim::SimDisk>();
     {
         SimEngine first(disk);
         SaveData::Set(Key::Config, Game::SaveData{"kept"});

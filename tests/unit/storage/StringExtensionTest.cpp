@@ -10,6 +10,8 @@
 #include "numeric/FormatError.h"
 #include "storage/ByteExtension.h"
 
+using namespace CoinShell;
+
 namespace {
 
 using Sorvani::MiniGame::Coin::ByteExtension;
@@ -111,7 +113,7 @@ TEST(StringExtensionTest, TrimSurrogateDropsCharactersAboveTheBasicPlane) {
 }
 
 TEST(ByteExtensionTest, ToCharWritesHexDigitsAndLogsOutOfRange) {
-    Engine::Sim::SimEngine sim;
+    Backends::Sim::SimEngine sim;
     EXPECT_EQ(ByteExtension::ToChar(11), 'b');
     EXPECT_EQ(ByteExtension::ToChar(11, false), 'B');
     EXPECT_EQ(ByteExtension::ToChar(0), '0');
@@ -121,7 +123,7 @@ TEST(ByteExtensionTest, ToCharWritesHexDigitsAndLogsOutOfRange) {
     EXPECT_EQ(ByteExtension::ToChar(255, false), '?');
     EXPECT_EQ(sim.log.Texts(),
               (std::vector<std::string>{"Error! ToChar() byte = 16", "Error! ToChar() byte = 255"}));
-    EXPECT_EQ(sim.log.CountLevel(Engine::LogLevel::Error), 2u);
+    EXPECT_EQ(sim.log.CountLevel(Platform::LogLevel::Error), 2u);
 }
 
 }  // namespace

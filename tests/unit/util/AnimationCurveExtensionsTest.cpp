@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace CoinShell;
+
 namespace {
 
 using Sorvani::MiniGame::Coin::AnimationCurveExtensions;
@@ -9,7 +11,7 @@ using Sorvani::MiniGame::Coin::AnimationCurveExtensions;
 TEST(AnimationCurveExtensions, DurationIsTheLastKeysTime) {
     struct Case {
         const char* name = nullptr;
-        Engine::AnimationCurve curve;
+        Platform::AnimationCurve curve;
         float expected = 0;
     };
     const Case cases[] = {

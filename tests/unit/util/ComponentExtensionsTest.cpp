@@ -11,6 +11,8 @@
 #include "engine/Runtime.h"
 #include "engine/SceneObject.h"
 
+using namespace CoinShell;
+
 namespace {
 
 using Sorvani::MiniGame::Coin::ComponentExtensions;
@@ -18,7 +20,7 @@ using Sorvani::MiniGame::Coin::ComponentExtensions;
 class Host : public Engine::Component {};
 
 struct DelayFixture : ::testing::Test {
-    Engine::Sim::SimEngine sim;
+    Backends::Sim::SimEngine sim;
     Engine::SceneObject& object = sim.runtime().CreateObject("host");
     Host& host = object.AddComponent<Host>();
     int runs = 0;

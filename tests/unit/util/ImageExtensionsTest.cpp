@@ -5,14 +5,16 @@
 #include "backends/sim/SimEngine.h"
 #include "engine/Runtime.h"
 
+using namespace CoinShell;
+
 namespace {
 
 using Sorvani::MiniGame::Coin::ImageExtensions;
 
 TEST(ImageExtensions, SpriteDecidesWhetherTheImageShows) {
-    Engine::Sim::SimEngine sim;
+    Backends::Sim::SimEngine sim;
     Engine::Image& image = sim.runtime().CreateObject("image").AddComponent<Engine::Image>();
-    const Engine::Sprite coin{"coin"};
+    const Platform::Sprite coin{"coin"};
 
     image.SetEnabled(false);
     ImageExtensions::SetSprite(&image, &coin);

@@ -8,6 +8,8 @@
 
 #include "RandomFixture.h"
 
+using namespace CoinShell;
+
 namespace {
 
 using Sorvani::MiniGame::Coin::ListExtensions;
@@ -208,7 +210,7 @@ TEST_F(ListRandom, MismatchedWeightsLogAndDoNotDraw) {
     EXPECT_EQ(ListExtensions::GetRandomItemByWeightTable(items, std::vector<float>{1, 1, 1, 1}), "");
     ASSERT_EQ(sim.log.Entries().size(), 2u);
     for (const auto& entry : sim.log.Entries()) {
-        EXPECT_EQ(entry.level, Engine::LogLevel::Error);
+        EXPECT_EQ(entry.level, Platform::LogLevel::Error);
         EXPECT_EQ(entry.text, "Arrays length does not match.");
     }
     EXPECT_EQ(random->Calls(), 0u);

@@ -8,6 +8,8 @@
 #include "backends/sim/SimEngine.h"
 #include "engine/Runtime.h"
 
+using namespace CoinShell;
+
 namespace {
 
 using Utility::ProfileSampleScope;
@@ -17,7 +19,7 @@ static_assert(!std::is_constructible_v<ProfileSampleScope, std::string_view, con
               "only Create makes scopes");
 
 TEST(ProfileSampleScope, CreateGivesNoScopeAndTheBlockRunsUnchanged) {
-    Engine::Sim::SimEngine sim;
+    Backends::Sim::SimEngine sim;
     auto& object = sim.runtime().CreateObject("target");
     int ran = 0;
     {

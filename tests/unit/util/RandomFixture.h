@@ -11,10 +11,10 @@ namespace UtilTest {
 
 // A running engine whose shared generator answers with scripted draws.
 struct RandomFixture : ::testing::Test {
-    Engine::Sim::SimEngine sim;
+    CoinShell::Backends::Sim::SimEngine sim;
     ScriptedRandom* random = Install(sim);
 
-    static ScriptedRandom* Install(Engine::Sim::SimEngine& engine) {
+    static ScriptedRandom* Install(CoinShell::Backends::Sim::SimEngine& engine) {
         auto owned = std::make_unique<ScriptedRandom>();
         ScriptedRandom* raw = owned.get();
         engine.runtime().SetRandom(std::move(owned));

@@ -5,12 +5,14 @@
 #include "backends/sim/SimEngine.h"
 #include "engine/Runtime.h"
 
+using namespace CoinShell;
+
 namespace {
 
 using Sorvani::MiniGame::Coin::SceneObjectExtensions;
 
 TEST(SceneObjectExtensions, SetLayerRecursivelyCoversTheWholeSubtreeOnly) {
-    Engine::Sim::SimEngine sim;
+    Backends::Sim::SimEngine sim;
     auto& runtime = sim.runtime();
     auto& root = runtime.CreateObject("root");
     auto& self = runtime.CreateObject("self", &root);

@@ -12,7 +12,7 @@ namespace UtilTest {
 
 // A generator that answers with scripted draws and records every request, so tests can state both
 // which draws were asked for and what came of them. An unscripted draw fails the test.
-class ScriptedRandom : public Engine::RandomSource {
+class ScriptedRandom : public CoinShell::Engine::RandomSource {
 public:
     struct IntCall {
         int min;

@@ -8,6 +8,8 @@
 #include "backends/sim/SimEngine.h"
 #include "util/TypeName.h"
 
+using namespace CoinShell;
+
 // Test types live in a named namespace so that their qualified names are predictable.
 namespace Sorvani::MiniGame::Coin::SingletonTest {
 
@@ -43,7 +45,7 @@ class TargetWatcher : public Singleton<Target> {};
 constexpr const char* MANAGER_DUPLICATE = "Sorvani.MiniGame.Coin.SingletonTest.Manager is already exist.";
 
 struct SingletonFixture : ::testing::Test {
-    Engine::Sim::SimEngine sim;
+    Backends::Sim::SimEngine sim;
     Engine::Runtime& runtime = sim.runtime();
 
     Manager& AddManager(const std::string& name) {
@@ -53,7 +55,7 @@ struct SingletonFixture : ::testing::Test {
 
 TEST_F(SingletonFixture, QualifiedNameUsesPoints) {
     EXPECT_EQ(QualifiedTypeName<Manager>(), "Sorvani.MiniGame.Coin.SingletonTest.Manager");
-    EXPECT_EQ(QualifiedTypeName<Engine::Component>(), "Engine.Component");
+    EXPECT_EQ(QualifiedTypeName<Engine::Component>(), "CoinShell.Engine.Component");
 }
 
 TEST_F(SingletonFixture, KeptFromWakeUpUntilDestroyed) {
@@ -82,7 +84,7 @@ TEST_F(SingletonFixture, LaterDuplicateLogsAndLosesItsWholeObject) {
 
     Manager& duplicate = second.AddComponent<Manager>();
     ASSERT_EQ(sim.log.Entries().size(), 1u);
-    EXPECT_EQ(sim.log.Entries()[0].level, Engine::LogLevel::Info);
+    EXPECT_EQ(sim.log.Entries()[0].level, Platform::LogLevel::Info);
     EXPECT_EQ(sim.log.Entries()[0].text, MANAGER_DUPLICATE);
     EXPECT_EQ(Manager::I(), &first);
     EXPECT_TRUE(duplicate.IsAlive()) << "the duplicate goes at the end of the frame";
@@ -142,7 +144,7 @@ TEST_F(SingletonFixture, WakingSecondWhenSearchFoundItDestroysTheKeptOne) {
 TEST_F(SingletonFixture, NothingFoundLogsAnErrorAndKeepsNone) {
     runtime.CreateObject("watcher").AddComponent<TargetWatcher>();
     ASSERT_EQ(sim.log.Entries().size(), 1u);
-    EXPECT_EQ(sim.log.Entries()[0].level, Engine::LogLevel::Error);
+    EXPECT_EQ(sim.log.Entries()[0].level, Platform::LogLevel::Error);
     EXPECT_EQ(sim.log.Entries()[0].text, "Sorvani.MiniGame.Coin.SingletonTest.Target is not found.");
     EXPECT_EQ(TargetWatcher::I(), nullptr);
     EXPECT_FALSE(TargetWatcher::IsValid());
@@ -157,7 +159,7 @@ TEST_F(SingletonFixture, NothingFoundLogsAnErrorAndKeepsNone) {
 
 TEST(SingletonLifetime, EngineShutdownReleasesTheInstance) {
     {
-        Engine::Sim::SimEngine sim;
+        Backends::Sim::SimEngine sim;
         sim.runtime().CreateObject("manager").AddComponent<Manager>();
         ASSERT_TRUE(Manager::IsValid());
     }

@@ -9,6 +9,8 @@
 #include "backends/sim/SimEngine.h"
 #include "engine/Runtime.h"
 
+using namespace CoinShell;
+
 namespace {
 
 using Engine::SceneObject;
@@ -31,7 +33,7 @@ private:
 
 // The tree A { B { C }, D }.
 struct TreeFixture : ::testing::Test {
-    Engine::Sim::SimEngine sim;
+    Backends::Sim::SimEngine sim;
     Engine::Runtime& runtime = sim.runtime();
     SceneObject& a = runtime.CreateObject("A");
     SceneObject& b = runtime.CreateObject("B", &a);
@@ -136,7 +138,7 @@ TEST_F(TreeFixture, DestroyedStartNodeFindsNothing) {
 struct ChildTree {
     // Declared before the engine, whose shutdown still records destructions.
     std::vector<std::string> destroyed;
-    Engine::Sim::SimEngine sim;
+    Backends::Sim::SimEngine sim;
     Engine::Runtime& runtime = sim.runtime();
     SceneObject& parent = runtime.CreateObject("parent");
     std::array<SceneObject*, 3> children{};

@@ -5,10 +5,12 @@
 #include "util/Vector2Extensions.h"
 #include "util/Vector3Extensions.h"
 
+using namespace CoinShell;
+
 namespace {
 
-using Engine::Vector2;
-using Engine::Vector3;
+using Platform::Vector2;
+using Platform::Vector3;
 using Sorvani::MiniGame::Coin::Vector2Extensions;
 using Sorvani::MiniGame::Coin::Vector3Extensions;
 

@@ -22,9 +22,11 @@
 #include "unit/webview/WebViewFixture.h"
 #include "webview/EnvelopeCodec.h"
 
+using namespace CoinShell;
+
 namespace {
 
-using Engine::LogLevel;
+using Platform::LogLevel;
 using Sorvani::MiniGame::Coin::EnvelopeCodec;
 using Sorvani::MiniGame::Coin::GachaPurchaseProductInfo;
 using Sorvani::MiniGame::Coin::ProductIdList;
@@ -136,7 +138,7 @@ std::optional<ProductIdList> ExpectedIdList(const std::string& text) {
 
 struct BadInputFixture : WebViewTest::Fixture {
     TestSupport::RecordingOverlay& overlay = TestSupport::AddOverlay(sim.runtime());
-    Engine::Sim::SimWebView* view = nullptr;
+    Backends::Sim::SimWebView* view = nullptr;
     std::vector<Message> received;
     // What a listener that reads the purchase records, as the host client does, made of the values.
     std::vector<GachaPurchaseProductInfo> purchases;

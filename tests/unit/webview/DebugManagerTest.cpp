@@ -6,13 +6,15 @@
 #include "support/RecordingOverlay.h"
 #include "webview/DebugManager.h"
 
+using namespace CoinShell;
+
 namespace {
 
 using Sorvani::MiniGame::Coin::DebugManager;
 
 TEST(DebugManager, WakeUpEmptiesTheLabelAndRecordsItsColour) {
-    Engine::Sim::SimEngine sim;
-    const Engine::Color color{0.25f, 0.5f, 0.75f, 1};
+    Backends::Sim::SimEngine sim;
+    const Platform::Color color{0.25f, 0.5f, 0.75f, 1};
     auto& overlay = TestSupport::AddOverlay<DebugManager>(sim.runtime(), color);
     EXPECT_EQ(DebugManager::I(), &overlay);
     EXPECT_EQ(overlay.textDebug->GetText(), "");
@@ -20,19 +22,19 @@ TEST(DebugManager, WakeUpEmptiesTheLabelAndRecordsItsColour) {
 }
 
 TEST(DebugManager, TheOperationsChangeNothing) {
-    Engine::Sim::SimEngine sim;
+    Backends::Sim::SimEngine sim;
     auto& overlay = TestSupport::AddOverlay<DebugManager>(sim.runtime(), {1, 0, 0, 1});
     size_t lines = sim.log.Entries().size();
     overlay.SetDebugText("trace");
     overlay.SetErrorText("error");
     overlay.SetErrorText(std::runtime_error("failure"));
     EXPECT_EQ(overlay.textDebug->GetText(), "");
-    EXPECT_EQ(overlay.textDebug->GetColor(), (Engine::Color{1, 0, 0, 1}));
+    EXPECT_EQ(overlay.textDebug->GetColor(), (Platform::Color{1, 0, 0, 1}));
     EXPECT_EQ(sim.log.Entries().size(), lines);
 }
 
 TEST(DebugManager, ASecondOverlayIsDestroyedAfterClearingItsLabel) {
-    Engine::Sim::SimEngine sim;
+    Backends::Sim::SimEngine sim;
     auto& first = TestSupport::AddOverlay<DebugManager>(sim.runtime());
     auto& second = TestSupport::AddOverlay<DebugManager>(sim.runtime());
     Engine::WeakRef<DebugManager> secondRef = &second;

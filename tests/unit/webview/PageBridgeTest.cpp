@@ -11,15 +11,17 @@
 #include "unit/webview/WebViewFixture.h"
 #include "webview/EnvelopeCodec.h"
 
+using namespace CoinShell;
+
 namespace {
 
-using Engine::LogLevel;
+using Platform::LogLevel;
 using Sorvani::MiniGame::Coin::EnvelopeCodec;
 
 struct BridgeFixture : WebViewTest::Fixture {
     TestSupport::RecordingOverlay& overlay = TestSupport::AddOverlay(sim.runtime());
     std::vector<std::pair<std::string, std::string>> received;
-    Engine::Sim::SimWebView* view = nullptr;
+    Backends::Sim::SimWebView* view = nullptr;
 
     void SetUp() override {
         client.onMessage.Subscribe(
@@ -141,7 +143,7 @@ TEST_F(BridgeFixture, APageThatFailsToLoadIsNamedAndShown) {
         c.fail();
         const std::string line = "The page https://game.example/index.html could not be loaded: " + c.reason;
         EXPECT_EQ(sim.log.Count(line), 1u);
-        EXPECT_EQ(sim.log.CountLevel(Engine::LogLevel::Error), 1u);
+        EXPECT_EQ(sim.log.CountLevel(Platform::LogLevel::Error), 1u);
         EXPECT_TRUE(label.GetSceneObject().IsActiveSelf());
         EXPECT_NE(label.GetText().find(c.reason), std::string::npos) << label.GetText();
         EXPECT_EQ(loads, 0);
@@ -200,7 +202,7 @@ TEST_F(BridgeFixture, WhenVisibilityDoesNotFollowFocusOnlyPauseHidesTheView) {
 }
 
 TEST(PageBridgeBeforeStart, FocusAndPauseDoNothing) {
-    Engine::Sim::SimEngine sim;
+    Backends::Sim::SimEngine sim;
     auto& client = sim.runtime().CreateObject("host").AddComponent<WebViewClient>();
     sim.Focus(false);
     sim.Pause(true);

@@ -7,6 +7,8 @@
 #include "engine/Text.h"
 #include "unit/webview/WebViewFixture.h"
 
+using namespace CoinShell;
+
 namespace {
 
 using WebViewTest::Fixture;

@@ -13,7 +13,7 @@
 namespace WebViewTest {
 
 // Starts routines the way the host client does: on a component other than the web view host.
-class Starter : public Engine::Component {};
+class Starter : public CoinShell::Engine::Component {};
 
 inline std::string Escaped(std::string text) {
     for (size_t at = text.find(' '); at != std::string::npos; at = text.find(' ', at)) {
@@ -37,15 +37,15 @@ inline std::tm ClockReading() {
 inline const std::string DATE_TEXT = "03/04/2026 05:06:07";
 
 struct Fixture : ::testing::Test {
-    Engine::Sim::SimEngine sim;
-    Engine::SceneObject& hostObject = sim.runtime().CreateObject("WebViewClient");
+    CoinShell::Backends::Sim::SimEngine sim;
+    CoinShell::Engine::SceneObject& hostObject = sim.runtime().CreateObject("WebViewClient");
     WebViewClient& client = hostObject.AddComponent<WebViewClient>();
     Starter& starter = sim.runtime().CreateObject("Starter").AddComponent<Starter>();
 
     Fixture() { sim.device.SetLocalTime(ClockReading()); }
 
     // Starts the web view as the host client does.
-    Engine::Sim::SimWebView* Start(const std::string& url) {
+    CoinShell::Backends::Sim::SimWebView* Start(const std::string& url) {
         client.Url = url;
         starter.StartCoroutine(client.StartWebView());
         return sim.webViews.Last();

@@ -10,11 +10,13 @@
 #include "unit/webview/WebViewFixture.h"
 #include "webview/PackagedPageCache.h"
 
+using namespace CoinShell;
+
 namespace {
 
 namespace fs = std::filesystem;
-using Engine::Rect;
-using Engine::WebViewMargins;
+using Platform::Rect;
+using Platform::WebViewMargins;
 using WebViewTest::DATE_TEXT;
 using WebViewTest::Escaped;
 using WebViewTest::Fixture;
@@ -50,7 +52,7 @@ TEST_F(WebViewStart, MarginsComeFromTheSafeAreaTruncatedTowardZero) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Engine::Sim::SimEngine local;
+        Backends::Sim::SimEngine local;
         local.device.SetScreen(c.width, c.height);
         local.device.SetSafeArea(c.safeArea);
         auto& host = local.runtime().CreateObject("host").AddComponent<WebViewClient>();
@@ -86,7 +88,7 @@ TEST_F(WebViewStart, WebAddressesAreDecoratedAndLoadedWithEscapedSpaces) {
     for (const Case& c :
          {Case{"https://game.example/index.html", "?"}, Case{"http://game.example/?lang=ja", "&"}}) {
         SCOPED_TRACE(c.url);
-        Engine::Sim::SimEngine local;
+        Backends::Sim::SimEngine local;
         auto& host = local.runtime().CreateObject("host").AddComponent<WebViewClient>();
         local.device.SetLocalTime(WebViewTest::ClockReading());
         host.Url = c.url;
@@ -112,7 +114,7 @@ TEST_F(WebViewStart, TheDecorationGoesBeforeTheFragment) {
                                "https://game.example/?lang=ja&date=", "&boot=app#part?x=1"},
                           Case{"https://game.example/#", "https://game.example/?date=", "&boot=app#"}}) {
         SCOPED_TRACE(c.url);
-        Engine::Sim::SimEngine local;
+        Backends::Sim::SimEngine local;
         auto& host = local.runtime().CreateObject("host").AddComponent<WebViewClient>();
         local.device.SetLocalTime(WebViewTest::ClockReading());
         host.Url = c.url;
@@ -207,26 +209,26 @@ TEST_F(PackagedFixture, AFolderThatIsAnAddressIsFetchedOneFilePerFrameWithThePag
 TEST_F(PackagedFixture, AFailedReadOrWriteOfAPackagedFileEndsTheStartNamingTheFile) {
     struct Case {
         const char* name;
-        void (*arm)(Engine::Sim::SimDevice& device, const fs::path& assets, const fs::path& cache);
+        void (*arm)(Backends::Sim::SimDevice& device, const fs::path& assets, const fs::path& cache);
         std::string reason;
         std::vector<std::string> copied;
     };
     const Case cases[] = {
         {"the image cannot be read",
-         [](Engine::Sim::SimDevice& device, const fs::path&, const fs::path&) {
+         [](Backends::Sim::SimDevice& device, const fs::path&, const fs::path&) {
              device.FailNextRead(std::errc::io_error);
          },
          "Could not read " + (assets / "index.jpg").string() + ": Input/output error",
          {}},
         {"the script cannot be written",
-         [](Engine::Sim::SimDevice& device, const fs::path&, const fs::path& c) {
+         [](Backends::Sim::SimDevice& device, const fs::path&, const fs::path& c) {
              device.FailNextWrite(std::errc::no_space_on_device, (c / "index.js").string());
          },
          "Could not write " + (cache / "index.js").string(),
          {"index.jpg"}},
         // A folder opens but cannot be read: the failure still names the file and the reason.
         {"the script is a folder",
-         [](Engine::Sim::SimDevice&, const fs::path& a, const fs::path&) {
+         [](Backends::Sim::SimDevice&, const fs::path& a, const fs::path&) {
              fs::remove(a / "index.js");
              fs::create_directory(a / "index.js");
          },
@@ -237,7 +239,7 @@ TEST_F(PackagedFixture, AFailedReadOrWriteOfAPackagedFileEndsTheStartNamingTheFi
         SCOPED_TRACE(c.name);
         fs::remove_all(cache);
         fs::create_directories(cache);
-        Engine::Sim::SimEngine local;
+        Backends::Sim::SimEngine local;
         local.device.SetAssetFolder(assets.string());
         local.device.SetCacheFolder(cache.string());
         c.arm(local.device, assets, cache);
@@ -284,7 +286,7 @@ struct FetchedFixture : PackagedFixture {
 TEST_F(FetchedFixture, AFailedFetchWithoutACompleteCopyShowsTheNoticeAndRetriesWithBackoff) {
     WriteAll(cache / "index.js", "good copy");
     ScriptAll("new");
-    sim.http.Script(folder + "/index.js", Engine::Sim::SimHttp::Response{404, {'n', 'o'}, "", 0});
+    sim.http.Script(folder + "/index.js", Backends::Sim::SimHttp::Response{404, {'n', 'o'}, "", 0});
     // Real time paces the retries: a stopped game clock must not stop them.
     sim.SetTimeScale(0);
     auto* view = Start("index.html");
@@ -300,7 +302,7 @@ TEST_F(FetchedFixture, AFailedFetchWithoutACompleteCopyShowsTheNoticeAndRetriesW
     const double expected[] = {1, 2, 4, 8, 16, 30, 30};
     double previous = 0;
     for (size_t i = 0; i < retries.size(); ++i) {
-        EXPECT_NEAR(retries[i] - previous, expected[i], 3 * Engine::Sim::SimEngine::FRAME) << "retry " << i;
+        EXPECT_NEAR(retries[i] - previous, expected[i], 3 * Backends::Sim::SimEngine::FRAME) << "retry " << i;
         previous = retries[i];
     }
     EXPECT_EQ(Requests("index.html"), 0u) << "a round ends at its first failure";
@@ -322,15 +324,15 @@ TEST_F(FetchedFixture, AFailedFetchWithoutACompleteCopyShowsTheNoticeAndRetriesW
 
 TEST_F(FetchedFixture, NoRetryWhileTheDeviceIsOffline) {
     sim.http.Script(folder + "/index.jpg",
-                    Engine::Sim::SimHttp::Response{0, {}, "Network is unreachable", 0});
+                    Backends::Sim::SimHttp::Response{0, {}, "Network is unreachable", 0});
     Start("index.html");
     sim.Step();
     ASSERT_EQ(Requests("index.jpg"), 1u);
-    sim.device.SetReachability(Engine::NetworkReachability::NotReachable);
+    sim.device.SetReachability(Platform::NetworkReachability::NotReachable);
     sim.Advance(120);
     EXPECT_EQ(Requests("index.jpg"), 1u);
     ScriptAll("back");
-    sim.device.SetReachability(Engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+    sim.device.SetReachability(Platform::NetworkReachability::ReachableViaLocalAreaNetwork);
     sim.StepFrames(4);
     EXPECT_EQ(Requests("index.jpg"), 2u);
     EXPECT_EQ(sim.webViews.Last()->Loads().size(), 1u);
@@ -366,10 +368,10 @@ TEST_F(FetchedFixture, ACompleteCopyFromAnEarlierStartIsLoadedWithAWarningWhenTh
         fs::remove_all(cache);
         fs::copy(kept, cache);
         c.change(cache);
-        Engine::Sim::SimEngine next;
+        Backends::Sim::SimEngine next;
         next.device.SetAssetFolder(folder);
         next.device.SetCacheFolder(cache.string());
-        next.http.Script(folder + "/index.jpg", Engine::Sim::SimHttp::Response{503, {}, "", 0});
+        next.http.Script(folder + "/index.jpg", Backends::Sim::SimHttp::Response{503, {}, "", 0});
         auto& host = next.runtime().CreateObject("host").AddComponent<WebViewClient>();
         std::vector<bool> told;
         host.onWaitingForPageFiles = [&told](bool waiting) { told.push_back(waiting); };
@@ -381,7 +383,7 @@ TEST_F(FetchedFixture, ACompleteCopyFromAnEarlierStartIsLoadedWithAWarningWhenTh
             ASSERT_EQ(loads.size(), 1u);
             EXPECT_TRUE(loads[0].starts_with(Escaped("file://" + (cache / "index.html").string() + "?")));
             EXPECT_EQ(next.log.Count("Loading the copy of index.html kept from an earlier start"), 1u);
-            EXPECT_EQ(next.log.CountLevel(Engine::LogLevel::Warning), 1u);
+            EXPECT_EQ(next.log.CountLevel(Platform::LogLevel::Warning), 1u);
             EXPECT_EQ(ReadAll(cache / "index.js"), "first index.js");
             EXPECT_TRUE(told.empty() || !told.back());
         } else {
@@ -398,7 +400,7 @@ TEST_F(FetchedFixture, ACompleteCopyFromAnEarlierStartIsLoadedWithAWarningWhenTh
 TEST_F(FetchedFixture, AFetchedSetThatCannotBeStoredWholeIsNotLoadedNowOrLater) {
     struct Case {
         const char* name;
-        void (*arm)(Engine::Sim::SimDevice& device, const fs::path& cache);
+        void (*arm)(Backends::Sim::SimDevice& device, const fs::path& cache);
         std::string reason;
         // Which start each copy is from after the failure, and whether the copies still count as one
         // complete set. Both starts fetch files of the same sizes, so only the record tells them apart.
@@ -407,21 +409,21 @@ TEST_F(FetchedFixture, AFetchedSetThatCannotBeStoredWholeIsNotLoadedNowOrLater) 
     };
     const Case cases[] = {
         {"the old record cannot be removed",
-         [](Engine::Sim::SimDevice& device, const fs::path&) {
+         [](Backends::Sim::SimDevice& device, const fs::path&) {
              device.FailNextRemove(std::errc::read_only_file_system);
          },
          "Could not write " + (cache / "index.html.complete").string() + ": Read-only file system",
          {"old", "old", "old"},
          true},
         {"the script cannot be written",
-         [](Engine::Sim::SimDevice& device, const fs::path& c) {
+         [](Backends::Sim::SimDevice& device, const fs::path& c) {
              device.FailNextWrite(std::errc::no_space_on_device, (c / "index.js").string());
          },
          "Could not write " + (cache / "index.js").string() + ": No space left on device",
          {"new", "old", "old"},
          false},
         {"the new record cannot be written",
-         [](Engine::Sim::SimDevice& device, const fs::path& c) {
+         [](Backends::Sim::SimDevice& device, const fs::path& c) {
              device.FailNextWrite(std::errc::no_space_on_device, (c / "index.html.complete").string());
          },
          "Could not write " + (cache / "index.html.complete").string() + ": No space left on device",
@@ -429,7 +431,7 @@ TEST_F(FetchedFixture, AFetchedSetThatCannotBeStoredWholeIsNotLoadedNowOrLater) 
          false},
     };
     const std::vector<std::string> names = {"index.jpg", "index.js", "index.html"};
-    const auto start = [&](Engine::Sim::SimEngine& engine, const std::string& tag) {
+    const auto start = [&](Backends::Sim::SimEngine& engine, const std::string& tag) {
         engine.device.SetAssetFolder(folder);
         engine.device.SetCacheFolder(cache.string());
         for (const auto& name : names) {
@@ -445,11 +447,11 @@ TEST_F(FetchedFixture, AFetchedSetThatCannotBeStoredWholeIsNotLoadedNowOrLater) 
         fs::remove_all(cache);
         fs::create_directories(cache);
         {
-            Engine::Sim::SimEngine earlier;
+            Backends::Sim::SimEngine earlier;
             start(earlier, "old");
             ASSERT_EQ(earlier.webViews.Last()->Loads().size(), 1u);
         }
-        Engine::Sim::SimEngine later;
+        Backends::Sim::SimEngine later;
         c.arm(later.device, cache);
         start(later, "new");
         EXPECT_TRUE(later.webViews.Last()->Loads().empty());

@@ -1,6 +1,6 @@
 #include "backends/desktop/gtk/ApplicationFocus.h"
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 namespace {
 // Long enough for a window manager to hand the focus from a closing dialog back to its parent on a
@@ -91,4 +91,4 @@ gboolean ApplicationFocus::OnLossSettled(gpointer self) {
     return G_SOURCE_REMOVE;
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 // Whether the application has the input focus, that is whether any of its windows is active: the
 // main window, the test store's dialogs, the inspector. Each change is told once. Focus that moves
@@ -42,4 +42,4 @@ private:
     bool focused_ = false;
 };
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 // The bridge's two scripts. The native handler is registered in a script world of the shell's own,
 // which no page script and no frame can reach; only the bridge world's script posts to it. Both
@@ -216,4 +216,4 @@ inline std::string BridgeSource(std::string_view script, std::string_view entrie
     return source;
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

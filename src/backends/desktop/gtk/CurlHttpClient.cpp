@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 namespace {
 // libcurl's entry points. The library is loaded with the first request: it brings its TLS, SSH and
@@ -39,13 +39,13 @@ std::error_code CurlError(CURLcode code) {
 }
 
 // The loaded library, or why it cannot be loaded. Loaded once, by the first caller.
-const Result<const Curl*>& LoadedCurl() {
-    static const Result<const Curl*> loaded = []() -> Result<const Curl*> {
+const Platform::Result<const Curl*>& LoadedCurl() {
+    static const Platform::Result<const Curl*> loaded = []() -> Platform::Result<const Curl*> {
         void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
         if (!library) {
             const char* error = dlerror();
-            return Error{CurlError(CURLE_FAILED_INIT),
-                         std::string("cannot load libcurl: ") + (error ? error : "unknown error")};
+            return Platform::Error{CurlError(CURLE_FAILED_INIT),
+                                   std::string("cannot load libcurl: ") + (error ? error : "unknown error")};
         }
         static Curl curl;
         bool complete = true;
@@ -62,7 +62,8 @@ const Result<const Curl*>& LoadedCurl() {
         bind(curl.easyStrerror, "curl_easy_strerror");
         bind(curl.easyCleanup, "curl_easy_cleanup");
         if (!complete) {
-            return Error{CurlError(CURLE_FAILED_INIT), "cannot load libcurl: an entry point is missing"};
+            return Platform::Error{CurlError(CURLE_FAILED_INIT),
+                                   "cannot load libcurl: an entry point is missing"};
         }
         return &curl;
     }();
@@ -100,7 +101,7 @@ void CurlHttpClient::Stop() {
     }
 }
 
-void CurlHttpClient::Start(std::shared_ptr<HttpRequest> request) {
+void CurlHttpClient::Start(std::shared_ptr<Platform::HttpRequest> request) {
     {
         std::lock_guard lock(mutex_);
         if (stopping_) {
@@ -127,7 +128,7 @@ void CurlHttpClient::Start(std::shared_ptr<HttpRequest> request) {
 
 void CurlHttpClient::Run() {
     for (;;) {
-        std::shared_ptr<HttpRequest> request;
+        std::shared_ptr<Platform::HttpRequest> request;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
@@ -141,17 +142,17 @@ void CurlHttpClient::Run() {
     }
 }
 
-void CurlHttpClient::Transfer(const std::shared_ptr<HttpRequest>& request) {
+void CurlHttpClient::Transfer(const std::shared_ptr<Platform::HttpRequest>& request) {
     std::vector<std::uint8_t> bytes;
     char errorText[CURL_ERROR_SIZE] = {};
     long status = 0;
-    Result<void> transfer;
+    Platform::Result<void> transfer;
     const Curl* library = LoadedCurl().ValueOr(nullptr);
     CURL* curl = library ? library->easyInit() : nullptr;
     if (!library) {
         transfer = LoadedCurl().GetError();
     } else if (!curl) {
-        transfer = Error{CurlError(CURLE_FAILED_INIT), "cannot create a transfer"};
+        transfer = Platform::Error{CurlError(CURLE_FAILED_INIT), "cannot create a transfer"};
     } else {
         auto set = library->easySetopt;
         set(curl, CURLOPT_URL, request->URL().c_str());
@@ -170,8 +171,8 @@ void CurlHttpClient::Transfer(const std::shared_ptr<HttpRequest>& request) {
         const CURLcode result = library->easyPerform(curl);
         library->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         if (result != CURLE_OK) {
-            transfer =
-                Error{CurlError(result), errorText[0] != '\0' ? errorText : library->easyStrerror(result)};
+            transfer = Platform::Error{CurlError(result),
+                                       errorText[0] != '\0' ? errorText : library->easyStrerror(result)};
         }
         library->easyCleanup(curl);
     }
@@ -183,4 +184,4 @@ void CurlHttpClient::Transfer(const std::shared_ptr<HttpRequest>& request) {
     });
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

@@ -10,11 +10,11 @@
 
 #include "platform/HttpClient.h"
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 // HTTP GET with libcurl on one worker thread; each completion is handed to the main thread through
 // post, which must be thread-safe (the engine's hand-over queue).
-class CurlHttpClient : public HttpClient {
+class CurlHttpClient : public Platform::HttpClient {
 public:
     using PostFunction = std::function<void(std::function<void()>)>;
 
@@ -23,21 +23,21 @@ public:
     CurlHttpClient(const CurlHttpClient&) = delete;
     CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
-    void Start(std::shared_ptr<HttpRequest> request) override;
+    void Start(std::shared_ptr<Platform::HttpRequest> request) override;
     // Aborts the transfer under way, drops the queued ones and joins the worker. Later starts are dropped.
     void Stop();
 
 private:
     void Run();
-    void Transfer(const std::shared_ptr<HttpRequest>& request);
+    void Transfer(const std::shared_ptr<Platform::HttpRequest>& request);
 
     PostFunction post_;
     long timeoutSeconds_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::shared_ptr<HttpRequest>> queue_;
+    std::deque<std::shared_ptr<Platform::HttpRequest>> queue_;
     std::atomic<bool> stopping_{false};
     std::thread worker_;
 };
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

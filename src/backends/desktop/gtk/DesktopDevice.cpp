@@ -7,7 +7,7 @@
 
 #include "engine/Log.h"
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 namespace {
 void OnLaunched(GObject* /*source*/, GAsyncResult* result, gpointer data) {
@@ -20,7 +20,7 @@ void OnLaunched(GObject* /*source*/, GAsyncResult* result, gpointer data) {
             g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED)
                 ? "no program opens " + text.substr(0, text.find(':')) + " links on this desktop"
                 : (error ? error->message : "unknown error");
-        Log::Warning("OpenURL failed: " + text + ": " + reason);
+        Engine::Log::Warning("OpenURL failed: " + text + ": " + reason);
         g_clear_error(&error);
     }
     g_free(url);
@@ -77,13 +77,13 @@ int DesktopDevice::ScreenHeight() const {
     return height * ScaleFactor();
 }
 
-Rect DesktopDevice::SafeArea() const {
+Platform::Rect DesktopDevice::SafeArea() const {
     const float width = static_cast<float>(ScreenWidth());
     const float height = static_cast<float>(ScreenHeight());
     // The origin is the bottom-left corner, so the bottom inset is the rectangle's y.
-    return Rect{static_cast<float>(insets_.left), static_cast<float>(insets_.bottom),
-                width - static_cast<float>(insets_.left + insets_.right),
-                height - static_cast<float>(insets_.top + insets_.bottom)};
+    return Platform::Rect{static_cast<float>(insets_.left), static_cast<float>(insets_.bottom),
+                          width - static_cast<float>(insets_.left + insets_.right),
+                          height - static_cast<float>(insets_.top + insets_.bottom)};
 }
 
 void DesktopDevice::SetSleepTimeout(int value) {
@@ -95,7 +95,7 @@ void DesktopDevice::UpdateInhibit() {
     if (!application_) {
         return;
     }
-    const bool wanted = sleepTimeout_ == SLEEP_TIMEOUT_NEVER_SLEEP;
+    const bool wanted = sleepTimeout_ == Platform::SLEEP_TIMEOUT_NEVER_SLEEP;
     if (wanted && inhibitCookie_ == 0) {
         inhibitCookie_ = gtk_application_inhibit(application_, window_, GTK_APPLICATION_INHIBIT_IDLE,
                                                  "The game is running");
@@ -112,15 +112,15 @@ std::tm DesktopDevice::LocalTime() const {
     return local;
 }
 
-NetworkReachability DesktopDevice::ReachabilityOf(bool available, bool metered) {
+Platform::NetworkReachability DesktopDevice::ReachabilityOf(bool available, bool metered) {
     if (!available) {
-        return NetworkReachability::NotReachable;
+        return Platform::NetworkReachability::NotReachable;
     }
-    return metered ? NetworkReachability::ReachableViaCarrierDataNetwork
-                   : NetworkReachability::ReachableViaLocalAreaNetwork;
+    return metered ? Platform::NetworkReachability::ReachableViaCarrierDataNetwork
+                   : Platform::NetworkReachability::ReachableViaLocalAreaNetwork;
 }
 
-NetworkReachability DesktopDevice::Reachability() const {
+Platform::NetworkReachability DesktopDevice::Reachability() const {
     GNetworkMonitor* monitor = g_network_monitor_get_default();
     return ReachabilityOf(g_network_monitor_get_network_available(monitor),
                           g_network_monitor_get_network_metered(monitor));
@@ -131,4 +131,4 @@ void DesktopDevice::OpenURL(const std::string& url) {
     g_app_info_launch_default_for_uri_async(url.c_str(), nullptr, nullptr, OnLaunched, g_strdup(url.c_str()));
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

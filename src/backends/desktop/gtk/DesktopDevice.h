@@ -7,7 +7,7 @@
 #include "backends/desktop/PosixFiles.h"
 #include "platform/Device.h"
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 // Insets of the safe area from the window's edges, in device pixels.
 struct SafeAreaInsets {
@@ -21,7 +21,7 @@ struct SafeAreaInsets {
 // The device services of a desktop: the window stands for the screen, GIO gives reachability and
 // opens addresses, the desktop's idle inhibition stands for the sleep timeout, and files are read and
 // written with POSIX calls.
-class DesktopDevice : public Device {
+class DesktopDevice : public Platform::Device {
 public:
     DesktopDevice(std::string assetFolder, std::string cacheFolder, SafeAreaInsets insets);
     ~DesktopDevice() override;
@@ -35,26 +35,29 @@ public:
 
     int ScreenWidth() const override;
     int ScreenHeight() const override;
-    Rect SafeArea() const override;
+    Platform::Rect SafeArea() const override;
     int SleepTimeout() const override { return sleepTimeout_; }
     void SetSleepTimeout(int value) override;
-    NetworkReachability Reachability() const override;
+    Platform::NetworkReachability Reachability() const override;
     std::string LaunchURL() const override { return launchUrl_; }
     void OpenURL(const std::string& url) override;
     std::string AssetFolder() const override { return assetFolder_; }
     std::string CacheFolder() const override { return cacheFolder_; }
     std::tm LocalTime() const override;
-    Result<std::vector<std::uint8_t>> ReadFile(const std::string& path) const override {
+    Platform::Result<std::vector<std::uint8_t>> ReadFile(const std::string& path) const override {
         return files_.Read(path);
     }
-    Result<void> WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) override {
+    Platform::Result<void> WriteFileAtomically(const std::string& path,
+                                               std::span<const std::uint8_t> bytes) override {
         return files_.WriteAtomically(path, bytes);
     }
-    Result<void> RemoveFile(const std::string& path) override { return files_.Remove(path); }
-    Result<std::uint64_t> FileSize(const std::string& path) const override { return files_.Size(path); }
+    Platform::Result<void> RemoveFile(const std::string& path) override { return files_.Remove(path); }
+    Platform::Result<std::uint64_t> FileSize(const std::string& path) const override {
+        return files_.Size(path);
+    }
 
     // The answer for a monitor state; kept apart so that it can be checked without a network change.
-    static NetworkReachability ReachabilityOf(bool available, bool metered);
+    static Platform::NetworkReachability ReachabilityOf(bool available, bool metered);
 
 private:
     int ScaleFactor() const;
@@ -64,11 +67,11 @@ private:
     std::string cacheFolder_;
     SafeAreaInsets insets_;
     std::string launchUrl_;
-    int sleepTimeout_ = SLEEP_TIMEOUT_SYSTEM_SETTING;
+    int sleepTimeout_ = Platform::SLEEP_TIMEOUT_SYSTEM_SETTING;
     GtkApplication* application_ = nullptr;
     GtkWindow* window_ = nullptr;
     guint inhibitCookie_ = 0;
     PosixFiles files_;
 };
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

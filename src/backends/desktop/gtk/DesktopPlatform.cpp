@@ -6,10 +6,10 @@
 #include "engine/Log.h"
 #include "engine/Utf8.h"
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 DesktopPlatform::DesktopPlatform(const DesktopPlatformSettings& settings,
-                                 std::unique_ptr<SettingsStore> store, PostFunction post)
+                                 std::unique_ptr<Platform::SettingsStore> store, PostFunction post)
     : log_(settings.logFile, settings.logFileLimits),
       settings_(std::move(store)),
       http_(std::move(post)),
@@ -46,7 +46,7 @@ void DesktopPlatform::DetachWindow() {
     overlay_ = nullptr;
 }
 
-std::unique_ptr<WebViewBackend> DesktopPlatform::CreateWebView(WebViewHost& owner) {
+std::unique_ptr<Platform::WebViewBackend> DesktopPlatform::CreateWebView(Platform::WebViewHost& owner) {
     if (!overlay_) {
         throw std::logic_error("the window is not open");
     }
@@ -55,12 +55,13 @@ std::unique_ptr<WebViewBackend> DesktopPlatform::CreateWebView(WebViewHost& owne
     if (!networkSession_) {
         // WebKit reads these folders' names as UTF-8 text and, given other bytes, keeps the web data
         // in its default folders instead, outside the data folder and shared by every such one.
-        const bool kept =
-            !webDataFolder_.empty() && Utf8::IsValid(webDataFolder_) && Utf8::IsValid(webCacheFolder_);
+        const bool kept = !webDataFolder_.empty() && Engine::Utf8::IsValid(webDataFolder_) &&
+                          Engine::Utf8::IsValid(webCacheFolder_);
         if (!webDataFolder_.empty() && !kept) {
-            Log::Warning("WebView: the web data folder " + Utf8::Sanitize(webDataFolder_) +
-                         " is not UTF-8 text, so the page's web data (local storage, cookies) is kept only "
-                         "until the shell quits; use a data folder whose path is UTF-8 to keep it");
+            Engine::Log::Warning(
+                "WebView: the web data folder " + Engine::Utf8::Sanitize(webDataFolder_) +
+                " is not UTF-8 text, so the page's web data (local storage, cookies) is kept only "
+                "until the shell quits; use a data folder whose path is UTF-8 to keep it");
         }
         networkSession_ =
             !kept ? webkit_network_session_new_ephemeral()
@@ -71,18 +72,18 @@ std::unique_ptr<WebViewBackend> DesktopPlatform::CreateWebView(WebViewHost& owne
     return std::make_unique<WebKitWebViewBackend>(owner, overlay_, webViewSettings_);
 }
 
-AttributionSdk& DesktopPlatform::GetAttribution() {
+Platform::AttributionSdk& DesktopPlatform::GetAttribution() {
     if (!attribution_) {
         throw std::logic_error("no attribution SDK is set");
     }
     return *attribution_;
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
-StoreService& DesktopPlatform::GetStore() {
+Engine::Store::StoreService& DesktopPlatform::GetStore() {
     if (!store_) {
         throw std::logic_error("no store is set");
     }
@@ -94,4 +95,4 @@ WebKitWebView* DesktopPlatform::ShownView() const {
     return child && WEBKIT_IS_WEB_VIEW(child) ? WEBKIT_WEB_VIEW(child) : nullptr;
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

@@ -16,13 +16,13 @@
 #include "platform/AttributionSdk.h"
 #include "platform/Platform.h"
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 struct DesktopPlatformSettings {
     std::optional<std::string> logFile;
     LogFileLimits logFileLimits;
     // The least level written to standard error.
-    LogLevel stderrLevel = LogLevel::Info;
+    Platform::LogLevel stderrLevel = Platform::LogLevel::Info;
     std::string assetFolder;
     std::string cacheFolder;
     // The web view's website data (local storage, cookies, databases, HSTS) and its cache; without
@@ -36,27 +36,27 @@ struct DesktopPlatformSettings {
 
 // The real Linux platform: GTK window and labels, WebKit web views, libcurl, GIO, and the stored
 // settings and attribution SDK handed to it.
-class DesktopPlatform : public Platform, public StoreProvider {
+class DesktopPlatform : public Platform::Services, public Engine::Store::StoreProvider {
 public:
     using PostFunction = CurlHttpClient::PostFunction;
 
-    DesktopPlatform(const DesktopPlatformSettings& settings, std::unique_ptr<SettingsStore> store,
+    DesktopPlatform(const DesktopPlatformSettings& settings, std::unique_ptr<Platform::SettingsStore> store,
                     PostFunction post);
     ~DesktopPlatform() override;
 
-    LogSink& GetLog() override { return log_; }
-    SettingsStore& GetSettings() override { return *settings_; }
-    HttpClient& GetHttp() override { return http_; }
-    Device& GetDevice() override { return device_; }
-    const Culture& GetCulture() const override { return culture_; }
-    UiHost* GetUi() override { return &ui_; }
-    std::unique_ptr<WebViewBackend> CreateWebView(WebViewHost& owner) override;
-    AttributionSdk& GetAttribution() override;
-    StoreService& GetStore() override;
+    Platform::LogSink& GetLog() override { return log_; }
+    Platform::SettingsStore& GetSettings() override { return *settings_; }
+    Platform::HttpClient& GetHttp() override { return http_; }
+    Platform::Device& GetDevice() override { return device_; }
+    const Platform::Culture& GetCulture() const override { return culture_; }
+    Platform::UiHost* GetUi() override { return &ui_; }
+    std::unique_ptr<Platform::WebViewBackend> CreateWebView(Platform::WebViewHost& owner) override;
+    Platform::AttributionSdk& GetAttribution() override;
+    Engine::Store::StoreService& GetStore() override;
 
     // The stored settings may be opened after the platform, so that their errors reach its log.
-    void SetSettings(std::unique_ptr<SettingsStore> store) { settings_ = std::move(store); }
-    void SetAttribution(std::unique_ptr<AttributionSdk> sdk) { attribution_ = std::move(sdk); }
+    void SetSettings(std::unique_ptr<Platform::SettingsStore> store) { settings_ = std::move(store); }
+    void SetAttribution(std::unique_ptr<Platform::AttributionSdk> sdk) { attribution_ = std::move(sdk); }
     void SetStore(std::unique_ptr<DesktopTestStore> store) { store_ = std::move(store); }
     void AttachWindow(GtkApplication* application, GtkWindow* window, GtkOverlay* overlay);
     void DetachWindow();
@@ -72,12 +72,12 @@ public:
 
 private:
     DesktopLog log_;
-    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<Platform::SettingsStore> settings_;
     CurlHttpClient http_;
     DesktopDevice device_;
     GtkUiHost ui_;
-    Culture culture_;
-    std::unique_ptr<AttributionSdk> attribution_;
+    Platform::Culture culture_;
+    std::unique_ptr<Platform::AttributionSdk> attribution_;
     std::unique_ptr<DesktopTestStore> store_;
     WebViewSettings webViewSettings_;
     std::string webDataFolder_;
@@ -86,4 +86,4 @@ private:
     GtkOverlay* overlay_ = nullptr;
 };
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

@@ -7,7 +7,7 @@
 #include "backends/desktop/gtk/DesktopPlatform.h"
 #include "engine/Log.h"
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 namespace {
 // The shortest time between two frames.
@@ -20,7 +20,7 @@ struct FrameSource {
 };
 }  // namespace
 
-void PostGate::Open(Runtime* runtime) {
+void PostGate::Open(Engine::Runtime* runtime) {
     std::lock_guard lock(mutex_);
     runtime_ = runtime;
 }
@@ -54,8 +54,8 @@ int DesktopShell::Run(int argc, char** argv) {
         GError* error = nullptr;
         const bool registered = g_application_register(G_APPLICATION(application_), nullptr, &error);
         if (!registered || g_application_get_is_remote(G_APPLICATION(application_))) {
-            Log::Error(registered ? std::string("Another coin-shell runs on this data folder")
-                                  : std::string("Cannot register the shell: ") + error->message);
+            Engine::Log::Error(registered ? std::string("Another coin-shell runs on this data folder")
+                                          : std::string("Cannot register the shell: ") + error->message);
             g_clear_error(&error);
             if (options_.refused) {
                 options_.refused();
@@ -114,7 +114,7 @@ void DesktopShell::Begin(const std::string& launchUrl) {
 
     platform_.Desktop().SetLaunchURL(launchUrl);
     platform_.AttachWindow(application_, window_, GTK_OVERLAY(overlay));
-    runtime_ = std::make_unique<Runtime>(platform_, static_cast<std::uint32_t>(g_get_real_time()));
+    runtime_ = std::make_unique<Engine::Runtime>(platform_, static_cast<std::uint32_t>(g_get_real_time()));
     // Work posted from another thread wakes the loop, whose frame source then finds a frame due.
     runtime_->SetWakeHook([] { g_main_context_wakeup(nullptr); });
     gate_.Open(runtime_.get());
@@ -219,11 +219,11 @@ gboolean DesktopShell::OnFrameDispatch(GSource* source, GSourceFunc, gpointer) {
 
 gboolean DesktopShell::OnFlushRetry(gpointer self) {
     auto* shell = static_cast<DesktopShell*>(self);
-    SettingsStore& settings = shell->platform_.GetSettings();
+    Platform::SettingsStore& settings = shell->platform_.GetSettings();
     if (settings.FlushFailed()) {
         try {
             settings.Flush();
-        } catch (const SettingsError&) {
+        } catch (const Platform::SettingsError&) {
             // Counted by the store, which logs the flush that succeeds again.
             return G_SOURCE_CONTINUE;
         }
@@ -288,4 +288,4 @@ void DesktopShell::End() {
     platform_.DetachWindow();
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

@@ -13,20 +13,20 @@
 #include "backends/desktop/gtk/TimedExit.h"
 #include "engine/Runtime.h"
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 class DesktopPlatform;
 
 // Hands work from any thread to the running engine; work posted while no engine runs is dropped.
 class PostGate {
 public:
-    void Open(Runtime* runtime);
+    void Open(Engine::Runtime* runtime);
     void Close() { Open(nullptr); }
     void Post(std::function<void()> work);
 
 private:
     std::mutex mutex_;
-    Runtime* runtime_ = nullptr;
+    Engine::Runtime* runtime_ = nullptr;
 };
 
 struct ShellOptions {
@@ -53,7 +53,7 @@ struct ShellOptions {
 // of later invocations arrive over the session bus and become deep links.
 class DesktopShell {
 public:
-    using SceneBuilder = std::function<void(Runtime&)>;
+    using SceneBuilder = std::function<void(Engine::Runtime&)>;
 
     DesktopShell(DesktopPlatform& platform, PostGate& gate, ShellOptions options, SceneBuilder builder);
     ~DesktopShell();
@@ -89,7 +89,7 @@ private:
     SceneBuilder builder_;
     GtkApplication* application_ = nullptr;
     GtkWindow* window_ = nullptr;
-    std::unique_ptr<Runtime> runtime_;
+    std::unique_ptr<Engine::Runtime> runtime_;
     std::unique_ptr<ApplicationFocus> focus_;
     std::unique_ptr<NetworkProcessWatch> networkWatch_;
     GSource* frames_ = nullptr;
@@ -106,4 +106,4 @@ private:
     int exitStatus_ = 0;
 };
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

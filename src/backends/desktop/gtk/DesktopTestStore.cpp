@@ -10,14 +10,18 @@
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 namespace {
-constexpr PurchaseFailureReason ALL_REASONS[] = {
-    PurchaseFailureReason::PurchasingUnavailable, PurchaseFailureReason::ExistingPurchasePending,
-    PurchaseFailureReason::ProductUnavailable,    PurchaseFailureReason::SignatureInvalid,
-    PurchaseFailureReason::UserCancelled,         PurchaseFailureReason::PaymentDeclined,
-    PurchaseFailureReason::DuplicateTransaction,  PurchaseFailureReason::Unknown,
+constexpr Engine::Store::PurchaseFailureReason ALL_REASONS[] = {
+    Engine::Store::PurchaseFailureReason::PurchasingUnavailable,
+    Engine::Store::PurchaseFailureReason::ExistingPurchasePending,
+    Engine::Store::PurchaseFailureReason::ProductUnavailable,
+    Engine::Store::PurchaseFailureReason::SignatureInvalid,
+    Engine::Store::PurchaseFailureReason::UserCancelled,
+    Engine::Store::PurchaseFailureReason::PaymentDeclined,
+    Engine::Store::PurchaseFailureReason::DuplicateTransaction,
+    Engine::Store::PurchaseFailureReason::Unknown,
 };
 // The longest scripted wait for an approval: a day.
 constexpr std::int64_t MAX_APPROVAL_MS = 24LL * 60 * 60 * 1000;
@@ -62,23 +66,23 @@ void CrashIfAskedAt(std::string_view step) {
 
 std::optional<StoreAnswer> StoreAnswer::Parse(const std::string& text) {
     if (text == "approve") {
-        return StoreAnswer{Kind::Approve, PurchaseFailureReason::Unknown};
+        return StoreAnswer{Kind::Approve, Engine::Store::PurchaseFailureReason::Unknown};
     }
     if (text == "cancel") {
-        return StoreAnswer{Kind::Fail, PurchaseFailureReason::UserCancelled};
+        return StoreAnswer{Kind::Fail, Engine::Store::PurchaseFailureReason::UserCancelled};
     }
     if (text == "defer") {
-        return StoreAnswer{Kind::Defer, PurchaseFailureReason::Unknown};
+        return StoreAnswer{Kind::Defer, Engine::Store::PurchaseFailureReason::Unknown};
     }
     if (text.starts_with("defer:")) {
         auto wait = ParseWait(std::string_view(text).substr(6));
         if (!wait) {
             return std::nullopt;
         }
-        return StoreAnswer{Kind::Defer, PurchaseFailureReason::Unknown, *wait};
+        return StoreAnswer{Kind::Defer, Engine::Store::PurchaseFailureReason::Unknown, *wait};
     }
     for (auto reason : ALL_REASONS) {
-        if (text == ToString(reason)) {
+        if (text == Engine::Store::ToString(reason)) {
             return StoreAnswer{Kind::Fail, reason};
         }
     }
@@ -115,7 +119,7 @@ DesktopTestStore::~DesktopTestStore() {
     }
 }
 
-Result<TestStoreRecords*> DesktopTestStore::Records() {
+Platform::Result<TestStoreRecords*> DesktopTestStore::Records() {
     if (!records_) {
         records_.emplace(TestStoreRecords::OpenIn(dataFolder_));
     }
@@ -125,8 +129,9 @@ Result<TestStoreRecords*> DesktopTestStore::Records() {
     return records_->Value().get();
 }
 
-StoreProduct DesktopTestStore::EntryFor(const ProductDefinition& definition) const {
-    StoreProduct product;
+Engine::Store::StoreProduct DesktopTestStore::EntryFor(
+    const Engine::Store::ProductDefinition& definition) const {
+    Engine::Store::StoreProduct product;
     product.definition = definition;
     for (const auto& item : items_) {
         if (item.id == definition.id) {
@@ -144,9 +149,10 @@ StoreProduct DesktopTestStore::EntryFor(const ProductDefinition& definition) con
 void DesktopTestStore::InitializeImpl(const InitializeRequest& request) {
     mode_ = request.mode;
     Later([this, products = request.products] {
-        const auto failed = [this](const Error& error) {
-            Log::Error(error.text);
-            ReportInitializeFailed(InitializationFailureReason::PurchasingUnavailable, error.text);
+        const auto failed = [this](const Platform::Error& error) {
+            Engine::Log::Error(error.text);
+            ReportInitializeFailed(Engine::Store::InitializationFailureReason::PurchasingUnavailable,
+                                   error.text);
         };
         const auto opened = Records();
         if (opened.IsError()) {
@@ -154,18 +160,19 @@ void DesktopTestStore::InitializeImpl(const InitializeRequest& request) {
             return;
         }
         TestStoreRecords* records = opened.Value();
-        std::vector<StoreProduct> catalogue;
+        std::vector<Engine::Store::StoreProduct> catalogue;
         for (const auto& definition : products) {
             catalogue.push_back(EntryFor(definition));
             if (!catalogue.back().availableToPurchase) {
-                Log::Info("test store: " + definition.id +
-                          (std::any_of(items_.begin(), items_.end(),
-                                       [&](const TestStoreItem& item) { return item.id == definition.id; })
-                               ? " is listed as not available; it is refused"
-                               : " is not in the catalogue; it is listed as not available and refused"));
+                Engine::Log::Info(
+                    "test store: " + definition.id +
+                    (std::any_of(items_.begin(), items_.end(),
+                                 [&](const TestStoreItem& item) { return item.id == definition.id; })
+                         ? " is listed as not available; it is refused"
+                         : " is not in the catalogue; it is listed as not available and refused"));
             }
         }
-        std::vector<StoreProduct> open;
+        std::vector<Engine::Store::StoreProduct> open;
         std::vector<TestStoreDeferral> waiting;
         // Deferrals whose time came while the shell was not running are approved before the
         // open transactions are read, so they are delivered with them.
@@ -189,8 +196,8 @@ void DesktopTestStore::InitializeImpl(const InitializeRequest& request) {
             return;
         }
         for (const auto& transaction : transactions.Value()) {
-            StoreProduct delivery =
-                EntryFor({transaction.productId, transaction.productId, ProductType::Consumable});
+            Engine::Store::StoreProduct delivery = EntryFor(
+                {transaction.productId, transaction.productId, Engine::Store::ProductType::Consumable});
             for (const auto& entry : catalogue) {
                 if (entry.definition.id == transaction.productId) {
                     delivery = entry;
@@ -207,29 +214,30 @@ void DesktopTestStore::InitializeImpl(const InitializeRequest& request) {
     });
 }
 
-void DesktopTestStore::PurchaseImpl(const StoreProduct& product) {
+void DesktopTestStore::PurchaseImpl(const Engine::Store::StoreProduct& product) {
     if (!answers_.empty()) {
         const StoreAnswer answer = answers_[std::min(answered_, answers_.size() - 1)];
         ++answered_;
         Later([this, product, answer] { Answer(product, answer); });
-    } else if (mode_ == TestStoreMode::Default) {
+    } else if (mode_ == Engine::Store::TestStoreMode::Default) {
         Later([this, product] { Deliver(product); });
     } else {
-        AskUser(product, mode_ == TestStoreMode::DeveloperUser);
+        AskUser(product, mode_ == Engine::Store::TestStoreMode::DeveloperUser);
     }
 }
 
-void DesktopTestStore::Answer(const StoreProduct& product, const StoreAnswer& answer) {
+void DesktopTestStore::Answer(const Engine::Store::StoreProduct& product, const StoreAnswer& answer) {
     switch (answer.kind) {
         case StoreAnswer::Kind::Approve:
             Deliver(product);
             return;
         case StoreAnswer::Kind::Fail:
-            ReportPurchaseFailed(product, answer.reason,
-                                 "The test store answered " + std::string(ToString(answer.reason)),
-                                 answer.reason == PurchaseFailureReason::UserCancelled
-                                     ? StoreSpecificPurchaseErrorCode::PaymentCancelled
-                                     : StoreSpecificPurchaseErrorCode::Unknown);
+            ReportPurchaseFailed(
+                product, answer.reason,
+                "The test store answered " + std::string(Engine::Store::ToString(answer.reason)),
+                answer.reason == Engine::Store::PurchaseFailureReason::UserCancelled
+                    ? Engine::Store::StoreSpecificPurchaseErrorCode::PaymentCancelled
+                    : Engine::Store::StoreSpecificPurchaseErrorCode::Unknown);
             return;
         case StoreAnswer::Kind::Defer:
             Defer(product, answer.approveAfterMs);
@@ -237,22 +245,22 @@ void DesktopTestStore::Answer(const StoreProduct& product, const StoreAnswer& an
     }
 }
 
-void DesktopTestStore::Defer(const StoreProduct& product, std::int64_t approveAfterMs) {
+void DesktopTestStore::Defer(const Engine::Store::StoreProduct& product, std::int64_t approveAfterMs) {
     // As with a purchase waiting for someone's approval: reported deferred now, approved later, also
     // after a restart, as the deferral is kept with its time.
     const auto opened = Records();
     const auto added = opened.IsError()
-                           ? Result<TestStoreTransaction>(opened.GetError())
+                           ? Platform::Result<TestStoreTransaction>(opened.GetError())
                            : opened.Value()->AddDeferred(product.definition.id,
                                                          TestStoreRecords::NowMillis() + approveAfterMs);
     if (added.IsError()) {
-        Log::Error(added.GetError().text);
-        ReportPurchaseFailed(product, PurchaseFailureReason::Unknown, added.GetError().text,
-                             StoreSpecificPurchaseErrorCode::Unknown);
+        Engine::Log::Error(added.GetError().text);
+        ReportPurchaseFailed(product, Engine::Store::PurchaseFailureReason::Unknown, added.GetError().text,
+                             Engine::Store::StoreSpecificPurchaseErrorCode::Unknown);
         return;
     }
     const TestStoreDeferral deferral{added.Value(), TestStoreRecords::NowMillis() + approveAfterMs};
-    StoreProduct deferred = product;
+    Engine::Store::StoreProduct deferred = product;
     deferred.transactionID = deferral.transaction.transactionId;
     ReportDeferred(deferred);
     ScheduleApproval(deferral);
@@ -263,7 +271,7 @@ void DesktopTestStore::ScheduleApproval(const TestStoreDeferral& deferral) {
         return;
     }
     struct Pending {
-        WeakRef<DesktopTestStore> store;
+        Engine::WeakRef<DesktopTestStore> store;
         std::string transactionId;
     };
     const std::int64_t wait =
@@ -272,7 +280,7 @@ void DesktopTestStore::ScheduleApproval(const TestStoreDeferral& deferral) {
         G_PRIORITY_DEFAULT, static_cast<guint>(wait),
         [](gpointer data) -> gboolean {
             auto* pending = static_cast<Pending*>(data);
-            if (pending->store && Runtime::Current()) {
+            if (pending->store && Engine::Runtime::Current()) {
                 pending->store->Approve(pending->transactionId);
             }
             return G_SOURCE_REMOVE;
@@ -288,7 +296,7 @@ void DesktopTestStore::Approve(const std::string& transactionId) {
     }
     const auto deferred = records->Deferred();
     if (deferred.IsError()) {
-        Log::Error(deferred.GetError().text);
+        Engine::Log::Error(deferred.GetError().text);
         return;
     }
     std::optional<TestStoreTransaction> approved;
@@ -302,63 +310,66 @@ void DesktopTestStore::Approve(const std::string& transactionId) {
     }
     const auto done = records->Approve(transactionId);
     if (done.IsError()) {
-        Log::Error(done.GetError().text);
+        Engine::Log::Error(done.GetError().text);
         return;
     }
     if (!done.Value()) {
         return;
     }
-    Log::Info("test store: the deferred purchase " + transactionId + " is approved");
-    StoreProduct delivery = EntryFor({approved->productId, approved->productId, ProductType::Consumable});
+    Engine::Log::Info("test store: the deferred purchase " + transactionId + " is approved");
+    Engine::Store::StoreProduct delivery =
+        EntryFor({approved->productId, approved->productId, Engine::Store::ProductType::Consumable});
     delivery.transactionID = approved->transactionId;
     delivery.receipt = approved->receipt;
     ReportApproved(delivery);
 }
 
-void DesktopTestStore::Deliver(const StoreProduct& product) {
+void DesktopTestStore::Deliver(const Engine::Store::StoreProduct& product) {
     const auto opened = Records();
-    const auto added = opened.IsError() ? Result<TestStoreTransaction>(opened.GetError())
+    const auto added = opened.IsError() ? Platform::Result<TestStoreTransaction>(opened.GetError())
                                         : opened.Value()->Add(product.definition.id);
     if (added.IsError()) {
-        Log::Error(added.GetError().text);
-        ReportPurchaseFailed(product, PurchaseFailureReason::Unknown, added.GetError().text,
-                             StoreSpecificPurchaseErrorCode::Unknown);
+        Engine::Log::Error(added.GetError().text);
+        ReportPurchaseFailed(product, Engine::Store::PurchaseFailureReason::Unknown, added.GetError().text,
+                             Engine::Store::StoreSpecificPurchaseErrorCode::Unknown);
         return;
     }
     CrashIfAskedAt("delivered");
-    StoreProduct delivery = product;
+    Engine::Store::StoreProduct delivery = product;
     delivery.transactionID = added.Value().transactionId;
     delivery.receipt = added.Value().receipt;
     ReportPurchased(delivery);
 }
 
-void DesktopTestStore::ConfirmImpl(const StoreProduct& delivery) {
+void DesktopTestStore::ConfirmImpl(const Engine::Store::StoreProduct& delivery) {
     CrashIfAskedAt("confirming");
     TestStoreRecords* records = Records().ValueOr(nullptr);
-    const auto confirmed = records ? records->Confirm(delivery.transactionID) : Result<bool>(false);
+    const auto confirmed = records ? records->Confirm(delivery.transactionID) : Platform::Result<bool>(false);
     if (confirmed.IsError()) {
-        Log::Error(confirmed.GetError().text);
+        Engine::Log::Error(confirmed.GetError().text);
     } else if (!confirmed.Value()) {
-        Log::Warning("test store: no open transaction " + delivery.transactionID + " to confirm");
+        Engine::Log::Warning("test store: no open transaction " + delivery.transactionID + " to confirm");
     }
 }
 
-void DesktopTestStore::AskUser(const StoreProduct& product, bool offerFailures) {
-    Log::Info("test store: asking the user about " + product.definition.id);
+void DesktopTestStore::AskUser(const Engine::Store::StoreProduct& product, bool offerFailures) {
+    Engine::Log::Info("test store: asking the user about " + product.definition.id);
     const std::string question = "Buy " + product.metadata.localizedTitle + " for " +
                                  product.metadata.localizedPriceString +
                                  "?\n(No payment is made: this is the test store.)";
     std::vector<TestStoreDialog::Choice> failures;
     if (offerFailures) {
         for (auto reason : ALL_REASONS) {
-            failures.push_back({"Fail: " + std::string(ToString(reason)), {StoreAnswer::Kind::Fail, reason}});
+            failures.push_back(
+                {"Fail: " + std::string(Engine::Store::ToString(reason)), {StoreAnswer::Kind::Fail, reason}});
         }
     }
-    const StoreAnswer cancel{StoreAnswer::Kind::Fail, PurchaseFailureReason::UserCancelled};
+    const StoreAnswer cancel{StoreAnswer::Kind::Fail, Engine::Store::PurchaseFailureReason::UserCancelled};
     dialog_ = TestStoreDialog::Open(
         parent_, question, failures,
-        {{"Cancel", cancel}, {"Buy", {StoreAnswer::Kind::Approve, PurchaseFailureReason::Unknown}}}, cancel,
-        [self = WeakRef<DesktopTestStore>(this), product](const StoreAnswer& answer) {
+        {{"Cancel", cancel},
+         {"Buy", {StoreAnswer::Kind::Approve, Engine::Store::PurchaseFailureReason::Unknown}}},
+        cancel, [self = Engine::WeakRef<DesktopTestStore>(this), product](const StoreAnswer& answer) {
             if (self) {
                 self->dialog_ = nullptr;
                 self->Answer(product, answer);
@@ -366,4 +377,4 @@ void DesktopTestStore::AskUser(const StoreProduct& product, bool offerFailures) 
         });
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

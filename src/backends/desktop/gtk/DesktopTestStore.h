@@ -15,7 +15,7 @@
 #include "engine/store/StoreService.h"
 #include "platform/Result.h"
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 // A scripted answer to a purchase, for runs without anyone at the screen.
 struct StoreAnswer {
@@ -23,7 +23,7 @@ struct StoreAnswer {
     // How long a deferred purchase waits for its approval unless the answer says.
     static constexpr std::int64_t DEFAULT_APPROVAL_MS = 2000;
     Kind kind = Kind::Approve;
-    PurchaseFailureReason reason = PurchaseFailureReason::UserCancelled;
+    Engine::Store::PurchaseFailureReason reason = Engine::Store::PurchaseFailureReason::UserCancelled;
     // For a deferral: the wait until the purchase is approved.
     std::int64_t approveAfterMs = DEFAULT_APPROVAL_MS;
 
@@ -45,7 +45,7 @@ struct StoreAnswer {
 // test-store mode (at once, a Buy/Cancel dialog, or a dialog offering every failure reason) unless
 // scripted answers are given: then the n-th purchase the store starts takes the n-th answer, and the
 // last answer stays for every purchase after it.
-class DesktopTestStore : public StoreService {
+class DesktopTestStore : public Engine::Store::StoreService {
 public:
     DesktopTestStore(std::filesystem::path dataFolder, std::vector<TestStoreItem> catalogue,
                      std::vector<StoreAnswer> answers = {});
@@ -58,33 +58,33 @@ public:
     GtkWindow* OpenDialog() const { return dialog_; }
 
     // The catalogue entry for an identifier the app asks for.
-    StoreProduct EntryFor(const ProductDefinition& definition) const;
+    Engine::Store::StoreProduct EntryFor(const Engine::Store::ProductDefinition& definition) const;
 
 protected:
     void InitializeImpl(const InitializeRequest& request) override;
-    void PurchaseImpl(const StoreProduct& product) override;
-    void ConfirmImpl(const StoreProduct& delivery) override;
+    void PurchaseImpl(const Engine::Store::StoreProduct& product) override;
+    void ConfirmImpl(const Engine::Store::StoreProduct& delivery) override;
 
 private:
-    void Answer(const StoreProduct& product, const StoreAnswer& answer);
-    void Deliver(const StoreProduct& product);
-    void AskUser(const StoreProduct& product, bool offerFailures);
-    void Defer(const StoreProduct& product, std::int64_t approveAfterMs);
+    void Answer(const Engine::Store::StoreProduct& product, const StoreAnswer& answer);
+    void Deliver(const Engine::Store::StoreProduct& product);
+    void AskUser(const Engine::Store::StoreProduct& product, bool offerFailures);
+    void Defer(const Engine::Store::StoreProduct& product, std::int64_t approveAfterMs);
     // Approves the deferred purchase when its time comes (at once when it is due); once per run.
     void ScheduleApproval(const TestStoreDeferral& deferral);
     void Approve(const std::string& transactionId);
     // The records, opened by the first call; why they cannot be opened, for that call and every later one.
-    Result<TestStoreRecords*> Records();
+    Platform::Result<TestStoreRecords*> Records();
 
     std::filesystem::path dataFolder_;
     std::vector<TestStoreItem> items_;
     std::vector<StoreAnswer> answers_;
     std::size_t answered_ = 0;
     std::set<std::string> scheduledApprovals_;
-    TestStoreMode mode_ = TestStoreMode::Default;
-    std::optional<Result<std::unique_ptr<TestStoreRecords>>> records_;
+    Engine::Store::TestStoreMode mode_ = Engine::Store::TestStoreMode::Default;
+    std::optional<Platform::Result<std::unique_ptr<TestStoreRecords>>> records_;
     GtkWindow* parent_ = nullptr;
     GtkWindow* dialog_ = nullptr;
 };
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

@@ -7,7 +7,7 @@
 
 #include "engine/Utf8.h"
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 FolderByHandle::~FolderByHandle() {
     Close();
@@ -22,8 +22,8 @@ void FolderByHandle::Close() {
     name_.clear();
 }
 
-Result<std::string> FolderByHandle::NameOf(const std::string& folder) {
-    if (Utf8::IsValid(folder)) {
+Platform::Result<std::string> FolderByHandle::NameOf(const std::string& folder) {
+    if (Engine::Utf8::IsValid(folder)) {
         return folder;
     }
     if (handle_ >= 0 && folder == folder_) {
@@ -33,11 +33,11 @@ Result<std::string> FolderByHandle::NameOf(const std::string& folder) {
     // Close-on-exec: the name is this process's, and no program it starts needs the handle.
     handle_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (handle_ < 0) {
-        return Error::From(std::error_code(errno, std::generic_category()));
+        return Platform::Error::From(std::error_code(errno, std::generic_category()));
     }
     folder_ = folder;
     name_ = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(handle_);
     return name_;
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

@@ -4,7 +4,7 @@
 
 #include "platform/Result.h"
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 // WebKit reads a file address as UTF-8 text and opens nothing under a folder whose name holds other
 // bytes, however they are escaped. An open handle of the folder gives it a second, ASCII name,
@@ -21,7 +21,7 @@ public:
     // The name that reaches this folder (given without a final "/"): the folder itself when its name
     // is UTF-8, else its handle's name, opened at the first call for this folder and kept open until
     // another folder is asked for. An error with the system's code when the folder cannot be opened.
-    Result<std::string> NameOf(const std::string& folder);
+    Platform::Result<std::string> NameOf(const std::string& folder);
 
 private:
     void Close();
@@ -31,4 +31,4 @@ private:
     int handle_ = -1;
 };
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

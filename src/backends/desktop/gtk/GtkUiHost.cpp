@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 namespace {
 guint16 Channel(float value) {
@@ -20,7 +20,7 @@ void GtkUiHost::SetPlacement(const std::string& objectName, GtkAlign horizontal,
     placements_[objectName] = {horizontal, vertical};
 }
 
-void GtkUiHost::Attach(UiLabel& text) {
+void GtkUiHost::Attach(Platform::UiLabel& text) {
     if (!overlay_ || labels_.contains(&text)) {
         return;
     }
@@ -44,13 +44,13 @@ void GtkUiHost::Attach(UiLabel& text) {
     Changed(text);
 }
 
-void GtkUiHost::Changed(UiLabel& text) {
+void GtkUiHost::Changed(Platform::UiLabel& text) {
     GtkLabel* label = LabelOf(text);
     if (!label) {
         return;
     }
     gtk_label_set_text(label, text.GetText().c_str());
-    const Color& color = text.GetColor();
+    const Platform::Color& color = text.GetColor();
     PangoAttrList* attributes = pango_attr_list_new();
     pango_attr_list_insert(attributes,
                            pango_attr_foreground_new(Channel(color.r), Channel(color.g), Channel(color.b)));
@@ -60,7 +60,7 @@ void GtkUiHost::Changed(UiLabel& text) {
     gtk_widget_set_visible(GTK_WIDGET(label), text.IsShown() && !text.GetText().empty());
 }
 
-void GtkUiHost::Detach(UiLabel& text) {
+void GtkUiHost::Detach(Platform::UiLabel& text) {
     auto found = labels_.find(&text);
     if (found == labels_.end()) {
         return;
@@ -73,9 +73,9 @@ void GtkUiHost::Detach(UiLabel& text) {
     labels_.erase(found);
 }
 
-GtkLabel* GtkUiHost::LabelOf(const UiLabel& text) const {
+GtkLabel* GtkUiHost::LabelOf(const Platform::UiLabel& text) const {
     auto found = labels_.find(&text);
     return found == labels_.end() ? nullptr : found->second;
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

@@ -7,10 +7,10 @@
 
 #include "platform/UiHost.h"
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 // Shows the engine's text labels as GTK labels in the overlay above the web view.
-class GtkUiHost : public UiHost {
+class GtkUiHost : public Platform::UiHost {
 public:
     GtkUiHost() = default;
     ~GtkUiHost() override;
@@ -21,12 +21,12 @@ public:
     // Where the labels of objects with this name sit; others are centred.
     void SetPlacement(const std::string& objectName, GtkAlign horizontal, GtkAlign vertical);
 
-    void Attach(UiLabel& text) override;
-    void Changed(UiLabel& text) override;
-    void Detach(UiLabel& text) override;
+    void Attach(Platform::UiLabel& text) override;
+    void Changed(Platform::UiLabel& text) override;
+    void Detach(Platform::UiLabel& text) override;
 
     // The GTK label that shows this engine label, or none.
-    GtkLabel* LabelOf(const UiLabel& text) const;
+    GtkLabel* LabelOf(const Platform::UiLabel& text) const;
 
 private:
     struct Placement {
@@ -35,7 +35,7 @@ private:
     };
     GtkOverlay* overlay_ = nullptr;
     std::unordered_map<std::string, Placement> placements_;
-    std::unordered_map<const UiLabel*, GtkLabel*> labels_;
+    std::unordered_map<const Platform::UiLabel*, GtkLabel*> labels_;
 };
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

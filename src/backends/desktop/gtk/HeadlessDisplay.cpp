@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 namespace {
 constexpr int READY_FD = 3;
@@ -183,4 +183,4 @@ void HeadlessDisplay::Stop() {
     StopChild(displayPid_);
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

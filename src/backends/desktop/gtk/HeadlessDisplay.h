@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 // A virtual display (Xvfb) and, when none is reachable, a session bus (dbus-daemon), started for a run
 // on a machine without a display and stopped when this object goes, or with the shell when it is ended
@@ -33,4 +33,4 @@ private:
     std::string display_;
 };
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

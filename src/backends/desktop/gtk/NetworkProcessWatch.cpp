@@ -11,7 +11,7 @@
 
 #include "engine/Log.h"
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 namespace {
 
@@ -96,8 +96,8 @@ gboolean NetworkProcessWatch::OnLook(gpointer self) {
 
 gboolean NetworkProcessWatch::OnEnded(gint fd, GIOCondition, gpointer self) {
     auto* watch = static_cast<NetworkProcessWatch*>(self);
-    Log::Warning("WebView: the network process (pid " + std::to_string(watch->pid_) +
-                 ") ended; WebKit starts a new one, and loads under way fail");
+    Engine::Log::Warning("WebView: the network process (pid " + std::to_string(watch->pid_) +
+                         ") ended; WebKit starts a new one, and loads under way fail");
     ::close(fd);
     watch->pidfd_ = -1;
     watch->ended_ = 0;
@@ -105,4 +105,4 @@ gboolean NetworkProcessWatch::OnEnded(gint fd, GIOCondition, gpointer self) {
     return G_SOURCE_REMOVE;
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

@@ -3,7 +3,7 @@
 #include <glib.h>
 #include <sys/types.h>
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 // Logs the end of WebKit's network process, which WebKit replaces without a word (loads under way
 // fail, cookies in memory are gone): a warning, as for the web process. WebKit offers no signal for
@@ -34,4 +34,4 @@ private:
     guint ended_ = 0;
 };
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 namespace {
 constexpr const char* DIALOG_KEY = "coin-store-dialog";
@@ -95,4 +95,4 @@ void TestStoreDialog::AddButton(GtkWindow* window, GtkWidget* parent, std::size_
     gtk_box_append(GTK_BOX(parent), button);
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

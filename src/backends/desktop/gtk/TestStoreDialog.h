@@ -8,7 +8,7 @@
 
 #include "backends/desktop/gtk/DesktopTestStore.h"
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 // The test store's modal question about one purchase. It answers once: with the answer of the button
 // pressed, or with the closing answer when Escape or the window manager closes it. Its window owns it
@@ -38,4 +38,4 @@ private:
     bool answered_ = false;
 };
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

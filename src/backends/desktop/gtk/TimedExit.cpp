@@ -5,7 +5,7 @@
 #include "backends/desktop/gtk/WindowScreenshot.h"
 #include "engine/Log.h"
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 namespace {
 constexpr gint64 SCREENSHOT_GRACE_US = SCREENSHOT_WAIT_SECONDS * G_USEC_PER_SEC;
@@ -62,11 +62,11 @@ int TimedExit::WriteAsItIs() const {
     // Out of time: the window as it is, or the reason there is none.
     const auto written = WriteScreenshot(GTK_WIDGET(window_), *screenshotFile_);
     if (written.Ok()) {
-        Log::Warning("Screenshot written to " + *screenshotFile_ + " (" + written.Value() +
-                     ") before the page was drawn");
+        Engine::Log::Warning("Screenshot written to " + *screenshotFile_ + " (" + written.Value() +
+                             ") before the page was drawn");
         return 0;
     }
-    Log::Error("Screenshot failed: " + written.GetError().text);
+    Engine::Log::Error("Screenshot failed: " + written.GetError().text);
     return 1;
 }
 
@@ -90,7 +90,7 @@ bool TimedExit::PollScreenshot(gint64 now) {
                 webkit_web_view_call_async_javascript_function(
                     view_(), "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));",
                     -1, nullptr, "coin-shell-screenshot", nullptr, nullptr, OnPainted,
-                    new WeakRef<TimedExit>(this));
+                    new Engine::WeakRef<TimedExit>(this));
             }
             return false;
         case Capture::Painting:
@@ -104,7 +104,7 @@ bool TimedExit::PollScreenshot(gint64 now) {
             if (written.IsError()) {
                 return false;
             }
-            Log::Info("Screenshot written to " + *screenshotFile_ + " (" + written.Value() + ")");
+            Engine::Log::Info("Screenshot written to " + *screenshotFile_ + " (" + written.Value() + ")");
             return true;
         }
     }
@@ -112,7 +112,7 @@ bool TimedExit::PollScreenshot(gint64 now) {
 }
 
 void TimedExit::OnPainted(GObject* view, GAsyncResult* result, gpointer exit) {
-    std::unique_ptr<WeakRef<TimedExit>> kept(static_cast<WeakRef<TimedExit>*>(exit));
+    std::unique_ptr<Engine::WeakRef<TimedExit>> kept(static_cast<Engine::WeakRef<TimedExit>*>(exit));
     GError* error = nullptr;
     if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
         g_object_unref(value);
@@ -134,4 +134,4 @@ bool TimedExit::PageShown() const {
     return webkit_web_view_get_uri(view) && !webkit_web_view_is_loading(view);
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

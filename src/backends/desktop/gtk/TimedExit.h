@@ -9,7 +9,7 @@
 
 #include "engine/Lifetime.h"
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 // How long past the exit time a screenshot waits for a page that is still loading.
 inline constexpr int SCREENSHOT_WAIT_SECONDS = 20;
@@ -18,7 +18,7 @@ inline constexpr int SCREENSHOT_WAIT_SECONDS = 20;
 // the window is written to it first. The screenshot waits for the page to be drawn, at most
 // SCREENSHOT_WAIT_SECONDS past the exit time, as on a busy machine the page may need longer than the
 // run was given; out of time, it takes the window as it is.
-class TimedExit : public Lifetime {
+class TimedExit : public Engine::Lifetime {
 public:
     // The web view the window shows, or none.
     using ViewSource = std::function<WebKitWebView*()>;
@@ -60,4 +60,4 @@ private:
     gint64 paintingSince_ = 0;
 };
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

@@ -5,7 +5,7 @@
 
 #include "engine/Log.h"
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 namespace {
 constexpr gint64 ANSWER_GRACE_US = G_USEC_PER_SEC / 2;
@@ -61,7 +61,8 @@ void WebDriverAutomation::OnAutomationStarted(WebKitWebContext*, WebKitAutomatio
     webkit_application_info_unref(info);
 
     g_signal_connect(session, "create-web-view", G_CALLBACK(OnCreateWebView), self);
-    Log::Info(std::string("Automation: session ") + webkit_automation_session_get_id(session) + " started");
+    Engine::Log::Info(std::string("Automation: session ") + webkit_automation_session_get_id(session) +
+                      " started");
 }
 
 WebKitWebView* WebDriverAutomation::OnCreateWebView(WebKitAutomationSession*, gpointer self) {
@@ -69,11 +70,11 @@ WebKitWebView* WebDriverAutomation::OnCreateWebView(WebKitAutomationSession*, gp
     automation->asked_ = true;
     WebKitWebView* view = automation->WaitForView();
     if (!view) {
-        Log::Warning("Automation: the shell has no web view to hand to the session");
+        Engine::Log::Warning("Automation: the shell has no web view to hand to the session");
         return nullptr;
     }
     if (!webkit_web_view_is_controlled_by_automation(view)) {
-        Log::Warning("Automation: the shell's web view was not made for automation");
+        Engine::Log::Warning("Automation: the shell's web view was not made for automation");
         return nullptr;
     }
     // A session has one browsing context: the shell's view, however often it is asked for.
@@ -97,7 +98,7 @@ WebKitWebView* WebDriverAutomation::WaitForView() {
     }
     // A session may begin before the shell's first frames have made the view, or while the shell waits
     // for the network. WebKit wants the view at once, so the shell runs on here until it has one.
-    Log::Info("Automation: waiting for the shell's web view");
+    Engine::Log::Info("Automation: waiting for the shell's web view");
     const gint64 deadline = g_get_monotonic_time() + VIEW_WAIT_SECONDS * G_USEC_PER_SEC;
     while (!view && shown_() && g_get_monotonic_time() < deadline) {
         g_main_context_iteration(nullptr, TRUE);
@@ -138,7 +139,7 @@ void WebDriverAutomation::RefuseSession(double seconds) {
 }
 
 void WebDriverAutomation::OnViewClosed(WebKitWebView*, gpointer self) {
-    Log::Info("Automation: the session closed the web view");
+    Engine::Log::Info("Automation: the session closed the web view");
     static_cast<WebDriverAutomation*>(self)->End();
 }
 
@@ -146,7 +147,7 @@ void WebDriverAutomation::OnSessionGone(gpointer self, GObject*) {
     auto* automation = static_cast<WebDriverAutomation*>(self);
     // The session is being finalised: only the reference held here is dropped.
     automation->session_ = nullptr;
-    Log::Info("Automation: the session ended");
+    Engine::Log::Info("Automation: the session ended");
     automation->End();
 }
 
@@ -158,4 +159,4 @@ void WebDriverAutomation::End() {
     }
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

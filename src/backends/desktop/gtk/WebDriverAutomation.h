@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 // Lets a WebDriver server (WebKitWebDriver) drive the shell's own web view. The server starts the
 // program with WEBKIT_INSPECTOR_SERVER set and connects to it; each session it opens is handed the view
@@ -61,4 +61,4 @@ private:
     bool asked_ = false;
 };
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

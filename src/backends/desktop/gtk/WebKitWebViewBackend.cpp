@@ -13,13 +13,13 @@
 #include "engine/SecretBytes.h"
 #include "engine/UriScheme.h"
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 namespace {
 // The schemes the view opens itself; an address of any other is handed on. An address without a
 // scheme is a relative one, which stays on the page's own.
 bool IsWebScheme(const std::string& uri) {
-    const std::optional<std::string> scheme = SchemeOf(uri);
+    const std::optional<std::string> scheme = Engine::SchemeOf(uri);
     if (!scheme) {
         return true;
     }
@@ -30,9 +30,9 @@ bool IsWebScheme(const std::string& uri) {
 // One evaluated script on its way: what its outcome is told to, and its size while it waits. WebKit
 // may complete it after the backend is gone.
 struct Evaluation {
-    WeakRef<WebKitWebViewBackend> backend;
+    Engine::WeakRef<WebKitWebViewBackend> backend;
     size_t bytes = 0;
-    ScriptDone done;
+    Platform::ScriptDone done;
 };
 
 void OnWorldEvaluated(GObject* source, GAsyncResult* result, gpointer) {
@@ -48,7 +48,8 @@ void OnWorldEvaluated(GObject* source, GAsyncResult* result, gpointer) {
 }
 }  // namespace
 
-WebKitWebViewBackend::WebKitWebViewBackend(WebViewHost& owner, GtkOverlay* overlay, WebViewSettings settings)
+WebKitWebViewBackend::WebKitWebViewBackend(Platform::WebViewHost& owner, GtkOverlay* overlay,
+                                           WebViewSettings settings)
     : owner_(owner), overlay_(overlay), settings_(std::move(settings)) {
     content_ = webkit_user_content_manager_new();
     // Registered in the bridge's world only: no page script of any frame sees the handler.
@@ -70,7 +71,7 @@ WebKitWebViewBackend::WebKitWebViewBackend(WebViewHost& owner, GtkOverlay* overl
     WebKitSettings* webSettings = webkit_web_view_get_settings(view_);
     webkit_settings_set_zoom_text_only(webSettings, TRUE);
     webkit_settings_set_enable_developer_extras(webSettings, settings_.developerExtras ? TRUE : FALSE);
-    const WebViewOptions& options = owner_.Options();
+    const Platform::WebViewOptions& options = owner_.Options();
     if (!options.userAgent.empty()) {
         webkit_settings_set_user_agent(webSettings, options.userAgent.c_str());
     } else {
@@ -128,14 +129,14 @@ void WebKitWebViewBackend::InstallScripts() {
     }
     BridgeEntries entries = MakeBridgeEntries(sealed);
     for (auto& copy : sealed) {
-        WipeSecret(copy.second.data(), copy.second.size());
+        Engine::WipeSecret(copy.second.data(), copy.second.size());
     }
     guard_ = std::move(entries.guard);
 
     webkit_user_content_manager_remove_all_scripts(content_);
     const std::vector<std::string> patterns = owner_.TrustedPatterns();
     if (patterns.empty()) {
-        WipeSecret(entries.world.data(), entries.world.size());
+        Engine::WipeSecret(entries.world.data(), entries.world.size());
         return;
     }
     std::vector<const char*> allowList;
@@ -146,21 +147,21 @@ void WebKitWebViewBackend::InstallScripts() {
     allowList.push_back(nullptr);
     const std::string pageSource = BridgeSource(PAGE_SCRIPT, entries.page);
     std::string bridgeSource = BridgeSource(BRIDGE_WORLD_SCRIPT, entries.world);
-    WipeSecret(entries.world.data(), entries.world.size());
+    Engine::WipeSecret(entries.world.data(), entries.world.size());
     WebKitUserScript* page =
         webkit_user_script_new(pageSource.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList.data(), nullptr);
     WebKitUserScript* bridge = webkit_user_script_new_for_world(
         bridgeSource.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, BRIDGE_WORLD, allowList.data(), nullptr);
-    WipeSecret(bridgeSource.data(), bridgeSource.size());
+    Engine::WipeSecret(bridgeSource.data(), bridgeSource.size());
     webkit_user_content_manager_add_script(content_, bridge);
     webkit_user_content_manager_add_script(content_, page);
     webkit_user_script_unref(bridge);
     webkit_user_script_unref(page);
 }
 
-void WebKitWebViewBackend::SetMargins(const WebViewMargins& margins) {
+void WebKitWebViewBackend::SetMargins(const Platform::WebViewMargins& margins) {
     // Margins come in device pixels; GTK lays out in logical pixels.
     const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(overlay_)));
     GtkWidget* widget = GTK_WIDGET(view_);
@@ -207,19 +208,20 @@ std::string_view WebKitWebViewBackend::TopFrameURL() const {
     return uri ? std::string_view(uri) : std::string_view();
 }
 
-void WebKitWebViewBackend::EvaluateJS(const std::string& script, ScriptDone done) {
+void WebKitWebViewBackend::EvaluateJS(const std::string& script, Platform::ScriptDone done) {
     // Answers the page does not take (a page busy for long, or one that asks without end for a large
     // answer) would pile up in this process: past the bound a further one is refused. One alone may
     // be larger, so that the largest answer is still delivered.
     if (waitingScriptBytes_ > 0 && waitingScriptBytes_ + script.size() > MAX_WAITING_SCRIPT_BYTES) {
         if (!scriptRefusalLogged_) {
             scriptRefusalLogged_ = true;
-            Log::Warning("WebView: the page has not yet run " + std::to_string(waitingScriptBytes_) +
-                         " bytes of scripts sent to it; further ones are refused while more than " +
-                         std::to_string(MAX_WAITING_SCRIPT_BYTES) + " bytes wait (logged once per document)");
+            Engine::Log::Warning("WebView: the page has not yet run " + std::to_string(waitingScriptBytes_) +
+                                 " bytes of scripts sent to it; further ones are refused while more than " +
+                                 std::to_string(MAX_WAITING_SCRIPT_BYTES) +
+                                 " bytes wait (logged once per document)");
         }
         if (done) {
-            done(ScriptOutcome::Refused);
+            done(Platform::ScriptOutcome::Refused);
         }
         return;
     }
@@ -245,12 +247,12 @@ void WebKitWebViewBackend::OnEvaluated(GObject* source, GAsyncResult* result, gp
     std::unique_ptr<Evaluation> evaluation(static_cast<Evaluation*>(data));
     GError* error = nullptr;
     JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-    ScriptOutcome outcome = ScriptOutcome::Ran;
+    Platform::ScriptOutcome outcome = Platform::ScriptOutcome::Ran;
     if (error) {
         const std::string_view message = error->message ? error->message : "";
-        outcome = message.find(UNTRUSTED_TEXT) != std::string_view::npos ? ScriptOutcome::Refused
-                                                                         : ScriptOutcome::Failed;
-        Log::Warning(std::string("EvaluateJS failed: ") + std::string(message));
+        outcome = message.find(UNTRUSTED_TEXT) != std::string_view::npos ? Platform::ScriptOutcome::Refused
+                                                                         : Platform::ScriptOutcome::Failed;
+        Engine::Log::Warning(std::string("EvaluateJS failed: ") + std::string(message));
         g_error_free(error);
     }
     if (value) {
@@ -282,7 +284,7 @@ void WebKitWebViewBackend::OnScriptMessage(WebKitUserContentManager*, JSCValue* 
     const std::string_view whole(data ? data : "", data ? size : 0);
     const size_t end = whole.find('\n');
     if (end == std::string_view::npos) {
-        Log::Warning("WebView: dropped a page message that is not a text");
+        Engine::Log::Warning("WebView: dropped a page message that is not a text");
     } else {
         backend->ReadHandOver(whole.substr(0, end), whole.substr(end + 1));
     }
@@ -294,20 +296,20 @@ void WebKitWebViewBackend::OnScriptMessage(WebKitUserContentManager*, JSCValue* 
 void WebKitWebViewBackend::ReadHandOver(std::string_view url, std::string_view records) {
     // A text's handling may end this backend (a page message that leaves the scene), so the records
     // after it go nowhere.
-    const WeakRef<WebKitWebViewBackend> self(this);
+    const Engine::WeakRef<WebKitWebViewBackend> self(this);
     auto alive = [&self] { return static_cast<bool>(self); };
     const std::string limit = std::to_string(ENVELOPE_LIMIT_BYTES);
     auto text = [&](std::string_view received) {
         if (alive()) {
-            owner_.ReceivePageMessage(PageFrame::Top, url, received);
+            owner_.ReceivePageMessage(Platform::PageFrame::Top, url, received);
         }
     };
     auto refused = [&](size_t size, bool inBytes) {
         if (alive()) {
-            Log::Warning(inBytes ? "Envelope refused: " + std::to_string(size) +
-                                       " bytes exceed the limit of " + limit
-                                 : "Envelope refused: " + std::to_string(size) +
-                                       " UTF-16 code units exceed the limit of " + limit + " bytes");
+            Engine::Log::Warning(inBytes ? "Envelope refused: " + std::to_string(size) +
+                                               " bytes exceed the limit of " + limit
+                                         : "Envelope refused: " + std::to_string(size) +
+                                               " UTF-16 code units exceed the limit of " + limit + " bytes");
         }
     };
     auto readUpTo = [&](std::string_view document, std::string_view count) {
@@ -321,13 +323,13 @@ void WebKitWebViewBackend::ReadHandOver(std::string_view url, std::string_view r
     };
     auto tooMuchWaiting = [&] {
         if (alive()) {
-            Log::Warning("WebView: the page hands over texts faster than the shell reads them; while " +
-                         limit +
-                         " characters wait unread, further ones are refused (logged once per document)");
+            Engine::Log::Warning(
+                "WebView: the page hands over texts faster than the shell reads them; while " + limit +
+                " characters wait unread, further ones are refused (logged once per document)");
         }
     };
     if (!ReadRecords(records, text, refused, readUpTo, tooMuchWaiting) && alive()) {
-        Log::Warning("WebView: dropped a page message that is not a text");
+        Engine::Log::Warning("WebView: dropped a page message that is not a text");
     }
 }
 
@@ -414,7 +416,7 @@ void WebKitWebViewBackend::OnWebProcessTerminated(WebKitWebView* view,
     const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
                       : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
                                                                            : "was terminated";
-    Log::Error(std::string("WebView: the web content process ") + why + "; reloading the page");
+    Engine::Log::Error(std::string("WebView: the web content process ") + why + "; reloading the page");
     backend->NoticeNewDocument();
     if (!backend->lastUrl_.empty()) {
         webkit_web_view_load_uri(view, backend->lastUrl_.c_str());
@@ -428,11 +430,12 @@ void WebKitWebViewBackend::RequestCookies(const std::string& uri) {
     WebKitNetworkSession* session = webkit_web_view_get_network_session(view_);
     WebKitCookieManager* cookies = webkit_network_session_get_cookie_manager(session);
     webkit_cookie_manager_get_cookies(cookies, uri.c_str(), nullptr, OnCookies,
-                                      new WeakRef<WebKitWebViewBackend>(this));
+                                      new Engine::WeakRef<WebKitWebViewBackend>(this));
 }
 
 void WebKitWebViewBackend::OnCookies(GObject* source, GAsyncResult* result, gpointer backend) {
-    std::unique_ptr<WeakRef<WebKitWebViewBackend>> kept(static_cast<WeakRef<WebKitWebViewBackend>*>(backend));
+    std::unique_ptr<Engine::WeakRef<WebKitWebViewBackend>> kept(
+        static_cast<Engine::WeakRef<WebKitWebViewBackend>*>(backend));
     GError* error = nullptr;
     GList* list = webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &error);
     if (error) {
@@ -455,4 +458,4 @@ void WebKitWebViewBackend::OnCookies(GObject* source, GAsyncResult* result, gpoi
     }
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

@@ -13,7 +13,7 @@
 #include "engine/Lifetime.h"
 #include "platform/WebViewBackend.h"
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 struct WebViewSettings {
     std::string cacheFolder;
@@ -31,7 +31,7 @@ struct WebViewSettings {
 // them on to the owner's rule. Every evaluated script runs only in a document sealed as trusted, and
 // what waits for the page (answers sent, not yet run) is bounded too. Options without a meaning on a
 // desktop (pinch zoom, corner radius, the phone-only ones, a separate window) are ignored.
-class WebKitWebViewBackend : public WebViewBackend, public virtual Lifetime {
+class WebKitWebViewBackend : public Platform::WebViewBackend, public virtual Engine::Lifetime {
 public:
     static constexpr const char* HANDLER_NAME = "coinShell";
     static constexpr const char* BRIDGE_WORLD = "coin-shell-bridge";
@@ -41,18 +41,20 @@ public:
     // alone may be larger).
     static constexpr size_t MAX_WAITING_SCRIPT_BYTES = 128u << 20;
 
-    WebKitWebViewBackend(WebViewHost& owner, GtkOverlay* overlay, WebViewSettings settings);
+    WebKitWebViewBackend(Platform::WebViewHost& owner, GtkOverlay* overlay, WebViewSettings settings);
     ~WebKitWebViewBackend() override;
     WebKitWebViewBackend(const WebKitWebViewBackend&) = delete;
     WebKitWebViewBackend& operator=(const WebKitWebViewBackend&) = delete;
 
-    void SetMargins(const WebViewMargins& margins) override;
+    void SetMargins(const Platform::WebViewMargins& margins) override;
     void SetTextZoom(int percent) override;
     void SetVisibility(bool visible) override;
     void LoadURL(const std::string& url) override;
     std::optional<std::string> FileAddress(const std::string& path) const override;
-    Result<std::string> FolderPath(const std::string& folder) override { return folders_.NameOf(folder); }
-    void EvaluateJS(const std::string& script, ScriptDone done) override;
+    Platform::Result<std::string> FolderPath(const std::string& folder) override {
+        return folders_.NameOf(folder);
+    }
+    void EvaluateJS(const std::string& script, Platform::ScriptDone done) override;
     std::string_view ScriptPrologue() const override { return guard_; }
     std::string_view TopFrameURL() const override;
 
@@ -82,7 +84,7 @@ private:
     // A new document in the top frame: what is told once per document may be told again.
     void OnDocumentCommitted();
 
-    WebViewHost& owner_;
+    Platform::WebViewHost& owner_;
     GtkOverlay* overlay_;
     WebViewSettings settings_;
     WebKitUserContentManager* content_ = nullptr;
@@ -105,4 +107,4 @@ private:
     bool scriptRefusalLogged_ = false;
 };
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

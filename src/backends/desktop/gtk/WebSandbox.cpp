@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 namespace {
 
@@ -92,4 +92,4 @@ std::string WebSandboxFailureText(const std::string& reason) {
            "trust, on a machine you can afford to lose.";
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
 // WebKit runs its web content in a sandbox made with bubblewrap (Linux namespaces). Where it cannot
 // make one (a chroot whose / is not a mount point, a container without mount namespaces) WebKit stops
@@ -16,4 +16,4 @@ bool IsWebProcessLaunchFailure(const std::string& message);
 // The line for a sandbox that could not start, with bubblewrap's own reason.
 std::string WebSandboxFailureText(const std::string& reason);
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <system_error>
 
-namespace Engine::Desktop {
+namespace CoinShell::Backends::Desktop::Gtk {
 
-Result<std::string> WriteScreenshot(GtkWidget* window, const std::string& file) {
+Platform::Result<std::string> WriteScreenshot(GtkWidget* window, const std::string& file) {
     // A window that is not drawn yet may be by the next try.
     const auto notYet = [](const char* why) {
-        return Error{std::make_error_code(std::errc::resource_unavailable_try_again), why};
+        return Platform::Error{std::make_error_code(std::errc::resource_unavailable_try_again), why};
     };
     const int width = gtk_widget_get_width(window);
     const int height = gtk_widget_get_height(window);
@@ -47,9 +47,9 @@ Result<std::string> WriteScreenshot(GtkWidget* window, const std::string& file) 
                              std::to_string(gdk_texture_get_height(texture));
     g_object_unref(texture);
     if (!saved) {
-        return Error{std::make_error_code(std::errc::io_error), "cannot write " + file};
+        return Platform::Error{std::make_error_code(std::errc::io_error), "cannot write " + file};
     }
     return size + " pixels, scale " + std::to_string(scale);
 }
 
-}  // namespace Engine::Desktop
+}  // namespace CoinShell::Backends::Desktop::Gtk
