@@ -43,6 +43,11 @@ TEST(StartSteps, OptionsThatCannotBeUsedStopTheStartWithWhatIsWrong) {
 }
 
 TEST(StartSteps, AGivenSafeAreaReplacesTheDevicesOwn) {
+    // GCC 12 at -O2 warns, wrongly, that the optional string set here may be read uninitialised.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
     Arguments arguments;
     arguments.device = "iphone-15";
     StartResult<ScreenChoice> phone = CheckArguments(arguments);
@@ -55,6 +60,9 @@ TEST(StartSteps, AGivenSafeAreaReplacesTheDevicesOwn) {
     EXPECT_EQ(given->device->height, 852);
     EXPECT_EQ((std::array{given->insets.left, given->insets.top, given->insets.right, given->insets.bottom}),
               (std::array{1, 2, 3, 4}));
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 }
 
 struct FoldersTest : ::testing::Test {
