@@ -260,7 +260,7 @@ def begin(impl, run, args, server_port, rendezvous, measure_idle=True):
     url = f"http://127.0.0.1:{server_port}/bench.html?label={label}&group={args.group}"
     if args.page_mode == "scene":
         url = (f"http://127.0.0.1:{server_port}/scene.html?label={label}&seconds={args.scene_seconds}"
-               f"&warmup={args.scene_warm_up}")
+               f"&warmup={args.scene_warm_up}" + ("&trace=1" if getattr(args, "scene_trace", None) else ""))
     if args.quick:
         url += "&counts=400,200,5&oneway=2000"
     elif args.counts or args.oneway or args.saves:
@@ -294,7 +294,8 @@ def begin(impl, run, args, server_port, rendezvous, measure_idle=True):
         child = subprocess.Popen(command, stdout=out_file, stderr=err_file, cwd=data)
     state = {"impl": impl, "run": run, "label": label, "child": child, "data": data, "shell": shell,
              "scanned": scanned, "pattern": pattern, "out_path": out_path, "err_path": err_path,
-             "started": started, "recorders": [], "figures": {"label": label, "command": command}}
+             "started": started, "recorders": [], "figures": {"label": label, "command": command},
+             "kept": getattr(args, "scene_trace", None) if args.page_mode == "scene" else None}
     try:
         figures = state["figures"]
         if not rendezvous.slot(rendezvous.arrived, label).wait(90):
@@ -362,6 +363,13 @@ def end(state, rendezvous, failed=False):
     arrival = shell_timestamp(first) if state["shell"] else float(first.split()[1])
     figures["launch_to_first_message_s"] = arrival - state["started"]
     figures["output_bytes"] = out_path.stat().st_size + err_path.stat().st_size
+    if state.get("kept"):
+        # A traced scene keeps the program's output and the page's trace, to be read by scene_trace.py.
+        kept = Path(state["kept"])
+        kept.mkdir(parents=True, exist_ok=True)
+        shutil.copy(err_path, kept / f"{label}.stderr.txt")
+        shutil.copy(out_path, kept / f"{label}.stdout.txt")
+        (kept / f"{label}.page.json").write_text(json.dumps(rendezvous.payload[label]))
     shutil.rmtree(state["data"], ignore_errors=True)
     figures["page"] = rendezvous.payload[label]
     return figures
@@ -1092,7 +1100,9 @@ def curve_set(args, port, rendezvous, turns, report):
 def scene_set(args, port, rendezvous, turns, report):
     """Frame pacing of a game engine's scene with the bridge busy, each program alone."""
     scene = argparse.Namespace(**vars(args))
-    scene.pair, scene.page_mode, scene.perf, scene.turns = "AB", "scene", None, False
+    # --pair BB (raw WebKit against itself) shows the method's own spread; AC is the one-way figures'.
+    scene.pair = args.pair if args.pair in ("AB", "BB", "AA") else "AB"
+    scene.page_mode, scene.perf, scene.turns = "scene", None, False
     scene.launches = args.scene_launches
     if not Path(args.engine).is_file():
         raise RuntimeError(f"no game engine at {args.engine}: run scripts/bench-scene-deps first")
@@ -1104,7 +1114,8 @@ def scene_set(args, port, rendezvous, turns, report):
                                  "CPU time of the program's process over the page's work, s",
                                  "CPU time of its child processes over the page's work, s")]
     report["e2e_sets"]["scene"] = {"rows": rows, "runs": kept_runs(runs)}
-    return (f"## Frame pacing of a game scene: A is {SIDES['A']}, B is {SIDES['B']}; {args.runs} runs of "
+    return (f"## Frame pacing of a game scene: A is {SIDES[scene.pair[0]]}, B is {SIDES[scene.pair[1]]}; "
+            f"{args.runs} runs of "
             f"{args.scene_launches} launch{'es' if args.scene_launches > 1 else ''} each, each program alone\n\n"
             f"A Phaser {engine_version(args.engine)} scene drawn on a 2D canvas (300 sprites that move and "
             f"turn, a burst of 150 particles every second, a text that changes every frame) while the page posts "
@@ -1304,6 +1315,8 @@ def main():
     parser.add_argument("--scene-launches", type=int, default=1, help="launches of each side per run of the scene")
     parser.add_argument("--scene-seconds", type=int, default=30, help="seconds of frames measured per launch")
     parser.add_argument("--scene-warm-up", type=int, default=3, help="seconds of the scene before they are measured")
+    parser.add_argument("--scene-trace", metavar="DIR",
+                        help="keep each scene launch's output and the page's frame and message times in DIR")
     parser.add_argument("--engine", default=str(ROOT / "build/release/bench/scene/node_modules/phaser/dist/phaser.js"),
                         help="the game engine's script, as scripts/bench-scene-deps installs it")
     parser.add_argument("--plot", default=str(ROOT / "docs/benchmarks-curve.png"), help="the curve's plot (PNG)")
