@@ -274,7 +274,12 @@ def begin(impl, run, args, server_port, rendezvous, measure_idle=True):
         url += "&curvesizes=" + ",".join(str(size) for size in args.curve_sizes)
     if args.turns:
         url += f"&turns=1&blocks={args.blocks}"
-    data = tempfile.mkdtemp(prefix=f"coin-bench-{impl}{run}-")
+    # The scene keeps each side's data folder from launch to launch (kept_data): its launches are short,
+    # and the durable save's journal then fills and is checkpointed at its own pace over them, as in
+    # one longer session.
+    kept_data = getattr(args, "kept_data", None)
+    data = (kept_data.setdefault(impl, tempfile.mkdtemp(prefix=f"coin-bench-{impl}-kept-")) if kept_data is not None
+            else tempfile.mkdtemp(prefix=f"coin-bench-{impl}{run}-"))
     shell = args.pair[0 if impl == "A" else 1] == "A"
     if shell:
         program = args.shell_b if impl == "B" and args.shell_b else args.shell
@@ -295,7 +300,8 @@ def begin(impl, run, args, server_port, rendezvous, measure_idle=True):
     state = {"impl": impl, "run": run, "label": label, "child": child, "data": data, "shell": shell,
              "scanned": scanned, "pattern": pattern, "out_path": out_path, "err_path": err_path,
              "started": started, "recorders": [], "figures": {"label": label, "command": command},
-             "kept": getattr(args, "scene_trace", None) if args.page_mode == "scene" else None}
+             "kept": getattr(args, "scene_trace", None) if args.page_mode == "scene" else None,
+             "data_kept": kept_data is not None}
     try:
         figures = state["figures"]
         if not rendezvous.slot(rendezvous.arrived, label).wait(90):
@@ -370,7 +376,8 @@ def end(state, rendezvous, failed=False):
         shutil.copy(err_path, kept / f"{label}.stderr.txt")
         shutil.copy(out_path, kept / f"{label}.stdout.txt")
         (kept / f"{label}.page.json").write_text(json.dumps(rendezvous.payload[label]))
-    shutil.rmtree(state["data"], ignore_errors=True)
+    if not state["data_kept"]:
+        shutil.rmtree(state["data"], ignore_errors=True)
     figures["page"] = rendezvous.payload[label]
     return figures
 
@@ -534,6 +541,28 @@ def clock_median(samples, step):
     return statistics.median(samples)
 
 
+def grid_percentile(samples, fraction, step):
+    """The percentile of readings of a clock that moves in steps of step ms, as clock_median takes the
+    median: each reading spread over the step around it. requestAnimationFrame's time stamps are whole
+    milliseconds, so frame intervals read 19 or 20 ms and a plain p99 jumps between the two, 5 % apart,
+    on a frame or two more or fewer in the tail; spread, it follows the tail's own shape. Readings that
+    are not on the step's grid are taken as they are (the plain percentile)."""
+    if not samples or not step or step <= 0:
+        return percentile(samples, fraction)
+    steps = [x / step for x in samples]
+    if any(abs(k - round(k)) > 1e-3 for k in steps):
+        return percentile(samples, fraction)
+    counts = {}
+    for k in steps:
+        counts[round(k)] = counts.get(round(k), 0) + 1
+    rank, below = fraction * len(samples), 0
+    for k in sorted(counts):
+        if below + counts[k] >= rank:
+            return (k - 0.5 + (rank - below) / counts[k]) * step
+        below += counts[k]
+    return percentile(samples, fraction)
+
+
 SIZES = {100: "100 B", 10240: "10 KiB", 1048576: "1 MiB"}
 BURST = "one-way GameStatus, 10,000 in one task, messages/s"
 PER_TASK = "one-way GameStatus, one per task, messages/s"
@@ -545,6 +574,8 @@ PER_TASK_GOAL = 0.80
 FRAME_P50 = "requestAnimationFrame interval, median ms"
 FRAME_P99 = "requestAnimationFrame interval, p99 ms"
 LONG_FRAMES = "frames over 25 ms"
+# WebKit gives requestAnimationFrame its time stamp in whole milliseconds.
+FRAME_STAMP_STEP_MS = 1.0
 # Round trips per size: the 100 B echo gets more, as its group figures are made of runs of them.
 DEFAULT_COUNTS = "5000,1000,100"
 DEFAULT_SAVES = "500,500,50"
@@ -579,7 +610,7 @@ def run_figures(figures):
     frames = page.get("frames")
     if frames:
         named[FRAME_P50] = statistics.median(frames)
-        named[FRAME_P99] = percentile(frames, 0.99)
+        named[FRAME_P99] = grid_percentile(frames, 0.99, FRAME_STAMP_STEP_MS)
         named[LONG_FRAMES] = float(sum(interval > 25.0 for interval in frames))
         named["frames measured"] = float(len(frames))
         named["save answers received"] = float(page.get("saves", 0))
@@ -1104,9 +1135,14 @@ def scene_set(args, port, rendezvous, turns, report):
     scene.pair = args.pair if args.pair in ("AB", "BB", "AA") else "AB"
     scene.page_mode, scene.perf, scene.turns = "scene", None, False
     scene.launches = args.scene_launches
+    scene.kept_data = {}
     if not Path(args.engine).is_file():
         raise RuntimeError(f"no game engine at {args.engine}: run scripts/bench-scene-deps first")
-    runs = run_set(scene, port, rendezvous, turns)
+    try:
+        runs = run_set(scene, port, rendezvous, turns)
+    finally:
+        for folder in scene.kept_data.values():
+            shutil.rmtree(folder, ignore_errors=True)
     rows = [row for row in summarise(runs, paired=True)
             if row["figure"] in (FRAME_P50, FRAME_P99, LONG_FRAMES, "frames measured", "save answers received",
                                  "purchases delivered",
@@ -1123,8 +1159,12 @@ def scene_set(args, port, rendezvous, turns, report):
             f"second, and a purchase every 5 s (IapPurchaseProduct, the shell's test store approving it, the page "
             f"confirming the delivery; raw WebKit drops these texts). Every requestAnimationFrame interval over "
             f"{args.scene_seconds} s after {args.scene_warm_up} s of warm-up. A launch of A and one of B run one "
-            f"after the other, the first changing from launch to launch; *per run* is the median over the run's "
-            f"pairs.\n\n" + e2e_table(rows))
+            f"after the other, the first changing from launch to launch (A B, B A, A B, ...), each side keeping "
+            f"its data folder from launch to launch, so the shell's durable saves fill and checkpoint its journal "
+            f"at their own pace over the set; *per run* is the median over the run's pairs of each pair's own "
+            f"A/B (A−B), so that a frame that one launch of either side happens to push past 25 ms does not "
+            f"decide a run, while a hitch that the shell adds in most launches does. The p99 spreads each "
+            f"interval over the millisecond step of requestAnimationFrame's time stamps.\n\n" + e2e_table(rows))
 
 
 def engine_version(path):
@@ -1312,8 +1352,8 @@ def main():
                         help="the sets to run, of main (against raw WebKit), batch (one-way messages against "
                              "raw WebKit batching per task), curve (cost against size) and scene (frame pacing)")
     parser.add_argument("--curve-launches", type=int, default=1, help="launches of each side per run of the curve")
-    parser.add_argument("--scene-launches", type=int, default=1, help="launches of each side per run of the scene")
-    parser.add_argument("--scene-seconds", type=int, default=30, help="seconds of frames measured per launch")
+    parser.add_argument("--scene-launches", type=int, default=3, help="launches of each side per run of the scene")
+    parser.add_argument("--scene-seconds", type=int, default=10, help="seconds of frames measured per launch")
     parser.add_argument("--scene-warm-up", type=int, default=3, help="seconds of the scene before they are measured")
     parser.add_argument("--scene-trace", metavar="DIR",
                         help="keep each scene launch's output and the page's frame and message times in DIR")
