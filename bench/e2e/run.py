@@ -252,6 +252,18 @@ def shell_timestamp(line):
     return moment.replace(tzinfo=datetime.timezone.utc).timestamp()
 
 
+def launch_folder(args, impl, run):
+    """The data folder of a launch: a new one, or with args.kept_data (the scene's) the side's own from
+    launch to launch. The scene's launches are short: the shell's durable saves then fill its journal
+    and checkpoint it at their own pace over them, as in one longer session."""
+    kept_data = getattr(args, "kept_data", None)
+    if kept_data is None:
+        return tempfile.mkdtemp(prefix=f"coin-bench-{impl}{run}-")
+    if impl not in kept_data:
+        kept_data[impl] = tempfile.mkdtemp(prefix=f"coin-bench-{impl}-kept-")
+    return kept_data[impl]
+
+
 def begin(impl, run, args, server_port, rendezvous, measure_idle=True):
     """Starts the program that plays side impl ("A" or "B"; with --pair BB raw WebKit plays both) and
     waits until its page asks to start; run names the run and the launch within it. Idle CPU is
@@ -274,12 +286,7 @@ def begin(impl, run, args, server_port, rendezvous, measure_idle=True):
         url += "&curvesizes=" + ",".join(str(size) for size in args.curve_sizes)
     if args.turns:
         url += f"&turns=1&blocks={args.blocks}"
-    # The scene keeps each side's data folder from launch to launch (kept_data): its launches are short,
-    # and the durable save's journal then fills and is checkpointed at its own pace over them, as in
-    # one longer session.
-    kept_data = getattr(args, "kept_data", None)
-    data = (kept_data.setdefault(impl, tempfile.mkdtemp(prefix=f"coin-bench-{impl}-kept-")) if kept_data is not None
-            else tempfile.mkdtemp(prefix=f"coin-bench-{impl}{run}-"))
+    data = launch_folder(args, impl, run)
     shell = args.pair[0 if impl == "A" else 1] == "A"
     if shell:
         program = args.shell_b if impl == "B" and args.shell_b else args.shell
@@ -301,7 +308,7 @@ def begin(impl, run, args, server_port, rendezvous, measure_idle=True):
              "scanned": scanned, "pattern": pattern, "out_path": out_path, "err_path": err_path,
              "started": started, "recorders": [], "figures": {"label": label, "command": command},
              "kept": getattr(args, "scene_trace", None) if args.page_mode == "scene" else None,
-             "data_kept": kept_data is not None}
+             "data_kept": getattr(args, "kept_data", None) is not None}
     try:
         figures = state["figures"]
         if not rendezvous.slot(rendezvous.arrived, label).wait(90):

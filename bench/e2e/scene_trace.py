@@ -56,12 +56,14 @@ def launch_report(page, log, long_ms, before_ms, out):
     trace = page["trace"]
     origin = trace["timeOrigin"]
     stamps = [origin + s[0] for s in trace["stamps"]]
+    # The interval that ends at each stamp; the first one began before the measure did.
+    lengths = page["frames"]
     events = sorted([(origin + t, what) for t, what in trace["events"]] + log)
     # Frames whose window held each kind of event, among all frames and among the long ones.
     seen_all, seen_long, longs = {}, {}, 0
     cursor = 0
-    for i in range(1, len(stamps)):
-        interval = stamps[i] - stamps[i - 1]
+    for i in range(len(stamps)):
+        interval = lengths[i]
         start = stamps[i] - max(before_ms, interval)
         while cursor < len(events) and events[cursor][0] < start:
             cursor += 1
@@ -89,7 +91,7 @@ def launch_report(page, log, long_ms, before_ms, out):
                     continue
                 last = text
                 print(f"    {moment - stamps[i]:+7.1f} ms  {text}", file=out)
-    return len(stamps) - 1, longs, seen_all, seen_long
+    return len(stamps), longs, seen_all, seen_long
 
 
 def main():

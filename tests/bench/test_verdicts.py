@@ -142,6 +142,25 @@ class Scene(unittest.TestCase):
         self.assertEqual(run.run_figures(self.launch([16.0] * 990 + [30.0] * 10))[run.FRAME_P99],
                          run.grid_percentile([16.0] * 990 + [30.0] * 10, 0.99, 1.0))
 
+    def test_each_side_keeps_one_data_folder_over_the_scenes_launches(self):
+        import argparse
+        import tempfile
+        with tempfile.TemporaryDirectory() as folder:
+            saved, tempfile.tempdir = tempfile.tempdir, folder
+            try:
+                scene = argparse.Namespace(kept_data={})
+                shell = {run.launch_folder(scene, "A", f"1.{k}") for k in (1, 2, 3)}
+                raw = {run.launch_folder(scene, "B", f"{k}.1") for k in (1, 2)}
+                self.assertEqual(len(shell), 1)
+                self.assertEqual(len(raw), 1)
+                self.assertNotEqual(shell, raw)
+                # Nothing else was made; without kept_data every launch has a folder of its own.
+                self.assertEqual(len(list(Path(folder).iterdir())), 2)
+                fresh = {run.launch_folder(argparse.Namespace(), "A", f"1.{k}") for k in (1, 2)}
+                self.assertEqual(len(fresh), 2)
+            finally:
+                tempfile.tempdir = saved
+
     def test_a_run_of_pairs_is_judged_on_its_median_pair(self):
         calm = [17.0] * 600
         hitch = [17.0] * 599 + [30.0]
