@@ -1171,7 +1171,10 @@ def scene_set(args, port, rendezvous, turns, report):
             f"at their own pace over the set; *per run* is the median over the run's pairs of each pair's own "
             f"A/B (A−B), so that a frame that one launch of either side happens to push past 25 ms does not "
             f"decide a run, while a hitch that the shell adds in most launches does. The p99 spreads each "
-            f"interval over the millisecond step of requestAnimationFrame's time stamps.\n\n" + e2e_table(rows))
+            f"interval over the millisecond step of requestAnimationFrame's time stamps."
+            + (" Both programs show a hitch of WebKit's own about 29 s after the page starts its work and every 30 s "
+               "after (23 to 31 ms, past 25 ms or not by chance); these windows end before it."
+               if args.scene_warm_up + args.scene_seconds < 28 else "") + "\n\n" + e2e_table(rows))
 
 
 def engine_version(path):
