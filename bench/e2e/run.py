@@ -252,6 +252,18 @@ def shell_timestamp(line):
     return moment.replace(tzinfo=datetime.timezone.utc).timestamp()
 
 
+def launch_folder(args, impl, run):
+    """The data folder of a launch: a new one, or with args.kept_data (the scene's) the side's own from
+    launch to launch. The scene's launches are short: the shell's durable saves then fill its journal
+    and checkpoint it at their own pace over them, as in one longer session."""
+    kept_data = getattr(args, "kept_data", None)
+    if kept_data is None:
+        return tempfile.mkdtemp(prefix=f"coin-bench-{impl}{run}-")
+    if impl not in kept_data:
+        kept_data[impl] = tempfile.mkdtemp(prefix=f"coin-bench-{impl}-kept-")
+    return kept_data[impl]
+
+
 def begin(impl, run, args, server_port, rendezvous, measure_idle=True):
     """Starts the program that plays side impl ("A" or "B"; with --pair BB raw WebKit plays both) and
     waits until its page asks to start; run names the run and the launch within it. Idle CPU is
@@ -260,7 +272,7 @@ def begin(impl, run, args, server_port, rendezvous, measure_idle=True):
     url = f"http://127.0.0.1:{server_port}/bench.html?label={label}&group={args.group}"
     if args.page_mode == "scene":
         url = (f"http://127.0.0.1:{server_port}/scene.html?label={label}&seconds={args.scene_seconds}"
-               f"&warmup={args.scene_warm_up}")
+               f"&warmup={args.scene_warm_up}" + ("&trace=1" if getattr(args, "scene_trace", None) else ""))
     if args.quick:
         url += "&counts=400,200,5&oneway=2000"
     elif args.counts or args.oneway or args.saves:
@@ -274,7 +286,7 @@ def begin(impl, run, args, server_port, rendezvous, measure_idle=True):
         url += "&curvesizes=" + ",".join(str(size) for size in args.curve_sizes)
     if args.turns:
         url += f"&turns=1&blocks={args.blocks}"
-    data = tempfile.mkdtemp(prefix=f"coin-bench-{impl}{run}-")
+    data = launch_folder(args, impl, run)
     shell = args.pair[0 if impl == "A" else 1] == "A"
     if shell:
         program = args.shell_b if impl == "B" and args.shell_b else args.shell
@@ -294,7 +306,9 @@ def begin(impl, run, args, server_port, rendezvous, measure_idle=True):
         child = subprocess.Popen(command, stdout=out_file, stderr=err_file, cwd=data)
     state = {"impl": impl, "run": run, "label": label, "child": child, "data": data, "shell": shell,
              "scanned": scanned, "pattern": pattern, "out_path": out_path, "err_path": err_path,
-             "started": started, "recorders": [], "figures": {"label": label, "command": command}}
+             "started": started, "recorders": [], "figures": {"label": label, "command": command},
+             "kept": getattr(args, "scene_trace", None) if args.page_mode == "scene" else None,
+             "data_kept": getattr(args, "kept_data", None) is not None}
     try:
         figures = state["figures"]
         if not rendezvous.slot(rendezvous.arrived, label).wait(90):
@@ -362,7 +376,15 @@ def end(state, rendezvous, failed=False):
     arrival = shell_timestamp(first) if state["shell"] else float(first.split()[1])
     figures["launch_to_first_message_s"] = arrival - state["started"]
     figures["output_bytes"] = out_path.stat().st_size + err_path.stat().st_size
-    shutil.rmtree(state["data"], ignore_errors=True)
+    if state.get("kept"):
+        # A traced scene keeps the program's output and the page's trace, to be read by scene_trace.py.
+        kept = Path(state["kept"])
+        kept.mkdir(parents=True, exist_ok=True)
+        shutil.copy(err_path, kept / f"{label}.stderr.txt")
+        shutil.copy(out_path, kept / f"{label}.stdout.txt")
+        (kept / f"{label}.page.json").write_text(json.dumps(rendezvous.payload[label]))
+    if not state["data_kept"]:
+        shutil.rmtree(state["data"], ignore_errors=True)
     figures["page"] = rendezvous.payload[label]
     return figures
 
@@ -526,6 +548,28 @@ def clock_median(samples, step):
     return statistics.median(samples)
 
 
+def grid_percentile(samples, fraction, step):
+    """The percentile of readings of a clock that moves in steps of step ms, as clock_median takes the
+    median: each reading spread over the step around it. requestAnimationFrame's time stamps are whole
+    milliseconds, so frame intervals read 19 or 20 ms and a plain p99 jumps between the two, 5 % apart,
+    on a frame or two more or fewer in the tail; spread, it follows the tail's own shape. Readings that
+    are not on the step's grid are taken as they are (the plain percentile)."""
+    if not samples or not step or step <= 0:
+        return percentile(samples, fraction)
+    steps = [x / step for x in samples]
+    if any(abs(k - round(k)) > 1e-3 for k in steps):
+        return percentile(samples, fraction)
+    counts = {}
+    for k in steps:
+        counts[round(k)] = counts.get(round(k), 0) + 1
+    rank, below = fraction * len(samples), 0
+    for k in sorted(counts):
+        if below + counts[k] >= rank:
+            return (k - 0.5 + (rank - below) / counts[k]) * step
+        below += counts[k]
+    return percentile(samples, fraction)
+
+
 SIZES = {100: "100 B", 10240: "10 KiB", 1048576: "1 MiB"}
 BURST = "one-way GameStatus, 10,000 in one task, messages/s"
 PER_TASK = "one-way GameStatus, one per task, messages/s"
@@ -537,6 +581,8 @@ PER_TASK_GOAL = 0.80
 FRAME_P50 = "requestAnimationFrame interval, median ms"
 FRAME_P99 = "requestAnimationFrame interval, p99 ms"
 LONG_FRAMES = "frames over 25 ms"
+# WebKit gives requestAnimationFrame its time stamp in whole milliseconds.
+FRAME_STAMP_STEP_MS = 1.0
 # Round trips per size: the 100 B echo gets more, as its group figures are made of runs of them.
 DEFAULT_COUNTS = "5000,1000,100"
 DEFAULT_SAVES = "500,500,50"
@@ -571,7 +617,7 @@ def run_figures(figures):
     frames = page.get("frames")
     if frames:
         named[FRAME_P50] = statistics.median(frames)
-        named[FRAME_P99] = percentile(frames, 0.99)
+        named[FRAME_P99] = grid_percentile(frames, 0.99, FRAME_STAMP_STEP_MS)
         named[LONG_FRAMES] = float(sum(interval > 25.0 for interval in frames))
         named["frames measured"] = float(len(frames))
         named["save answers received"] = float(page.get("saves", 0))
@@ -1092,11 +1138,18 @@ def curve_set(args, port, rendezvous, turns, report):
 def scene_set(args, port, rendezvous, turns, report):
     """Frame pacing of a game engine's scene with the bridge busy, each program alone."""
     scene = argparse.Namespace(**vars(args))
-    scene.pair, scene.page_mode, scene.perf, scene.turns = "AB", "scene", None, False
+    # --pair BB (raw WebKit against itself) shows the method's own spread; AC is the one-way figures'.
+    scene.pair = args.pair if args.pair in ("AB", "BB", "AA") else "AB"
+    scene.page_mode, scene.perf, scene.turns = "scene", None, False
     scene.launches = args.scene_launches
+    scene.kept_data = {}
     if not Path(args.engine).is_file():
         raise RuntimeError(f"no game engine at {args.engine}: run scripts/bench-scene-deps first")
-    runs = run_set(scene, port, rendezvous, turns)
+    try:
+        runs = run_set(scene, port, rendezvous, turns)
+    finally:
+        for folder in scene.kept_data.values():
+            shutil.rmtree(folder, ignore_errors=True)
     rows = [row for row in summarise(runs, paired=True)
             if row["figure"] in (FRAME_P50, FRAME_P99, LONG_FRAMES, "frames measured", "save answers received",
                                  "purchases delivered",
@@ -1104,7 +1157,8 @@ def scene_set(args, port, rendezvous, turns, report):
                                  "CPU time of the program's process over the page's work, s",
                                  "CPU time of its child processes over the page's work, s")]
     report["e2e_sets"]["scene"] = {"rows": rows, "runs": kept_runs(runs)}
-    return (f"## Frame pacing of a game scene: A is {SIDES['A']}, B is {SIDES['B']}; {args.runs} runs of "
+    return (f"## Frame pacing of a game scene: A is {SIDES[scene.pair[0]]}, B is {SIDES[scene.pair[1]]}; "
+            f"{args.runs} runs of "
             f"{args.scene_launches} launch{'es' if args.scene_launches > 1 else ''} each, each program alone\n\n"
             f"A Phaser {engine_version(args.engine)} scene drawn on a 2D canvas (300 sprites that move and "
             f"turn, a burst of 150 particles every second, a text that changes every frame) while the page posts "
@@ -1112,8 +1166,15 @@ def scene_set(args, port, rendezvous, turns, report):
             f"second, and a purchase every 5 s (IapPurchaseProduct, the shell's test store approving it, the page "
             f"confirming the delivery; raw WebKit drops these texts). Every requestAnimationFrame interval over "
             f"{args.scene_seconds} s after {args.scene_warm_up} s of warm-up. A launch of A and one of B run one "
-            f"after the other, the first changing from launch to launch; *per run* is the median over the run's "
-            f"pairs.\n\n" + e2e_table(rows))
+            f"after the other, the first changing from launch to launch (A B, B A, A B, ...), each side keeping "
+            f"its data folder from launch to launch, so the shell's durable saves fill and checkpoint its journal "
+            f"at their own pace over the set; *per run* is the median over the run's pairs of each pair's own "
+            f"A/B (A−B), so that a frame that one launch of either side happens to push past 25 ms does not "
+            f"decide a run, while a hitch that the shell adds in most launches does. The p99 spreads each "
+            f"interval over the millisecond step of requestAnimationFrame's time stamps."
+            + (" Both programs show a hitch of WebKit's own about 29 s after the page starts its work and every 30 s "
+               "after (23 to 31 ms, past 25 ms or not by chance); these windows end before it."
+               if args.scene_warm_up + args.scene_seconds < 28 else "") + "\n\n" + e2e_table(rows))
 
 
 def engine_version(path):
@@ -1301,9 +1362,11 @@ def main():
                         help="the sets to run, of main (against raw WebKit), batch (one-way messages against "
                              "raw WebKit batching per task), curve (cost against size) and scene (frame pacing)")
     parser.add_argument("--curve-launches", type=int, default=1, help="launches of each side per run of the curve")
-    parser.add_argument("--scene-launches", type=int, default=1, help="launches of each side per run of the scene")
-    parser.add_argument("--scene-seconds", type=int, default=30, help="seconds of frames measured per launch")
+    parser.add_argument("--scene-launches", type=int, default=3, help="launches of each side per run of the scene")
+    parser.add_argument("--scene-seconds", type=int, default=10, help="seconds of frames measured per launch")
     parser.add_argument("--scene-warm-up", type=int, default=3, help="seconds of the scene before they are measured")
+    parser.add_argument("--scene-trace", metavar="DIR",
+                        help="keep each scene launch's output and the page's frame and message times in DIR")
     parser.add_argument("--engine", default=str(ROOT / "build/release/bench/scene/node_modules/phaser/dist/phaser.js"),
                         help="the game engine's script, as scripts/bench-scene-deps installs it")
     parser.add_argument("--plot", default=str(ROOT / "docs/benchmarks-curve.png"), help="the curve's plot (PNG)")

@@ -112,6 +112,76 @@ class Verdicts(unittest.TestCase):
         self.assertEqual(run.verdict(name, ratios, [0.0] * len(ratios)), "met in 5 of 6 runs (A/B <= 1.15)")
 
 
+class Scene(unittest.TestCase):
+    @staticmethod
+    def launch(frames):
+        return {"page": {"frames": frames, "saves": 10, "deposits": 2}, "work_cpu_s": 0, "work_cpu_others_s": 0,
+                "launch_to_first_message_s": 0, "peak_rss_mib": 0, "web_process_peak_rss_mib": 0}
+
+    def test_the_p99_of_whole_millisecond_stamps_follows_the_tail_between_the_steps(self):
+        import math
+
+        def tail(scale):
+            # 2,000 intervals of 16 ms plus an exponential tail, and the same as requestAnimationFrame's
+            # whole-millisecond stamps give them.
+            true = [16.0 - scale * math.log(1 - (i + 0.5) / 2000) for i in range(2000)]
+            return true, [float(round(x)) for x in true]
+
+        for scale in (0.75, 0.8, 0.85, 0.9, 1.0):
+            true, read = tail(scale)
+            with self.subTest(scale=scale):
+                self.assertAlmostEqual(run.grid_percentile(read, 0.99, 1.0), run.percentile(true, 0.99), delta=0.2)
+        # Two tails 1.2 % apart: whole milliseconds read 20 against 19, past the goal's 5 %.
+        (slow, slow_read), (fast, fast_read) = tail(0.8), tail(0.75)
+        self.assertGreater(run.percentile(slow_read, 0.99) / run.percentile(fast_read, 0.99), 1.05)
+        self.assertAlmostEqual(run.grid_percentile(slow_read, 0.99, 1.0) / run.grid_percentile(fast_read, 0.99, 1.0),
+                               run.percentile(slow, 0.99) / run.percentile(fast, 0.99), delta=0.01)
+        # Off the grid, the plain percentile.
+        samples = [16.3, 16.7, 17.1, 25.2, 18.4]
+        self.assertEqual(run.grid_percentile(samples, 0.99, 1.0), run.percentile(samples, 0.99))
+        self.assertEqual(run.run_figures(self.launch([16.0] * 990 + [30.0] * 10))[run.FRAME_P99],
+                         run.grid_percentile([16.0] * 990 + [30.0] * 10, 0.99, 1.0))
+
+    def test_each_side_keeps_one_data_folder_over_the_scenes_launches(self):
+        import argparse
+        import tempfile
+        with tempfile.TemporaryDirectory() as folder:
+            saved, tempfile.tempdir = tempfile.tempdir, folder
+            try:
+                scene = argparse.Namespace(kept_data={})
+                shell = {run.launch_folder(scene, "A", f"1.{k}") for k in (1, 2, 3)}
+                raw = {run.launch_folder(scene, "B", f"{k}.1") for k in (1, 2)}
+                self.assertEqual(len(shell), 1)
+                self.assertEqual(len(raw), 1)
+                self.assertNotEqual(shell, raw)
+                # Nothing else was made; without kept_data every launch has a folder of its own.
+                self.assertEqual(len(list(Path(folder).iterdir())), 2)
+                fresh = {run.launch_folder(argparse.Namespace(), "A", f"1.{k}") for k in (1, 2)}
+                self.assertEqual(len(fresh), 2)
+            finally:
+                tempfile.tempdir = saved
+
+    def test_a_run_of_pairs_is_judged_on_its_median_pair(self):
+        calm = [17.0] * 600
+        hitch = [17.0] * 599 + [30.0]
+
+        def runs(pairs):
+            return [{"A": [self.launch(a) for a, _ in pairs], "B": [self.launch(b) for _, b in pairs]}]
+
+        cases = [
+            # A frame past 25 ms in one launch of either side does not decide the run...
+            ([(hitch, calm), (calm, calm), (calm, calm)], "met in 1 of 1 runs (A-B <= 0.0)"),
+            ([(hitch, calm), (calm, hitch), (calm, calm)], "met in 1 of 1 runs (A-B <= 0.0)"),
+            # ...a hitch in most of the shell's launches does, as does a run of one pair.
+            ([(hitch, calm), (hitch, calm), (calm, calm)], "met in 0 of 1 runs (A-B <= 0.0)"),
+            ([(hitch, calm)], "met in 0 of 1 runs (A-B <= 0.0)"),
+        ]
+        for pairs, expected in cases:
+            with self.subTest(pairs=[(a[-1], b[-1]) for a, b in pairs]):
+                rows = {row["figure"]: row for row in run.summarise(runs(pairs), paired=True)}
+                self.assertEqual(rows[run.LONG_FRAMES]["goal"], expected)
+
+
 class Codec(unittest.TestCase):
     def test_the_codec_is_judged_repetition_by_repetition_against_memcpy_and_boost(self):
         suffix = "/1048576/0"

@@ -10,6 +10,15 @@
   const seconds = Number(query.get('seconds') || 30);
   const warmUp = Number(query.get('warmup') || 3);
   const encoder = new TextEncoder();
+  // With trace=1 the page also sends every frame's time stamp and the times of the bridge's texts it
+  // posted and received, to lay each long frame beside what happened before it.
+  const tracing = query.get('trace') === '1';
+  const events = [];
+  function note(what) {
+    if (tracing && measuring) {
+      events.push([performance.now(), what]);
+    }
+  }
   const PRODUCT = 'com.sorvani.coin.gacha';
 
   function envelope(key, text) {
@@ -23,8 +32,10 @@
     SendMessage: function (receiver, method, text) {
       if (text.startsWith('{"key":"GetSaveData"')) {
         delivered.saves++;
+        note('save answer');
       } else if (text.startsWith('{"key":"IapDepositItem"')) {
         delivered.deposits++;
+        note('deposit');
         post(envelope('IapConfirmProduct', PRODUCT));
       }
     },
@@ -50,21 +61,27 @@
     const get = envelope('GetSaveData', '');
     setInterval(function () {
       const value = String(++sequence).padStart(8, '0') + base.slice(8);
+      note('save posted');
       post(envelope('SetSaveData', value));
       post(get);
     }, 1000);
     post(envelope('IapInitialize', JSON.stringify({ productIds: [PRODUCT] })));
     setInterval(function () {
+      note('purchase posted');
       post(envelope('IapPurchaseProduct', JSON.stringify({ productId: PRODUCT, gachaId: 1 })));
     }, 5000);
   }
 
   const intervals = [];
+  const stamps = [];
   let measuring = false;
   let last = null;
   function onFrame(now) {
     if (measuring && last !== null) {
       intervals.push(now - last);
+      if (tracing) {
+        stamps.push([now, performance.now()]);
+      }
     }
     last = now;
     requestAnimationFrame(onFrame);
@@ -120,7 +137,9 @@
     await fetch('/results?label=' + encodeURIComponent(label), {
       method: 'POST',
       body: JSON.stringify({ label: label, timerResolutionMs: 0, crossOriginIsolated: window.crossOriginIsolated === true,
-                             frames: intervals, saves: delivered.saves, deposits: delivered.deposits, errors: [] }),
+                             frames: intervals, saves: delivered.saves, deposits: delivered.deposits, errors: [],
+                             trace: tracing ? { timeOrigin: performance.timeOrigin, stamps: stamps, events: events }
+                                            : undefined }),
       cache: 'no-store',
     });
   }
