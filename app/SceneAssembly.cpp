@@ -1,5 +1,6 @@
 #include "SceneAssembly.h"
 
+#include <functional>
 #include <random>
 
 #include "backends/desktop/DesktopAttributionSdk.h"
@@ -52,7 +53,20 @@ std::string InstallationKeyExtension(const std::filesystem::path& folder) {
 }  // namespace
 
 std::unique_ptr<Platform::SettingsStore> OpenSettings(const std::filesystem::path& dataFolder) {
-    return std::make_unique<Backends::Desktop::SqliteSettings>(dataFolder);
+    auto settings = std::make_unique<Backends::Desktop::SqliteSettings>(dataFolder);
+    // The checkpoint after a large save runs once the main loop is idle: after the page's requests
+    // already waiting (its GetSaveData after a SetSaveData), whose answers then go first.
+    settings->CheckpointLater([](std::function<void()> work) {
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT_IDLE,
+            [](gpointer held) {
+                (*static_cast<std::function<void()>*>(held))();
+                return G_SOURCE_REMOVE;
+            },
+            new std::function<void()>(std::move(work)),
+            [](gpointer held) { delete static_cast<std::function<void()>*>(held); });
+    });
+    return settings;
 }
 
 void PrepareServices(Backends::Desktop::Gtk::DesktopPlatform& platform, const SceneSettings& settings,

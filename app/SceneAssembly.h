@@ -27,7 +27,7 @@ struct SceneSettings {
     std::shared_ptr<BridgeLog> bridgeLog;
 };
 
-// The stored settings of the shell, kept in the data folder.
+// The stored settings of the shell, kept in the data folder; their checkpoints wait for the idle main loop.
 std::unique_ptr<SettingsStore> OpenSettings(const std::filesystem::path& dataFolder);
 // Gives the platform the services that depend on the configuration (attribution, test store).
 void PrepareServices(DesktopPlatform& platform, const SceneSettings& settings, PostGate& gate);

@@ -1023,7 +1023,7 @@ def curve_rows(runs, floors):
     """Per size: the echo's A/B, and the save's A against B plus write+fsync+rename, per run (the
     median over the run's pairs)."""
     rows = []
-    for size in CURVE_SIZES:
+    for size in sorted({size for floor in floors for size in floor}):
         echo_name, save_name = f"curve echo {size} B, median ms", f"curve save {size} B, median ms"
         echo_ratios, save_ratios, save_floor_ratios, a_echo, b_echo, a_save, b_save = [], [], [], [], [], [], []
         for run, floor in zip(runs, floors):
@@ -1097,8 +1097,10 @@ def curve_plot(rows, path):
 def curve_set(args, port, rendezvous, turns, report):
     """The echo and the durable save from 100 B to 16 MiB against raw WebKit and write+fsync+rename."""
     curve = argparse.Namespace(**vars(args))
-    curve.pair, curve.page_mode, curve.perf, curve.launches = "AB", "curve", None, args.curve_launches
-    curve.curve_sizes = CURVE_SIZES
+    # --pair AA with --shell-b compares two builds of the shell; --perf profiles the curve's launches.
+    curve.pair = "AA" if args.shell_b else "AB"
+    curve.page_mode, curve.launches = "curve", args.curve_launches
+    curve.curve_sizes = [int(size) for size in args.curve_sizes.split(",")] if args.curve_sizes else CURVE_SIZES
     runs, floors = [], []
     folder = tempfile.mkdtemp(prefix="coin-bench-floor-")
     try:
@@ -1107,7 +1109,7 @@ def curve_set(args, port, rendezvous, turns, report):
             one.runs = 1
             runs += run_set(one, port, rendezvous, turns)
             floors.append({size: durable_floor(size, max(3, min(30, (8 << 20) // size)), folder)
-                           for size in CURVE_SIZES})
+                           for size in curve.curve_sizes})
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     rows = curve_rows(runs, floors)
@@ -1123,7 +1125,9 @@ def curve_set(args, port, rendezvous, turns, report):
                      + ", ".join(fmt(x) for x in row["save A/B runs"]) + " | "
                      + ", ".join(fmt(x) for x in row["save A/(B+floor) runs"])
                      + f" | echo {row['echo goal']}; save {row['save goal']} |")
-    return (f"## How cost grows with size: A is {SIDES['A']}, B is {SIDES['B']}; {args.runs} runs of "
+    sides = (f"A is the shell ({args.shell}), B is another build of it ({args.shell_b})" if args.shell_b
+             else f"A is {SIDES['A']}, B is {SIDES['B']}")
+    return (f"## How cost grows with size: {sides}; {args.runs} runs of "
             f"{args.curve_launches} launch{'es' if args.curve_launches > 1 else ''} each\n\n"
             "Each size's echo (a few hundred trips at 100 B, three at 16 MiB) and its SetSaveData + "
             "GetSaveData (the shell's save is durable; raw WebKit keeps the text in memory), the pages taking "
@@ -1362,6 +1366,8 @@ def main():
                         help="the sets to run, of main (against raw WebKit), batch (one-way messages against "
                              "raw WebKit batching per task), curve (cost against size) and scene (frame pacing)")
     parser.add_argument("--curve-launches", type=int, default=1, help="launches of each side per run of the curve")
+    parser.add_argument("--curve-sizes", help="the curve's sizes in bytes, such as 16777216 (default: 100 B × 4^k "
+                        "up to 16 MiB)")
     parser.add_argument("--scene-launches", type=int, default=3, help="launches of each side per run of the scene")
     parser.add_argument("--scene-seconds", type=int, default=10, help="seconds of frames measured per launch")
     parser.add_argument("--scene-warm-up", type=int, default=3, help="seconds of the scene before they are measured")

@@ -63,7 +63,8 @@ class OriginTest(ShellTestCase):
         back = urllib.parse.quote(self.server.url())
         self.server.command(op="navigate", url=self.other.url(f"hostile.html?back={back}&trusted={back}"))
         top = self.routes(self.other, "back=")
-        for route in ("steal", "own-CoinShell", "own-handler", "own-handler-object", "forged-handover"):
+        for route in ("steal", "own-CoinShell", "own-handler", "own-handler-object", "forged-handover",
+                      "forged-text-handover"):
             self.assertNotEqual(top[route], "called", f"{route} was open to the foreign top frame")
         # The native handler lives in the shell's own script world: no document's scripts see it.
         self.assertEqual(top["handler-seen"], "undefined")
@@ -76,7 +77,8 @@ class OriginTest(ShellTestCase):
         self.server.command(op="iframe", url=self.other.url(f"hostile.html?secret={stolen}&trusted={back}"))
         framed = self.routes(self.other, "secret=")
         for route in ("own-CoinShell", "parent-CoinShell", "top-CoinShell", "parent-handler", "parent-eval",
-                      "own-handler", "own-handler-object", "forged-handover", "top-event"):
+                      "own-handler", "own-handler-object", "forged-handover", "top-event", "top-text-event",
+                      "forged-text-handover"):
             self.assertNotEqual(framed.get(route), "called", f"{route} was open to a cross-origin frame")
         self.assertEqual(framed["handler-seen"], "undefined")
         time.sleep(1.0)

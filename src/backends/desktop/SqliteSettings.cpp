@@ -151,6 +151,8 @@ void SqliteSettings::OpenOrStartAfresh() {
 }
 
 SqliteSettings::~SqliteSettings() {
+    // A checkpoint handed to later and run from here on finds no store.
+    EndLife();
     Close();
 }
 
@@ -408,6 +410,28 @@ bool SqliteSettings::Checkpoint(int mode) {
     return false;
 }
 
+void SqliteSettings::ScheduleCheckpoint() {
+    if (checkpointDue_) {
+        return;
+    }
+    checkpointDue_ = true;
+    later_([self = Engine::WeakRef<SqliteSettings>(this)] {
+        if (SqliteSettings* store = self.Get()) {
+            store->RunDueCheckpoint();
+        }
+    });
+}
+
+void SqliteSettings::RunDueCheckpoint() {
+    if (!checkpointDue_) {
+        return;
+    }
+    checkpointDue_ = false;
+    if (db_ && JournalBytes() >= static_cast<std::uint64_t>(WAL_BYTES)) {
+        Checkpoint(SQLITE_CHECKPOINT_PASSIVE);
+    }
+}
+
 void SqliteSettings::FlushImpl() {
     if (pending_.empty() && !rewriteAll_) {
         return;
@@ -428,6 +452,8 @@ void SqliteSettings::FlushImpl() {
         throw Platform::SettingsError(std::string("Settings flush failed: ") + error.what());
     }
     try {
+        // Before this commit, as it would have been made right after the last one.
+        RunDueCheckpoint();
         if (JournalBytes() > journalLimitBytes_ && !Checkpoint(SQLITE_CHECKPOINT_PASSIVE)) {
             throw SqliteFailure{"the journal " + path_.string() + "-wal holds " +
                                 std::to_string(JournalBytes() >> 20) +
@@ -487,7 +513,13 @@ void SqliteSettings::FlushImpl() {
         flushFailures_ = 0;
     }
     if (JournalBytes() >= static_cast<std::uint64_t>(WAL_BYTES)) {
-        Checkpoint(SQLITE_CHECKPOINT_PASSIVE);
+        // The commit has synced the journal: the flush is durable without the checkpoint, which
+        // copies the frames into the database and syncs that, so the caller may answer first.
+        if (later_) {
+            ScheduleCheckpoint();
+        } else {
+            Checkpoint(SQLITE_CHECKPOINT_PASSIVE);
+        }
     } else if (LowOnSpace()) {
         // A journal that is only reused, never shrunk, would hold the space of its largest flush, and
         // a checkpoint needs room in the database: on a nearly full disk both are kept small.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include <unordered_map>
 
 #include "backends/desktop/SystemCalls.h"
+#include "engine/Lifetime.h"
 #include "platform/Result.h"
 #include "platform/SettingsStore.h"
 
@@ -42,10 +44,18 @@ namespace CoinShell::Backends::Desktop {
 // a full disk that frees up again takes the next flush. A checkpoint that fails is
 // one error line and then counted; once the journal holds more than journalLimitBytes that could not
 // be checkpointed, a flush fails like any other instead of growing it further.
-class SqliteSettings : public Platform::SettingsStore {
+//
+// With CheckpointLater, the checkpoint of a journal past a few MiB is not made before the flush
+// returns but handed to later, so that whoever waits for the flush (a page's next request) is
+// answered first: the flush is durable once its commit has synced the journal, and a crash before
+// the checkpoint loses nothing (the journal is read back when the database opens). A checkpoint still
+// due when the next flush starts is made first.
+class SqliteSettings : public Platform::SettingsStore, public virtual Engine::Lifetime {
 public:
     static constexpr const char* FILE_NAME = "settings.sqlite3";
     static constexpr std::uint64_t DEFAULT_JOURNAL_LIMIT_BYTES = std::uint64_t{64} << 20;
+    // Runs work on this store's thread once what is waiting there now has run.
+    using Later = std::function<void(std::function<void()>)>;
 
     explicit SqliteSettings(const std::filesystem::path& folder,
                             std::chrono::milliseconds busyTimeout = std::chrono::seconds(5),
@@ -56,6 +66,8 @@ public:
     SqliteSettings& operator=(const SqliteSettings&) = delete;
 
     const std::filesystem::path& DatabasePath() const { return path_; }
+    // The checkpoints that follow commits are made through later from now on.
+    void CheckpointLater(Later later) { later_ = std::move(later); }
     // Where a damaged database was moved when this store opened, if it found one.
     const std::optional<std::filesystem::path>& MovedAside() const { return movedAside_; }
 
@@ -87,6 +99,10 @@ private:
     void Reopen();
     // Checkpoints the journal into the database; false when not all of it could be.
     bool Checkpoint(int mode);
+    // Hands the checkpoint of a journal past its size to later_, once until it has run.
+    void ScheduleCheckpoint();
+    // The scheduled checkpoint, unless it has been made since.
+    void RunDueCheckpoint();
     std::uint64_t JournalBytes() const { return walFrames_ * pageBytes_; }
     // Whether the disk holding the database has little room left.
     bool LowOnSpace() const;
@@ -111,6 +127,8 @@ private:
     // Every value is written at the next flush: the database is a new one.
     bool rewriteAll_ = false;
     std::optional<std::filesystem::path> movedAside_;
+    Later later_;
+    bool checkpointDue_ = false;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
     sqlite3_stmt* remove_ = nullptr;

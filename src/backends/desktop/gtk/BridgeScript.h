@@ -19,14 +19,17 @@ namespace CoinShell::Backends::Desktop::Gtk {
 // task; the texts posted after it, until the queued hand-over runs at the end of the task's script,
 // are queued and go over together then: one crossing costs far more than queuing a text. While a
 // hand-over is pending every text is queued, and the queue is empty whenever none is, so the texts
-// arrive in the order they were posted. A queue that would grow past a bound is handed over first, so
-// one hand-over holds either texts of at most the bound or one longer text alone. Each text is
-// written after its length and a colon, so any text, with colons, line feeds or NULs, comes out as it
-// went in; half a surrogate pair, which has no UTF-8 form and would lose the whole hand-over, becomes
-// U+FFFD first. The framed form of the last short text is kept, so a text posted again (a request
-// without a value) is not framed anew. A hand-over crosses to the bridge's world as the string detail
-// of an event dispatched on the top window, which a frame of another origin cannot reach; a string
-// crosses without a copy. Every function the script calls is captured before any page script runs.
+// arrive in the order they were posted. A queue that would grow past a bound is handed over first.
+// Each queued text is written after its length and a colon, so any text, with colons, line feeds or
+// NULs, comes out as it went in; half a surrogate pair, which has no UTF-8 form and would lose the
+// whole hand-over, becomes U+FFFD first. A long text that goes at once (the first of a task, or one
+// past the queue's bound, after the queue) is handed over alone and unframed, in an event of its own:
+// framed, it would be joined into a new string, a copy of megabytes that the bridge's world would make
+// when it first reads it. The framed form of the last short text is kept, so a text posted again (a
+// request without a value) is not framed anew. A hand-over crosses to the bridge's world as the string
+// detail of an event dispatched on the top window, which a frame of another origin cannot reach; a
+// string crosses without a copy. Every function the script calls is captured before any page script
+// runs.
 //
 // The seal: every script the shell evaluates in the page first checks that its document holds the
 // seal of a prefix trusted at that moment (a read of one property), so an answer that reaches a
@@ -63,6 +66,7 @@ inline constexpr std::string_view PAGE_SCRIPT = R"JS((function (trusted) {
   listen('coinshellseal', take, true);
   dispatch(new TextEvent('coinshellready'));
   function hand(texts) { dispatch(new TextEvent('coinshellmessage', { detail: texts })); }
+  function handAlone(text) { dispatch(new TextEvent('coinshelltext', { detail: text })); }
   let queued = '';
   let pending = false;
   let keptText = null;
@@ -84,15 +88,19 @@ inline constexpr std::string_view PAGE_SCRIPT = R"JS((function (trusted) {
         pending = true;
         later(handOver);
         if (value !== keptText) {
-          const framed = value.length + ':' + value;
           if (value.length > KEPT_LENGTH) {
-            hand(framed);
+            handAlone(value);
             return;
           }
           keptText = value;
-          keptFramed = framed;
+          keptFramed = value.length + ':' + value;
         }
         hand(keptFramed);
+        return;
+      }
+      if (value.length > QUEUE_LIMIT) {
+        flush();
+        handAlone(value);
         return;
       }
       const framed = value.length + ':' + value;
@@ -106,15 +114,17 @@ inline constexpr std::string_view PAGE_SCRIPT = R"JS((function (trusted) {
 // The bridge world's script: it hears the hand-overs dispatched on the top window and posts them to
 // the native handler after the document's address (of a web document its scheme, host and port, all
 // that the shell judges of it; of a local one the whole address), ended by a line feed that a
-// serialized address never holds. Nothing of the page's world reaches its built-ins.
+// serialized address never holds. A text handed over alone is posted beside the address instead, as
+// the array [address, text], so that it crosses as the page made it, without being joined into a new
+// string. Nothing of the page's world reaches its built-ins.
 //
 // What crosses is bounded before it is posted. A text whose UTF-8 form exceeds the envelope limit
 // goes as a refusal record with its size in its place: "!<n>b:" with its bytes, or "!<n>u:" with
 // its UTF-16 code units when those alone exceed the limit (each takes a byte or more), so the shell
 // logs it without ever holding it. Only texts longer than a third of the limit are measured, as no
 // shorter one can exceed it. A hand-over whose framing does not read so ends with "?", which the
-// shell reads as the end of what it may take. The shell says how far it has read: every few MiB a
-// hand-over ends with "#<document>.<count>:", and once the shell has read it, it calls
+// shell reads as the end of what it may take. The shell says how far it has read: after every few MiB
+// a hand-over of its own holds "#<document>.<count>:", and once the shell has read it, it calls
 // __coinShellRead in this world (which no page script reaches) with the same two. A hand-over that
 // would make what is posted but not yet read exceed the bound is refused, and the first refusal of a
 // document is told to the shell by "~:".
@@ -131,9 +141,11 @@ inline constexpr std::string_view BRIDGE_WORLD_SCRIPT = R"JS((function (trusted)
   const HELD_LIMIT = 67108864;
   const READ_EVERY = 4194304;
   const DIGITS = /^[0-9]{1,10}$/;
+  const ASCII_RUNS = /[\x00-\x7f]+/g;
   const handler = window.webkit.messageHandlers.coinShell;
   const local = location.protocol === 'file:';
-  const head = (local ? address : location.protocol + '//' + location.host + '/') + '\n';
+  const origin = local ? address : location.protocol + '//' + location.host + '/';
+  const head = origin + '\n';
   const documentId = String(Math.floor(Math.random() * 1e15));
   let sent = 0;
   let read = 0;
@@ -148,14 +160,28 @@ inline constexpr std::string_view BRIDGE_WORLD_SCRIPT = R"JS((function (trusted)
       give();
     }, true);
   }
+  // Each run of ASCII takes a byte a character and is counted by its length in one native pass; what
+  // is left is counted a character at a time, with a dot in each run's place so that a surrogate on
+  // either side of a run does not pair with the other.
   function bytesOf(text, from, to) {
-    let bytes = 0;
-    for (let i = from; i < to; i++) {
-      const c = text.charCodeAt(i);
+    const part = text.slice(from, to);
+    const rest = part.replace(ASCII_RUNS, '.');
+    let bytes = part.length - rest.length;
+    for (let i = 0; i < rest.length; i++) {
+      const c = rest.charCodeAt(i);
       if (c < 0x80) { bytes += 1; } else if (c < 0x800) { bytes += 2; } else if (c >= 0xd800 && c < 0xdc00 &&
-          i + 1 < to && (text.charCodeAt(i + 1) & 0xfc00) === 0xdc00) { bytes += 4; i++; } else { bytes += 3; }
+          i + 1 < rest.length && (rest.charCodeAt(i + 1) & 0xfc00) === 0xdc00) { bytes += 4; i++; } else { bytes += 3; }
     }
     return bytes;
+  }
+  // The refusal record in place of the text of units code units at from, or null when it may cross.
+  function refusal(text, from, units) {
+    if (units > LIMIT) { return '!' + units + 'u:'; }
+    if (units > MEASURED) {
+      const bytes = bytesOf(text, from, from + units);
+      if (bytes > LIMIT) { return '!' + bytes + 'b:'; }
+    }
+    return null;
   }
   function bounded(texts) {
     if (texts.length <= MEASURED) { return texts; }
@@ -167,14 +193,8 @@ inline constexpr std::string_view BRIDGE_WORLD_SCRIPT = R"JS((function (trusted)
       const units = Number(texts.slice(at, colon));
       const end = colon + 1 + units;
       if (end > texts.length) { return out + '?'; }
-      if (units > LIMIT) {
-        out += '!' + units + 'u:';
-      } else if (units > MEASURED) {
-        const bytes = bytesOf(texts, colon + 1, end);
-        out += bytes > LIMIT ? '!' + bytes + 'b:' : texts.slice(at, end);
-      } else {
-        out += texts.slice(at, end);
-      }
+      const refused = refusal(texts, colon + 1, units);
+      out += refused === null ? texts.slice(at, end) : refused;
       at = end;
     }
     return out;
@@ -182,24 +202,41 @@ inline constexpr std::string_view BRIDGE_WORLD_SCRIPT = R"JS((function (trusted)
   window.__coinShellRead = function (id, count) {
     if (id === documentId && count > read) { read = Math.min(count, sent); }
   };
-  window.addEventListener('coinshellmessage', function (event) {
-    const texts = event.target === window ? event.detail : null;
-    if (typeof texts !== 'string') { return; }
-    const message = head + bounded(texts);
-    if (sent !== read && sent - read + message.length > HELD_LIMIT) {
+  // Posts a hand-over of length characters unless too much would then wait unread, and after every
+  // few MiB the request to say how far the shell has read, on its own: appended, it would join the
+  // hand-over into a new text, a copy of the whole.
+  function post(message, length) {
+    if (sent !== read && sent - read + length > HELD_LIMIT) {
       if (!refusalTold) {
         refusalTold = true;
         handler.postMessage(head + '~:');
       }
       return;
     }
-    sent += message.length;
-    if (sent - askedAt < READ_EVERY) {
-      handler.postMessage(message);
+    sent += length;
+    handler.postMessage(message);
+    if (sent - askedAt >= READ_EVERY) {
+      askedAt = sent;
+      handler.postMessage(head + '#' + documentId + '.' + sent + ':');
+    }
+  }
+  window.addEventListener('coinshellmessage', function (event) {
+    const texts = event.target === window ? event.detail : null;
+    if (typeof texts !== 'string') { return; }
+    const message = head + bounded(texts);
+    post(message, message.length);
+  }, true);
+  // A text handed over alone crosses as it is, beside the address rather than after it.
+  window.addEventListener('coinshelltext', function (event) {
+    const text = event.target === window ? event.detail : null;
+    if (typeof text !== 'string') { return; }
+    const refused = refusal(text, 0, text.length);
+    if (refused !== null) {
+      const message = head + refused;
+      post(message, message.length);
       return;
     }
-    askedAt = sent;
-    handler.postMessage(message + '#' + documentId + '.' + sent + ':');
+    post([origin, text], head.length + text.length);
   }, true);
 })([)JS";
 

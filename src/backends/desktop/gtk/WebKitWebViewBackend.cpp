@@ -274,14 +274,61 @@ void WebKitWebViewBackend::NoticeNewDocument() {
     }
 }
 
-void WebKitWebViewBackend::OnScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer self) {
-    auto* backend = static_cast<WebKitWebViewBackend*>(self);
-    // Only the bridge world's script reaches the handler, and only in a trusted top-frame document;
-    // a value that is no string converts to a text without an address line and is dropped.
-    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+namespace {
+// A string's UTF-8 bytes; released with g_bytes_unref.
+std::string_view BytesView(GBytes* bytes) {
     gsize size = 0;
     const auto* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
-    const std::string_view whole(data ? data : "", data ? size : 0);
+    return {data ? data : "", data ? size : 0};
+}
+
+// The address and the text of a text handed over alone, [address, text]; false for any other value.
+bool ReadAlone(JSCValue* value, GBytes*& url, GBytes*& text) {
+    if (!jsc_value_is_array(value)) {
+        return false;
+    }
+    JSCValue* length = jsc_value_object_get_property(value, "length");
+    const bool pair = jsc_value_is_number(length) && jsc_value_to_int32(length) == 2;
+    g_object_unref(length);
+    JSCValue* parts[2] = {pair ? jsc_value_object_get_property_at_index(value, 0) : nullptr,
+                          pair ? jsc_value_object_get_property_at_index(value, 1) : nullptr};
+    const bool strings = pair && jsc_value_is_string(parts[0]) && jsc_value_is_string(parts[1]);
+    if (strings) {
+        url = jsc_value_to_string_as_bytes(parts[0]);
+        text = jsc_value_to_string_as_bytes(parts[1]);
+    }
+    for (JSCValue* part : parts) {
+        if (part) {
+            g_object_unref(part);
+        }
+    }
+    return strings;
+}
+}  // namespace
+
+void WebKitWebViewBackend::OnScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer self) {
+    auto* backend = static_cast<WebKitWebViewBackend*>(self);
+    // Only the bridge world's script reaches the handler, and only in a trusted top-frame document.
+    // A long text comes alone, beside its document's address; every other hand-over is one string of
+    // the address, a line feed and records. A value of any other form converts to a text without an
+    // address line and is dropped.
+    GBytes* url = nullptr;
+    GBytes* alone = nullptr;
+    if (jsc_value_is_array(value)) {
+        if (ReadAlone(value, url, alone)) {
+            backend->ReadText(BytesView(url), BytesView(alone));
+        } else {
+            Engine::Log::Warning("WebView: dropped a page message that is not a text");
+        }
+        for (GBytes* bytes : {url, alone}) {
+            if (bytes) {
+                g_bytes_unref(bytes);
+            }
+        }
+        return;
+    }
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    const std::string_view whole = BytesView(bytes);
     const size_t end = whole.find('\n');
     if (end == std::string_view::npos) {
         Engine::Log::Warning("WebView: dropped a page message that is not a text");
@@ -301,7 +348,7 @@ void WebKitWebViewBackend::ReadHandOver(std::string_view url, std::string_view r
     const std::string limit = std::to_string(ENVELOPE_LIMIT_BYTES);
     auto text = [&](std::string_view received) {
         if (alive()) {
-            owner_.ReceivePageMessage(Platform::PageFrame::Top, url, received);
+            ReadText(url, received);
         }
     };
     auto refused = [&](size_t size, bool inBytes) {
@@ -331,6 +378,10 @@ void WebKitWebViewBackend::ReadHandOver(std::string_view url, std::string_view r
     if (!ReadRecords(records, text, refused, readUpTo, tooMuchWaiting) && alive()) {
         Engine::Log::Warning("WebView: dropped a page message that is not a text");
     }
+}
+
+void WebKitWebViewBackend::ReadText(std::string_view url, std::string_view text) {
+    owner_.ReceivePageMessage(Platform::PageFrame::Top, url, text);
 }
 
 void WebKitWebViewBackend::OnDocumentCommitted() {

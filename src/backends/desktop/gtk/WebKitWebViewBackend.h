@@ -81,6 +81,8 @@ private:
     void RequestCookies(const std::string& uri);
     // What the bridge's world handed over: the texts, in order, to the owner, and its records.
     void ReadHandOver(std::string_view url, std::string_view records);
+    // One text of the document at url, as the page posted it.
+    void ReadText(std::string_view url, std::string_view text);
     // A new document in the top frame: what is told once per document may be told again.
     void OnDocumentCommitted();
 

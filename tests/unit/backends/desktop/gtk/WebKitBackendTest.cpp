@@ -502,6 +502,28 @@ TEST_F(WebKitBackendTest, ATextOverTheEnvelopeLimitIsRefusedInThePageWithItsSize
         platform->log.Has("Envelope refused: 67108865 UTF-16 code units exceed the limit of 67108864 bytes"));
 }
 
+TEST_F(WebKitBackendTest, TextsHandedOverByThePageItselfAreMeasuredByEveryCharacter) {
+    // The page's own hand-over events carry what it likes, lone surrogates among it: each counts as
+    // U+FFFD, three bytes, and a run of ASCII between two halves does not make them a pair of four. So
+    // 9,586,981 of "\ud800a\udc00" are 67,108,867 bytes, over the limit, whichever event carries them;
+    // one fewer of "\ufffda\ufffd", the same bytes, are within it.
+    const std::string url =
+        Page(root / "cache", "index.html",
+             "const hand = function (name, text) { window.dispatchEvent(new CustomEvent(name, { detail: text "
+             "})); };"
+             "const over = '\\ud800a\\udc00'.repeat(9586981);"
+             "hand('coinshelltext', over); hand('coinshellmessage', over.length + ':' + over);"
+             "hand('coinshelltext', '\\ufffda\\ufffd'.repeat(9586980)); hand('coinshelltext', 'after');");
+    Run(url, [](Record& r) { return r.messages.size() >= 2; });
+    ASSERT_EQ(record.messages.size(), 2u);
+    EXPECT_EQ(record.messages[0].size(), 67108860u);
+    EXPECT_TRUE(
+        record.messages[0].starts_with("\xEF\xBF\xBD"
+                                       "a\xEF\xBF\xBD"));
+    EXPECT_EQ(record.messages[1], "after");
+    EXPECT_EQ(platform->log.Count("Envelope refused: 67108867 bytes exceed the limit of 67108864"), 2u);
+}
+
 TEST_F(WebKitBackendTest, TextsGoOnPastTheBoundOnWhatWaitsOnceTheShellHasReadThem) {
     // 24 texts of 4 Mi characters, one a task: far more than may wait unread at once, but the shell
     // reads each before the next comes, so every one arrives and none is refused.
