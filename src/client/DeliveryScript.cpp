@@ -4,7 +4,7 @@
 
 namespace Sorvani::MiniGame::Coin {
 
-std::string DeliveryScript(std::string_view prologue, const std::string& key, const std::string& value) {
+std::string DeliveryScript(std::string_view prologue, std::string_view key, std::string_view value) {
     std::string script;
     script.reserve(prologue.size() + DELIVERY_SCRIPT_HEAD.size() + EnvelopeCodec::EncodedSize(key, value) +
                    DELIVERY_SCRIPT_TAIL.size());

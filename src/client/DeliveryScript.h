@@ -13,6 +13,6 @@ inline constexpr std::string_view DELIVERY_SCRIPT_TAIL = "');";
 // The script that hands one envelope to the page after the web view's prologue, built in one buffer
 // of its exact size: the web view then evaluates this buffer itself, and a script of megabytes is
 // neither grown nor copied on its way.
-std::string DeliveryScript(std::string_view prologue, const std::string& key, const std::string& value);
+std::string DeliveryScript(std::string_view prologue, std::string_view key, std::string_view value);
 
 }  // namespace Sorvani::MiniGame::Coin

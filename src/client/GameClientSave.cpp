@@ -40,6 +40,29 @@ void GameClient::GetSaveData() {
     }
     // Released before the next answer is built: the two together would double the peak.
     saveAnswer_.reset();
+    // A record as this shell writes it is read in place: the answer is encoded straight from the
+    // stored text, and the value is read back from it only for those told of it.
+    auto* host = webViewClient.Get();
+    auto* live = host ? host->webViewObject() : nullptr;
+    const std::optional<std::string_view> plain =
+        stored ? CoinShell::Engine::Json::PlainStringMember(*stored, "json") : std::nullopt;
+    if (plain && live && !heldNotices_.IsHolding()) {
+        std::shared_ptr<SaveAnswer> answer;
+        try {
+            answer = std::make_shared<SaveAnswer>();
+            const std::string_view prologue = live->ScriptPrologue();
+            answer->revision = revision;
+            answer->script = DeliveryScript(prologue, "GetSaveData", *plain);
+            answer->prologueSize = prologue.size();
+        } catch (...) {
+            BridgeFailure::Report();
+            Trace("GetSaveData ", *plain);
+            return;
+        }
+        saveAnswer_ = answer;
+        DeliverKeptAnswer(*answer);
+        return;
+    }
     auto record =
         SaveData::FromText<std::optional<Game::SaveData>>(SaveData::Key::Config, stored, std::nullopt);
     if (!record || !record->json || heldNotices_.IsHolding()) {
@@ -95,7 +118,7 @@ bool GameClient::KeptPrologueHolds(const SaveAnswer& kept) {
 void GameClient::SetSaveData(const std::string& key, const std::string& value) {
     // The kept answer would be of the old save, and held beside the new one it raises the peak.
     saveAnswer_.reset();
-    const bool stored = SaveData::Set(SaveData::Key::Config, Game::SaveData{value});
+    const bool stored = SaveData::SetAs<Game::SaveData>(SaveData::Key::Config, Game::SaveDataView{value});
     WriteSaveData(stored);
     Trace(key + " ", value);
 }

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -19,6 +20,8 @@
 #include <string_view>
 #include <type_traits>
 #include <vector>
+
+#include "engine/Utf8.h"
 
 namespace CoinShell::Engine::Json {
 
@@ -202,7 +205,7 @@ inline void WriteString(std::string& out, std::string_view text) {
 // tree of values in between: a save's text of megabytes is copied once, escaped, into its place.
 template <typename T>
 void WriteRecord(std::string& out, const T& v) {
-    if constexpr (std::is_same_v<T, std::string>) {
+    if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>) {
         WriteString(out, v);
     } else if constexpr (IsOptional<T>::value) {
         if (v) {
@@ -257,6 +260,43 @@ T Deserialize(std::string_view text) {
         throw JsonError("invalid JSON: " + ec.message());
     }
     return FromValue<T>(v, "");
+}
+
+// The string of a record that holds nothing but the named member with a string of no escapes, in
+// the form WriteRecord writes it ({"name":"text"}): a view of the text inside the record, where
+// Deserialize would build a tree and copy it out (a save runs to megabytes). None for any other
+// text, which Deserialize then reads. What it gives is what Deserialize gives: JSON allows no
+// control character in a string, and Boost.JSON takes only valid UTF-8.
+inline std::optional<std::string_view> PlainStringMember(std::string_view text, std::string_view name) {
+    const std::size_t head = name.size() + 5;  // {"name":"
+    if (text.size() < head + 2 || text.substr(0, 2) != "{\"" || text.substr(2, name.size()) != name ||
+        text.substr(name.size() + 2, 3) != "\":\"" || !text.ends_with("\"}")) {
+        return std::nullopt;
+    }
+    const std::string_view body = text.substr(head, text.size() - head - 2);
+    if (std::memchr(body.data(), '"', body.size()) || std::memchr(body.data(), '\\', body.size())) {
+        return std::nullopt;
+    }
+    // A byte below 0x20 sets the high bit of its lane in (word - 0x20...) & ~word.
+    constexpr std::uint64_t ONES = 0x0101010101010101ull;
+    constexpr std::uint64_t HIGHS = 0x8080808080808080ull;
+    std::size_t at = 0;
+    for (; at + 8 <= body.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, body.data() + at, 8);
+        if (((word - ONES * 0x20) & ~word & HIGHS) != 0) {
+            return std::nullopt;
+        }
+    }
+    for (; at < body.size(); ++at) {
+        if (static_cast<unsigned char>(body[at]) < 0x20) {
+            return std::nullopt;
+        }
+    }
+    if (!Utf8::IsValid(body)) {
+        return std::nullopt;
+    }
+    return body;
 }
 
 }  // namespace CoinShell::Engine::Json

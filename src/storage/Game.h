@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The plain records of the static holder Game. Each is described for the engine's JSON serializer;
@@ -15,6 +16,12 @@ namespace Sorvani::MiniGame::Coin::Game {
 struct SaveData {
     std::optional<std::string> json;
     BOOST_DESCRIBE_CLASS(SaveData, (), (json), (), ())
+};
+
+// A SaveData written from a text held elsewhere: the same JSON, without a copy of the text.
+struct SaveDataView {
+    std::optional<std::string_view> json;
+    BOOST_DESCRIBE_CLASS(SaveDataView, (), (json), (), ())
 };
 
 struct StringKeyValuePair {

@@ -24,13 +24,18 @@ public:
     // A stored record that could not be read is kept under another key first (KeepUnreadable).
     template <typename T>
     static bool Set(Key key, const T& value) {
-        if (!KeepUnreadable(key, &Readable<T>)) {
+        return SetAs<T>(key, value);
+    }
+    // Set for a value that writes the JSON of a Stored record (a view of a text held elsewhere).
+    template <typename Stored, typename T>
+    static bool SetAs(Key key, const T& value) {
+        if (!KeepUnreadable(key, &Readable<Stored>)) {
             return false;
         }
         try {
             CoinShell::Engine::StoredSettings::SetString(ToHash(key),
                                                          CoinShell::Engine::Json::Serialize(value));
-            MarkWritten(key, &Readable<T>);
+            MarkWritten(key, &Readable<Stored>);
             return true;
         } catch (const std::exception&) {
             LogFailure("SaveData.Set failed. Key: {0}", key);

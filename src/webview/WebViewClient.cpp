@@ -1,6 +1,7 @@
 #include "webview/WebViewClient.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -271,6 +272,8 @@ void WebViewClient::CallFromJS(std::string_view message) {
     try {
         Sorvani::MiniGame::Coin::Game::BytesKeyValuePair envelope = EnvelopeCodec::Decode(message);
         std::string value = Engine::Utf8::Sanitize(envelope.value);
+        // Only the text goes on; a save's bytes are megabytes, held through its handling otherwise.
+        std::vector<std::uint8_t>().swap(envelope.value);
         if (onMessage.HasListeners()) {
             onMessage.Invoke(envelope.key, value);
         }

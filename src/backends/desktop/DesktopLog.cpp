@@ -13,6 +13,8 @@ namespace {
 
 // Past this many waiting bytes the writer is woken whatever the frame, so the queue rarely fills.
 constexpr std::size_t HAND_OVER_BYTES = 256 * 1024;
+// A turn of the writer that takes less text than this keeps buffers of at most this size.
+constexpr std::size_t QUIET_TURN_BYTES = 64 * 1024;
 // What an entry costs the queue beyond its text.
 constexpr std::size_t ENTRY_BYTES = 64;
 // The most entries whose room is kept from one turn of the writer to the next.
@@ -213,13 +215,16 @@ void DesktopLog::DrainLocked(const Platform::LogLevel* level, std::chrono::syste
         AddLine(*level, time, text);
     }
     WriteOut(lines_);
+    const std::size_t taken = spareText_.size();
     spare_.clear();
     spareText_.clear();
-    // A burst must not keep its buffers for the rest of the run.
-    if (lines_.capacity() > HAND_OVER_BYTES * 4) {
+    // A burst must not keep its buffers for the rest of the run: the first turn that takes little
+    // after it lets them go.
+    const std::size_t kept = taken < QUIET_TURN_BYTES ? QUIET_TURN_BYTES : HAND_OVER_BYTES * 4;
+    if (lines_.capacity() > kept) {
         std::string().swap(lines_);
     }
-    if (spareText_.capacity() > HAND_OVER_BYTES * 4) {
+    if (spareText_.capacity() > kept) {
         std::string().swap(spareText_);
     }
     if (spare_.capacity() > SPARE_ENTRIES) {

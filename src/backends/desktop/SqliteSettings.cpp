@@ -98,6 +98,17 @@ std::string Timestamp() {
     return text;
 }
 
+// Each flush lets the page cache go (FlushImpl), and SQLite would then allocate the next flush's first
+// twenty pages (1.3 MiB of 64 KiB pages) as one block again, however few it needs: pages are taken
+// one at a time instead. Only possible before SQLite's first use in the process; later it stays as it is.
+void TakeCachePagesOneAtATime() {
+    static const bool once = [] {
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+        return true;
+    }();
+    static_cast<void>(once);
+}
+
 }  // namespace
 
 SqliteSettings::SqliteSettings(const std::filesystem::path& folder, std::chrono::milliseconds busyTimeout,
@@ -106,6 +117,7 @@ SqliteSettings::SqliteSettings(const std::filesystem::path& folder, std::chrono:
       busyTimeout_(busyTimeout),
       journalLimitBytes_(journalLimitBytes),
       calls_(calls) {
+    TakeCachePagesOneAtATime();
     OpenOrStartAfresh();
 }
 

@@ -204,4 +204,57 @@ TEST(Json, ErrorNamesThePathOfTheWrongMember) {
     }
 }
 
+// Shaped like the stored save record.
+struct Saved {
+    std::optional<std::string> json;
+};
+BOOST_DESCRIBE_STRUCT(Saved, (), (json))
+
+// What the in-place reader gives is what Deserialize gives, and it gives nothing for any text
+// outside the plain form, which Deserialize then reads or refuses.
+TEST(Json, PlainStringMemberReadsOnlyWhatDeserializeReadsAlike) {
+    const std::string longText(40, 'x');
+    struct Case {
+        std::string text;
+        bool plain;
+    };
+    const Case cases[] = {
+        {R"({"json":"abc"})", true},
+        {R"({"json":""})", true},
+        {"{\"json\":\"caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x8E\xB2 \x7F\"}", true},
+        {R"({"json":")" + longText + R"("})", true},
+        {R"({"json":"a\"b"})", false},
+        {R"({"json":"a\u0041"})", false},
+        {R"({"json":"a\\"})", false},
+        {"{\"json\":\"" + longText + "\t" + longText + "\"}", false},
+        {"{\"json\":\"" + longText + "\x1F\"}", false},
+        {"{\"json\":\"\xC3\"}", false},
+        {"{\"json\":\"\xC0\xAF\"}", false},
+        {"{\"json\":\"\xED\xA0\x80\"}", false},
+        {"{\"json\":\"\xF4\x90\x80\x80\"}", false},
+        {R"({"json":null})", false},
+        {R"({ "json":"a"})", false},
+        {R"({"json": "a"})", false},
+        {R"({"json":"a","other":"b"})", false},
+        {R"({"jsonx":"a"})", false},
+        {R"({"json":"a"} )", false},
+        {R"({"json":"a"}x)", false},
+        {R"({"json":"a})", false},
+        {R"({"json":"})", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::string_view> view = Engine::Json::PlainStringMember(c.text, "json");
+        EXPECT_EQ(view.has_value(), c.plain) << c.text;
+        if (view) {
+            std::optional<std::string> read;
+            ASSERT_NO_THROW(read = Deserialize<Saved>(c.text).json) << c.text;
+            EXPECT_EQ(read, std::string(*view)) << c.text;
+            // A view into the text itself, not a copy.
+            EXPECT_GE(view->data(), c.text.data());
+            EXPECT_LE(view->data() + view->size(), c.text.data() + c.text.size());
+        }
+    }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "backends/sim/SimEngine.h"
 #include "storage/Game.h"
@@ -34,6 +35,21 @@ TEST_F(SaveDataTest, ConfigIsStoredInTheFixedFormAndReadBack) {
     auto read = SaveData::Get<std::optional<Game::SaveData>>(Key::Config, std::nullopt);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->json, "abc");
+    EXPECT_TRUE(sim.log.Entries().empty());
+}
+
+// A save is written from a view of the page's text: the stored record must stay the one read back.
+TEST_F(SaveDataTest, ASaveWrittenFromAViewIsStoredAsTheRecord) {
+    const std::optional<std::string> texts[] = {"", "abc", "a\"b\\c\n\x01", "caf\xC3\xA9", std::nullopt};
+    for (const auto& text : texts) {
+        const std::optional<std::string_view> view =
+            text ? std::optional<std::string_view>(*text) : std::nullopt;
+        ASSERT_TRUE(SaveData::SetAs<Game::SaveData>(Key::Config, Game::SaveDataView{view}));
+        EXPECT_EQ(Stored("Config"), Engine::Json::Serialize(Game::SaveData{text}));
+        const auto read = SaveData::Get<std::optional<Game::SaveData>>(Key::Config, std::nullopt);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->json, text);
+    }
     EXPECT_TRUE(sim.log.Entries().empty());
 }
 
