@@ -441,25 +441,73 @@ def threads_of(pid):
         return []
 
 
-def pin_main_threads(pid, cpus):
-    """The UI process's main thread on the first CPU, the web process's on the second, every other
-    thread of the program's tree on the rest: the two threads a round trip passes between no longer
-    move between CPUs or wait behind a helper thread."""
+# WebKit's threads that read each IPC connection and hand its messages to the main thread.
+IPC_RECEIVE_THREAD = "ReceiveQueue"
+
+
+def placement(threads, ui, web, cpus):
+    """Where each thread of a program's tree is held: threads maps each process to its threads as
+    (tid, name) pairs; ui and web are the UI process and the page's web process (None when none was
+    found). The UI process's main thread goes to the first CPU, the web process's to the second,
+    every other thread to the rest. With two CPUs there is no rest: the other threads share both,
+    but the IPC receive threads of the two processes share their own main thread's CPU, so that
+    every launch of either program finds its round trip's four threads in the same places (left to
+    the scheduler, each launch settled on a placement of its own and the 100 B trip on one of two
+    levels, 0.10 or 0.16 ms)."""
     ordered = sorted(cpus)
     if len(ordered) < 2:
         raise RuntimeError("--pin-main-threads needs at least two CPUs")
-    web = [p for p in descendants(pid) if _is_web_process(p)][:1]
-    mains = {pid: {ordered[0]}}
-    if web:
-        mains[web[0]] = {ordered[1]}
-    # With two CPUs the other threads share both.
+    own = {ui: {ordered[0]}}
+    if web is not None:
+        own[web] = {ordered[1]}
     rest = set(ordered[2:]) or set(ordered)
-    for process in [pid] + descendants(pid):
-        for thread in threads_of(process):
-            try:
-                os.sched_setaffinity(thread, mains.get(thread, rest))
-            except OSError:
-                pass
+    held = {}
+    for process, named in threads.items():
+        for thread, name in named:
+            if thread in own:
+                held[thread] = own[thread]
+            elif len(ordered) == 2 and process in own and name == IPC_RECEIVE_THREAD:
+                held[thread] = own[process]
+            else:
+                held[thread] = rest
+    return held
+
+
+def start_time(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return int(stat.read().rsplit(")", 1)[1].split()[19])
+    except OSError:
+        return -1
+
+
+def page_web_process(web_processes, started=start_time):
+    """The web process that shows the page: the one started last. A page served cross-origin
+    isolated makes WebKit move its load to a new web process, and the first one stays, idle."""
+    return max(web_processes, key=started, default=None)
+
+
+def thread_names(pid):
+    named = []
+    for thread in threads_of(pid):
+        try:
+            with open(f"/proc/{pid}/task/{thread}/comm") as comm:
+                named.append((thread, comm.read().strip()))
+        except OSError:
+            pass
+    return named
+
+
+def pin_main_threads(pid, cpus):
+    """Holds the threads of the program's tree as placement() says: the two threads a round trip
+    passes between no longer move between CPUs or wait behind a helper thread."""
+    web = page_web_process([p for p in descendants(pid) if _is_web_process(p)])
+    threads = {process: thread_names(process) for process in [pid] + descendants(pid)}
+    for thread, where in placement(threads, pid, web, cpus).items():
+        try:
+            os.sched_setaffinity(thread, where)
+        except OSError:
+            pass
 
 
 def cpus_allowed(pid):
@@ -1358,7 +1406,9 @@ def main():
     parser.add_argument("--perf-frequency", type=int, default=2000, help="perf samples per second")
     parser.add_argument("--pin-main-threads", action=argparse.BooleanOptionalAction, default=True,
                         help="after the idle figure, hold each program's UI and web process main threads to the "
-                        "first and second of --cpus and all its other threads to the rest (default: on)")
+                        "first and second of --cpus and all its other threads to the rest; with two CPUs the "
+                        "other threads share both, but the IPC receive threads of those two processes share "
+                        "their own main thread's CPU (default: on)")
     parser.add_argument("--idle-seconds", type=float, default=10.0)
     parser.add_argument("--timeout", type=float, default=900.0)
     parser.add_argument("--quick", action="store_true", help="fewer round trips, for a trial of the script")

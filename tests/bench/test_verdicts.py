@@ -219,5 +219,35 @@ class Sections(unittest.TestCase):
         self.assertEqual(run.goal_rows(text), text.replace("| context | 2 |  |\n", ""))
 
 
+class Placement(unittest.TestCase):
+    # A UI process 1 and its page's web process 5, each with a main thread, an IPC receive thread and
+    # a helper; the network process 9 has threads of the same names.
+    THREADS = {1: [(1, "coin-shell"), (2, "ReceiveQueue"), (3, "gmain")],
+               5: [(5, "WebKitWebProces"), (6, "ReceiveQueue"), (7, "JSC Heap")],
+               9: [(9, "WebKitNetworkPr"), (10, "ReceiveQueue")]}
+
+    def test_where_each_thread_is_held(self):
+        both, rest = {11, 12}, {13, 14}
+        cases = [
+            # Two CPUs: each process's IPC receive thread beside its own main thread, the rest on both.
+            ({11, 12}, {1: {11}, 2: {11}, 3: both, 5: {12}, 6: {12}, 7: both, 9: both, 10: both}),
+            # More CPUs: the main threads on the first two, everything else on the others.
+            ({11, 12, 13, 14}, {1: {11}, 2: rest, 3: rest, 5: {12}, 6: rest, 7: rest, 9: rest, 10: rest}),
+        ]
+        for cpus, expected in cases:
+            with self.subTest(cpus=cpus):
+                self.assertEqual(run.placement(self.THREADS, 1, 5, cpus), expected)
+        # Without a web process found, its threads are only helpers.
+        self.assertEqual(run.placement(self.THREADS, 1, None, {11, 12})[6], both)
+        with self.assertRaises(RuntimeError):
+            run.placement(self.THREADS, 1, 5, {11})
+
+    def test_the_page_web_process_is_the_one_started_last(self):
+        # The process WebKit left idle when it moved the page's load to a new one started first.
+        started = {40: 1000, 52: 1170, 47: 1050}.get
+        self.assertEqual(run.page_web_process([40, 52, 47], started), 52)
+        self.assertIsNone(run.page_web_process([], started))
+
+
 if __name__ == "__main__":
     sys.exit(unittest.main())

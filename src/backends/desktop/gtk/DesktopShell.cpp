@@ -47,6 +47,9 @@ int DesktopShell::Run(int argc, char** argv) {
     // The C library's heap thresholds stay its own: after the first large buffer is freed it keeps
     // buffers of that size in the heap by itself, and fixed higher ones only raised the peak.
     application_ = gtk_application_new(options_.applicationId.c_str(), G_APPLICATION_HANDLES_OPEN);
+    // The shell has no resources of its own (menus, icons, help overlay): without a base path GTK does
+    // not look for them at start, which loaded the icon theme before the window (about 5 ms).
+    g_application_set_resource_base_path(G_APPLICATION(application_), nullptr);
     g_signal_connect(application_, "activate", G_CALLBACK(OnActivate), this);
     g_signal_connect(application_, "open", G_CALLBACK(OnOpen), this);
     g_signal_connect(application_, "shutdown", G_CALLBACK(OnShutdown), this);
