@@ -55,20 +55,6 @@ std::optional<StartFailure> OpenDisplay(bool headless, Backends::Desktop::Gtk::H
     return std::nullopt;
 }
 
-// The host of an http or https address, else nothing.
-std::string WebHostOf(const std::string& url) {
-    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
-    if (!uri) {
-        return {};
-    }
-    const char* scheme = g_uri_get_scheme(uri);
-    const char* host = g_uri_get_host(uri);
-    std::string found =
-        host && (g_strcmp0(scheme, "http") == 0 || g_strcmp0(scheme, "https") == 0) ? host : "";
-    g_uri_unref(uri);
-    return found;
-}
-
 }  // namespace
 
 int RefuseUnaskedSession() {
@@ -106,9 +92,6 @@ int RunShell(const char* program, const Arguments& a, ShellRunSettings run) {
         } idleSinkReset;
         for (const std::string& warning : run.folders.warnings) {
             Engine::Log::Warning(warning);
-        }
-        if (!a.automation) {
-            platform.StartWebSession(WebHostOf(run.config.url));
         }
         try {
             platform.SetSettings(OpenSettings(scene.dataFolder));

@@ -46,7 +46,10 @@ void DesktopPlatform::DetachWindow() {
     overlay_ = nullptr;
 }
 
-void DesktopPlatform::StartWebSession(const std::string& pageHost) {
+std::unique_ptr<Platform::WebViewBackend> DesktopPlatform::CreateWebView(Platform::WebViewHost& owner) {
+    if (!overlay_) {
+        throw std::logic_error("the window is not open");
+    }
     // One session per platform, so that every view of a data folder shares its page's web data and
     // no other folder's.
     if (!networkSession_) {
@@ -66,18 +69,6 @@ void DesktopPlatform::StartWebSession(const std::string& pageHost) {
                                                webCacheFolder_.empty() ? nullptr : webCacheFolder_.c_str());
         webViewSettings_.networkSession = networkSession_;
     }
-    if (!pageHost.empty()) {
-        // Launches the network process now, while the rest of the start goes on, and looks up the
-        // page's host ahead of its load.
-        webkit_network_session_prefetch_dns(networkSession_, pageHost.c_str());
-    }
-}
-
-std::unique_ptr<Platform::WebViewBackend> DesktopPlatform::CreateWebView(Platform::WebViewHost& owner) {
-    if (!overlay_) {
-        throw std::logic_error("the window is not open");
-    }
-    StartWebSession();
     return std::make_unique<WebKitWebViewBackend>(owner, overlay_, webViewSettings_);
 }
 

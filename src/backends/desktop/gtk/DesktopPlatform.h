@@ -51,9 +51,6 @@ public:
     const Platform::Culture& GetCulture() const override { return culture_; }
     Platform::UiHost* GetUi() override { return &ui_; }
     std::unique_ptr<Platform::WebViewBackend> CreateWebView(Platform::WebViewHost& owner) override;
-    // Makes the web views' network session, once; with a host, also starts WebKit's network process
-    // for it at once rather than with the first view.
-    void StartWebSession(const std::string& pageHost = {});
     Platform::AttributionSdk& GetAttribution() override;
     Engine::Store::StoreService& GetStore() override;
 
